@@ -1,0 +1,64 @@
+#pragma once
+// The platform side of the framework: windows with web views, the main loop and IPC. The
+// framework core talks only to this interface; there is a WebKitGTK backend and an in-process
+// fake for tests.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "answer.h"
+#include "invocation.h"
+#include "result.h"
+
+namespace vt::fw {
+
+struct WindowConfig {
+    std::string label = "main";
+    std::string url = "index.html";
+    std::string title;
+    int width = 800;
+    int height = 600;
+    std::optional<int> min_width;
+    std::optional<int> min_height;
+    bool resizable = true;
+    bool decorations = true;   // false: the page draws its own title bar
+    bool visible = true;
+    bool focus = true;
+    bool drag_drop_enabled = true;
+    bool zoom_hotkeys_enabled = false;
+};
+
+// What the backend reports to the framework. All calls arrive on the main thread.
+class BackendHost {
+public:
+    virtual ~BackendHost() = default;
+    virtual void on_ready() = 0;
+    // An IPC call from the web view of window `label`. `deliver` may be called from any thread.
+    virtual void on_ipc(const std::string& label, std::string command, Json args,
+                        Responder::Deliver deliver, ChannelResolver channels) = 0;
+    // The user or the system asked the application to end (quit accelerator, signal, last window closed).
+    virtual void on_exit_requested(int code) = 0;
+    virtual void on_window_destroyed(const std::string& label) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual void attach(BackendHost* host) = 0;
+    // Queues a task for the main loop. Callable from any thread; never blocks, even at exit.
+    virtual void post(std::function<void()> task) = 0;
+    // Runs the main loop until quit(); calls on_ready() once the loop runs. Returns the exit code.
+    virtual int run() = 0;
+    virtual void quit(int code) = 0;
+
+    // Main thread only from here on.
+    virtual Result<void> create_window(const WindowConfig& config) = 0;
+    virtual bool has_window(const std::string& label) const = 0;
+    virtual std::vector<std::string> window_labels() const = 0;
+    // Delivers an event to the pages of all windows (target empty) or of the window `target`.
+    virtual void deliver_event(const std::string& target, const std::string& event, const Json& payload) = 0;
+};
+
+}  // namespace vt::fw

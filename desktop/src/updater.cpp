@@ -1,0 +1,48 @@
+#include "updater.h"
+
+#include "screen_capture/recorder/state.h"
+#include "vt/fw/args.h"
+#include "vt/fw/log.h"
+
+namespace app_lib::updater {
+namespace {
+
+using screen_capture::recorder::ScreenRecorderState;
+
+Answer check_for_update(const AppHandle&, Invocation&) {
+    vt::log::warn(kTarget, "update check failed: no update client in this build");
+    return Answer::failure("unsupported");
+}
+
+Answer install_update(const AppHandle& app, Invocation&) {
+    auto activity = app.state<RecordingActivity>();
+    auto recorder = app.state<ScreenRecorderState>();
+    auto pending = app.state<PendingUpdate>();
+    if ((activity && activity->active.load()) || (recorder && recorder->active_recording_id())) {
+        return Answer::failure("A recording is in progress. Finish it before updating.");
+    }
+    if (pending->installing.load()) return Answer::failure("An update is already installing.");
+    auto lock = pending->update.lock();
+    if (lock.poisoned()) return Answer::failure("The update state was left poisoned by an earlier panic.");
+    if (!lock->has_value()) return Answer::failure("No update to install. Check for one first.");
+    return Answer::failure("unsupported");
+}
+
+}  // namespace
+
+CommandTable commands() {
+    return {
+        main_only("check_for_update", check_for_update),
+        main_only("install_update", install_update),
+        {"set_recording_active", Mode::Sync,
+         [](const AppHandle& app, Invocation& inv) {
+             auto active = vt::fw::args::boolean(inv, "active");
+             if (!active) return failure_of(active);
+             if (auto g = main_window_guard(inv.window_label); !g) return failure_of(g);
+             app.state<RecordingActivity>()->active.exchange(*active);
+             return Answer::null();
+         }},
+    };
+}
+
+}  // namespace app_lib::updater

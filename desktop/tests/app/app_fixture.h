@@ -1,0 +1,52 @@
+#pragma once
+// Builds the real application on the in-process backend with its paths under a fresh
+// temporary folder, with the windows a test asks for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config.h"
+#include "fake_backend.h"
+#include "lib.h"
+
+namespace vt_test {
+
+inline std::filesystem::path fresh_dir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("vt-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct AppFixture {
+    std::filesystem::path root;
+    vt::fw::FakeBackend* backend = nullptr;
+    std::optional<vt::fw::App> app;
+
+    explicit AppFixture(std::vector<std::string> extra_windows = {}) : root(fresh_dir("app")) {
+        auto ctx = app_lib::config::build_context();
+        for (auto& w : extra_windows) ctx.windows.push_back(vt::fw::WindowConfig{.label = w});
+        vt::fw::Paths paths;
+        paths.home = root;
+        paths.app_data = root / "data";
+        paths.app_log = root / "logs";
+        auto b = std::make_unique<vt::fw::FakeBackend>();
+        backend = b.get();
+        auto built = app_lib::build_app(std::move(ctx), std::move(b), app_lib::BuildOptions{paths});
+        EXPECT_TRUE(built.ok());
+        app.emplace(std::move(built.value()));
+        auto started = app->start_without_loop(app_lib::on_run_event);
+        EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+    }
+    ~AppFixture() {
+        app->shut_down();
+        std::filesystem::remove_all(root);
+    }
+    vt::fw::AppHandle handle() const { return app->handle(); }
+    vt::fw::Answer call(const std::string& label, const std::string& cmd, vt::fw::Json args = vt::fw::Json::object()) {
+        return backend->invoke_and_wait(label, cmd, std::move(args));
+    }
+};
+
+}  // namespace vt_test

@@ -1,0 +1,144 @@
+#include <set>
+
+#include "app_fixture.h"
+#include "dispatcher.h"
+
+using vt::fw::Answer;
+using vt::fw::Json;
+
+namespace {
+
+enum class Caller { Main, Any, Panel, MainOrPanel };
+
+struct Row {
+    const char* name;
+    Caller caller;
+    app_lib::Mode mode;
+    Json args;
+};
+
+const Json kOptions = {{"recordingId", "rec-1"}, {"sourceId", "monitor-1"}, {"systemAudio", false},
+                       {"micDeviceUid", nullptr}, {"quality", "balanced"}};
+
+// Every command of the host with its window rule, mode and a set of valid arguments.
+std::vector<Row> rows() {
+    using app_lib::Mode;
+    return {
+        {"start_screen_recording", Caller::Main, Mode::Async, {{"options", kOptions}}},
+        {"pause_screen_recording", Caller::Main, Mode::Async, {}},
+        {"resume_screen_recording", Caller::Main, Mode::Async, {}},
+        {"finish_screen_recording", Caller::Main, Mode::Async, {}},
+        {"cancel_screen_recording", Caller::Main, Mode::Async, {}},
+        {"screen_recording_active", Caller::Main, Mode::Async, {}},
+        {"screen_recording_elapsed_ms", Caller::Main, Mode::Async, {}},
+        {"acknowledge_preview_frame", Caller::Main, Mode::Async, {}},
+        {"set_screen_recording_preview_enabled", Caller::Main, Mode::Async, {{"enabled", true}}},
+        {"list_audio_input_devices", Caller::Main, Mode::Async, {}},
+        {"list_recording_files", Caller::Main, Mode::Async, {}},
+        {"read_recording_chunk", Caller::Main, Mode::Async, {{"recordingId", "rec-1"}, {"offset", 0}, {"length", 4}}},
+        {"probe_recording", Caller::Main, Mode::Async, {{"recordingId", "rec-1"}, {"skipDuration", true}}},
+        {"delete_recording_file", Caller::Main, Mode::Async, {{"recordingId", "rec-1"}}},
+        {"delete_all_recording_files", Caller::Main, Mode::Async, {}},
+        {"sweep_stale_recordings", Caller::Main, Mode::Async, {{"keepRecordingIds", Json::array()}}},
+        {"list_capture_sources", Caller::Main, Mode::Async, {}},
+        {"start_system_audio", Caller::Any, Mode::Sync, {}},
+        {"stop_system_audio", Caller::Any, Mode::Sync, {}},
+        {"open_screen_recording_settings", Caller::Any, Mode::Sync, {}},
+        {"system_audio_permission_granted", Caller::Any, Mode::Sync, {}},
+        {"clear_log_files", Caller::Main, Mode::Async, {}},
+        {"popout_emit", Caller::Panel, Mode::Sync, {{"event", "vt:seek-request"}, {"payload", Json::object()}}},
+        {"check_for_update", Caller::Main, Mode::Async, {}},
+        {"install_update", Caller::Main, Mode::Async, {}},
+        {"set_recording_active", Caller::Main, Mode::Sync, {{"active", false}}},
+        {"store_auth_tokens", Caller::MainOrPanel, Mode::Async, {{"accessToken", "a"}, {"refreshToken", "r"}}},
+        {"load_auth_tokens", Caller::MainOrPanel, Mode::Async, {}},
+        {"clear_auth_tokens", Caller::MainOrPanel, Mode::Async, {}},
+    };
+}
+
+std::string guard_text(const std::string& label) {
+    return "This command may only be invoked from the 'main' window, not '" + label + "'.";
+}
+
+std::string text_of(const Answer& a) {
+    if (a.kind == Answer::Kind::Error) return a.error;
+    if (a.kind == Answer::Kind::StructuredError) return a.json.value("message", "");
+    return "";
+}
+
+}  // namespace
+
+TEST(Dispatcher, TableHoldsExactlyTheHostCommandsWithTheirModes) {
+    std::set<std::string> expected, actual;
+    for (const auto& r : rows()) expected.insert(r.name);
+    for (const auto& c : app_lib::command_table()) {
+        EXPECT_TRUE(actual.insert(c.name).second) << "duplicate " << c.name;
+        for (const auto& r : rows()) {
+            if (c.name == r.name) {
+                EXPECT_EQ(c.mode, r.mode) << c.name;
+            }
+        }
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+TEST(Dispatcher, WindowRulesPerCallerLabel) {
+    vt_test::AppFixture f({"panel-s1-notes", "other"});
+    for (const auto& row : rows()) {
+        for (std::string label : {"panel-s1-notes", "main", "other", "Main", "main2"}) {
+            Json args = row.args;
+            if (std::string(row.name) == "start_screen_recording") {
+                args["preview"] = {{"__vtChannel", f.backend->open_channel(label)}};
+            }
+            Answer a = f.call(label, row.name, args);
+            std::string text = text_of(a);
+            SCOPED_TRACE(std::string(row.name) + " from " + label + " -> " + text);
+            EXPECT_EQ(text.find("argument"), std::string::npos) << "valid arguments must pass the readers";
+            bool guarded = text == guard_text(label);
+            switch (row.caller) {
+                case Caller::Main:
+                    EXPECT_EQ(guarded, label != "main");
+                    if (std::string(row.name) == "start_screen_recording" && label != "main") {
+                        EXPECT_EQ(a.kind, Answer::Kind::StructuredError);
+                        EXPECT_EQ(a.json.value("kind", ""), "failed");
+                    }
+                    break;
+                case Caller::Any:
+                case Caller::Panel:
+                case Caller::MainOrPanel:
+                    EXPECT_FALSE(guarded) << "these commands have their own caller rules";
+                    break;
+            }
+        }
+    }
+}
+
+TEST(Dispatcher, ArgumentsAreCheckedBeforeTheGuard) {
+    vt_test::AppFixture f({"panel-s1-notes"});
+    auto a = f.call("panel-s1-notes", "set_screen_recording_preview_enabled", {{"enabled", "yes"}});
+    EXPECT_EQ(a.error,
+              "Invalid argument `enabled` for command `set_screen_recording_preview_enabled`: expected a boolean");
+    EXPECT_EQ(f.call("panel-s1-notes", "read_recording_chunk", {{"recordingId", "x"}, {"offset", -1}, {"length", 1}})
+                  .error.rfind("Invalid argument `offset`", 0),
+              0u);
+}
+
+TEST(Dispatcher, StubEngineAndUpdateRefusals) {
+    vt_test::AppFixture f({"panel-s1-notes"});
+    EXPECT_EQ(f.call("panel-s1-notes", "system_audio_permission_granted").kind, Answer::Kind::Json);
+    EXPECT_TRUE(f.call("main", "system_audio_permission_granted").json.is_boolean());
+
+    Json start = {{"options", kOptions}, {"preview", {{"__vtChannel", f.backend->open_channel("main")}}}};
+    Answer a = f.call("main", "start_screen_recording", start);
+    EXPECT_EQ(a.kind, Answer::Kind::StructuredError);
+    EXPECT_EQ(a.json, (Json{{"kind", "failed"}, {"message", "Failed to start native capture"}}));
+
+    EXPECT_EQ(f.call("main", "pause_screen_recording").error, "No screen recording is active");
+    EXPECT_EQ(f.call("main", "install_update").error, "No update to install. Check for one first.");
+    EXPECT_TRUE(f.call("main", "set_recording_active", {{"active", true}}).json.is_null());
+    EXPECT_EQ(f.call("main", "install_update").error, "A recording is in progress. Finish it before updating.");
+    EXPECT_EQ(f.call("panel-s1-notes", "set_recording_active", {{"active", false}}).error,
+              guard_text("panel-s1-notes"));
+    EXPECT_EQ(f.call("main", "install_update").error, "A recording is in progress. Finish it before updating.")
+        << "a refused caller must not have cleared the flag";
+}

@@ -1,0 +1,126 @@
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "app_fixture.h"
+#include "screen_capture/recorder/state.h"
+#include "vt/fw/log.h"
+
+using app_lib::screen_capture::recorder::ScreenRecorderState;
+
+namespace {
+
+struct CapturingSink : vt::log::Sink {
+    std::mutex m;
+    std::vector<std::string> lines;
+    void write(const vt::log::Record& r) override {
+        std::lock_guard<std::mutex> lock(m);
+        lines.push_back(std::string(r.target) + " " + std::string(vt::log::level_name(r.level)) + " " +
+                        std::string(r.message));
+    }
+};
+
+struct CountingRecorder : app_lib::screen_capture::recorder::RecorderHandle {
+    std::atomic<int>* stops;
+    std::chrono::milliseconds delay;
+    CountingRecorder(std::atomic<int>* s, std::chrono::milliseconds d) : stops(s), delay(d) {}
+    std::optional<std::string> stop() override {
+        std::this_thread::sleep_for(delay);
+        ++*stops;
+        return std::nullopt;
+    }
+};
+
+void make_active(ScreenRecorderState& state, std::atomic<int>* stops, std::chrono::milliseconds delay) {
+    auto s = state.session.lock();
+    s->recorder = std::make_unique<CountingRecorder>(stops, delay);
+    s->active = true;
+    *state.active_identity.lock() = app_lib::screen_capture::recorder::ActiveIdentity{"rec-1", "/tmp/rec-1.mov"};
+}
+
+}  // namespace
+
+TEST(Configuration, IdentityAndTheOneWindow) {
+    auto ctx = app_lib::config::build_context();
+    EXPECT_EQ(ctx.info.name, "Vantrel");
+    EXPECT_EQ(ctx.info.version, "2.1.0");
+    EXPECT_EQ(ctx.info.identifier, "com.vantrel.desktop");
+    ASSERT_EQ(ctx.windows.size(), 1u);
+    const auto& w = ctx.windows[0];
+    EXPECT_EQ(w.label, "main");
+    EXPECT_EQ(w.url, "index.html");
+    EXPECT_EQ(w.title, "Vantrel");
+    EXPECT_EQ(w.width, 1280);
+    EXPECT_EQ(w.height, 800);
+    EXPECT_FALSE(w.decorations) << "the interface draws its own title bar";
+    EXPECT_FALSE(w.drag_drop_enabled);
+    EXPECT_EQ(ctx.plugin_settings["deep-link"]["desktop"]["schemes"], vt::fw::Json::array({"vantrel"}));
+    auto endpoint = ctx.plugin_settings["updater"]["endpoints"][0].get<std::string>();
+    EXPECT_EQ(endpoint.rfind("https://", 0), 0u);
+    EXPECT_NE(endpoint.find("/latest.json"), std::string::npos);
+}
+
+TEST(ConfigurationDeathTest, PanicWhileBuildingExitsWith101) {
+    EXPECT_EXIT(app_lib::config::build_context_on_large_stack([]() -> vt::fw::Context { throw std::runtime_error("x"); }),
+                testing::ExitedWithCode(101), "the generated context panicked during creation");
+}
+
+TEST(Configuration, ContextThreadHasALargeStack) {
+    std::size_t stack = 0;
+    app_lib::config::build_context_on_large_stack([&] {
+        pthread_attr_t attr;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+        return app_lib::config::build_context();
+    });
+    EXPECT_GE(stack, 8u * 1024 * 1024);
+}
+
+TEST(ExitFinalisation, RunsOnceAcrossExitRequestedAndExit) {
+    vt_test::AppFixture f;
+    std::atomic<int> stops{0};
+    auto state = f.handle().state<ScreenRecorderState>();
+    make_active(*state, &stops, std::chrono::milliseconds(0));
+    app_lib::on_run_event(f.handle(), {vt::fw::RunEventKind::ExitRequested});
+    EXPECT_EQ(stops.load(), 1);
+    EXPECT_FALSE(state->active_recording_id().has_value());
+    app_lib::on_run_event(f.handle(), {vt::fw::RunEventKind::Exit});
+    EXPECT_EQ(stops.load(), 1);
+}
+
+TEST(ExitFinalisation, AHangingStopGivesUpAfterTheWaitAndLogs) {
+    auto sink = std::make_shared<CapturingSink>();
+    vt::log::set_sink(sink, vt::log::Level::Warn);
+    std::atomic<int> stops{0};
+    {
+        vt_test::AppFixture f;
+        auto state = f.handle().state<ScreenRecorderState>();
+        state->exit_wait = std::chrono::milliseconds(30);
+        make_active(*state, &stops, std::chrono::milliseconds(300));
+        auto start = std::chrono::steady_clock::now();
+        app_lib::on_run_event(f.handle(), {vt::fw::RunEventKind::ExitRequested});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let the detached stop end
+    }
+    vt::log::clear_sink();
+    ASSERT_EQ(sink->lines.size(), 1u);
+    EXPECT_EQ(sink->lines[0],
+              "app_lib::screen_capture::recorder WARN [ScreenRecorder] the recording did not finalize within 0 s of "
+              "exit; the fragments already written stay playable");
+}
+
+TEST(Startup, SetupFailureIsReported) {
+    auto dir = vt_test::fresh_dir("setup");
+    std::string cmd = "HOME=" + dir.string() + " XDG_STATE_HOME=/dev/null/nowhere " VT_HOST_BINARY " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    EXPECT_NE(out.find("Failed to setup app: "), std::string::npos) << out;
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    std::filesystem::remove_all(dir);
+}

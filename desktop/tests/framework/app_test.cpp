@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "fake_backend.h"
+#include "vt/fw/app.h"
+#include "vt/fw/args.h"
+
+using vt::fw::Answer;
+using vt::fw::Json;
+
+namespace {
+
+struct Harness {
+    vt::fw::FakeBackend* backend = nullptr;
+    std::optional<vt::fw::App> app;
+
+    explicit Harness(vt::fw::InvokeHandler handler, std::vector<std::string> labels = {"main"}) {
+        auto b = std::make_unique<vt::fw::FakeBackend>();
+        backend = b.get();
+        vt::fw::Context ctx;
+        ctx.info = {"Test", "1.0.0", "com.example.test"};
+        for (auto& l : labels) ctx.windows.push_back(vt::fw::WindowConfig{.label = l});
+        vt::fw::Paths paths;
+        auto built = vt::fw::AppBuilder().invoke_handler(std::move(handler)).paths(paths).build(ctx, std::move(b));
+        EXPECT_TRUE(built.ok());
+        app.emplace(std::move(built.value()));
+        EXPECT_TRUE(app->start_without_loop().ok());
+    }
+    Answer call(const std::string& label, const std::string& cmd, Json args = Json::object()) {
+        return backend->invoke_and_wait(label, cmd, std::move(args));
+    }
+};
+
+}  // namespace
+
+TEST(Dispatch, UnknownCommandIsNotFound) {
+    Harness h([](const vt::fw::AppHandle&, vt::fw::Invocation&) { return false; });
+    auto a = h.call("main", "no_such_cmd");
+    ASSERT_EQ(a.kind, Answer::Kind::Error);
+    EXPECT_EQ(a.error, "Command no_such_cmd not found");
+    EXPECT_EQ(h.call("main", "plugin:nothing|x").error, "Command plugin:nothing|x not found");
+}
+
+TEST(Dispatch, BodiesThatThrowOrForgetToAnswerStillAnswer) {
+    Harness h([](const vt::fw::AppHandle& app, vt::fw::Invocation& inv) {
+        if (inv.command == "throws") {
+            app.spawn_command(inv, [](vt::fw::Invocation&) -> Answer { throw std::runtime_error("disk on fire"); });
+            return true;
+        }
+        if (inv.command == "forgets") return true;  // drops the responder without answering
+        if (inv.command == "sync_throws") throw std::logic_error("bad state");
+        if (inv.command == "ok") {
+            app.spawn_command(inv, [](vt::fw::Invocation&) { return Answer::value(7); });
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(h.call("main", "throws").error, "Command throws failed: disk on fire");
+    EXPECT_EQ(h.call("main", "forgets").error, "Command forgets ended without an answer");
+    EXPECT_EQ(h.call("main", "sync_throws").error, "Command sync_throws failed: bad state");
+    EXPECT_EQ(h.call("main", "ok").json, 7);
+}
+
+TEST(Dispatch, ArgumentReadersRefuseWithoutEchoingTheValue) {
+    Harness h([](const vt::fw::AppHandle&, vt::fw::Invocation& inv) {
+        auto v = vt::fw::args::u64(inv, "offset");
+        inv.respond(v ? Answer::value(*v) : Answer::failure(v.error()));
+        return true;
+    });
+    struct Case {
+        Json args;
+        std::string expected;
+    };
+    const std::string bad = "Invalid argument `offset` for command `read`: expected a non-negative whole number";
+    for (const Case& c : {Case{{{"offset", 5}}, ""}, Case{{{"offset", -1}}, bad}, Case{{{"offset", 1.5}}, bad},
+                          Case{{{"offset", "secret-123"}}, bad}, Case{{{"offset", 18446744073709551615ull}}, ""},
+                          Case{Json::object(), "Missing required argument `offset` for command `read`"},
+                          Case{{{"offset", nullptr}}, "Missing required argument `offset` for command `read`"}}) {
+        auto a = h.call("main", "read", c.args);
+        if (c.expected.empty()) {
+            EXPECT_EQ(a.json, c.args["offset"]) << c.args.dump();
+        } else {
+            EXPECT_EQ(a.error, c.expected) << c.args.dump();
+            EXPECT_EQ(a.error.find("secret"), std::string::npos);
+        }
+    }
+}
+
+TEST(Events, ToOneLabelOrToAll) {
+    Harness h([](const vt::fw::AppHandle&, vt::fw::Invocation&) { return false; }, {"main", "panel-x"});
+    int main_seen = 0, panel_seen = 0;
+    h.backend->listen("main", "ping", [&](const vt::fw::FakeEvent&) { ++main_seen; });
+    h.backend->listen("panel-x", "ping", [&](const vt::fw::FakeEvent&) { ++panel_seen; });
+    auto app = h.app->handle();
+    app.emit_to("main", "ping", 1);
+    EXPECT_EQ(main_seen, 0) << "emits only queue; delivery happens on the main loop";
+    h.backend->drain();
+    EXPECT_EQ(main_seen, 1);
+    EXPECT_EQ(panel_seen, 0);
+    app.emit("ping", 2);
+    h.backend->drain();
+    EXPECT_EQ(main_seen, 2);
+    EXPECT_EQ(panel_seen, 1);
+    // The page side emits through the framework's event commands.
+    EXPECT_EQ(h.call("panel-x", "plugin:event|emit_to", {{"target", "main"}, {"event", "ping"}}).kind,
+              Answer::Kind::Json);
+    EXPECT_EQ(main_seen, 3);
+    EXPECT_EQ(panel_seen, 1);
+    EXPECT_TRUE(h.call("main", "plugin:event|emit", {{"event", "bad name!"}}).is_error());
+}
+
+TEST(Channels, DeliverInOrderAndFailOnceThePageIsGone) {
+    std::optional<vt::fw::Channel> kept;
+    Harness h([&](const vt::fw::AppHandle&, vt::fw::Invocation& inv) {
+        auto ch = vt::fw::args::channel(inv, "onEvent");
+        if (!ch) {
+            inv.respond(Answer::failure(ch.error()));
+            return true;
+        }
+        kept = *ch;
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(ch->send_json(i).ok());
+        inv.respond(Answer::null());
+        return true;
+    });
+    auto id = h.backend->open_channel("main");
+    ASSERT_FALSE(h.call("main", "stream", {{"onEvent", {{"__vtChannel", id}}}}).is_error());
+    auto msgs = h.backend->channel_messages(id);
+    ASSERT_EQ(msgs.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(msgs[i].message.json, i);
+
+    ASSERT_TRUE(kept->send_json(99).ok());  // queued before the reload: never delivered
+    h.backend->reload("main");
+    h.backend->drain();
+    EXPECT_EQ(h.backend->channel_messages(id).size(), 5u);
+    EXPECT_FALSE(kept->send_json(100).ok());
+    // A channel id the calling page does not own is refused.
+    EXPECT_TRUE(h.call("main", "stream", {{"onEvent", {{"__vtChannel", id}}}}).is_error());
+}
+
+TEST(ManagedState, ByTypeAndDroppedLastFirst) {
+    struct A {
+        explicit A(std::vector<std::string>* l) : log(l) {}
+        std::vector<std::string>* log;
+        ~A() { log->push_back("A"); }
+    };
+    struct B {
+        explicit B(std::vector<std::string>* l) : log(l) {}
+        std::vector<std::string>* log;
+        ~B() { log->push_back("B"); }
+    };
+    std::vector<std::string> log;
+    {
+        auto built = vt::fw::AppBuilder()
+                         .manage(std::make_shared<A>(&log))
+                         .manage(std::make_shared<B>(&log))
+                         .paths(vt::fw::Paths{})
+                         .build(vt::fw::Context{}, std::make_unique<vt::fw::FakeBackend>());
+        ASSERT_TRUE(built.ok());
+        EXPECT_EQ(built->handle().state<A>()->log, &log);
+        EXPECT_EQ(built->handle().state<int>(), nullptr);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"B", "A"}));
+}
+
+TEST(ManagedStateDeathTest, SecondRegistrationOfOneTypeAborts) {
+    EXPECT_DEATH(vt::fw::AppBuilder().manage(std::make_shared<int>(1)).manage(std::make_shared<int>(2)),
+                 "already managed");
+}
