@@ -1,0 +1,271 @@
+// The Node half of the fake desktop host: a broker shared by every page (window) of one browser
+// context. Pages reach it through one Playwright binding; it answers commands from a table of
+// handlers (keychain, key-value store, events and whatever a test registers), logs every
+// command, injects failures, and delivers events and channel messages back into the pages.
+import { commandNotFound, FakeHostError } from "./host-error.ts";
+import type { ChannelSender, CommandCall, CommandHandler, CommandTable } from "./command-table.ts";
+import { FakeKeychain, registerKeychainCommands } from "./keychain.ts";
+import { installFakeDesktopHost, type PageScriptConfig } from "./page-script.ts";
+import type { BindingSourceLike, BrowserContextLike, PageLike } from "./playwright-like.ts";
+import { FakeStores, registerStoreCommands } from "./store-plugin.ts";
+
+export const HOST_GLOBAL = "__VT_DESKTOP__";
+const BINDING_NAME = "__vtFakeHostBroker";
+const INTERNAL_KEY = "vantrel.fakeHost.internal";
+
+export interface FakeHostOptions {
+  platform?: "linux" | "macos";
+  /** Answer of "plugin:app|version". */
+  appVersion?: string;
+}
+
+export interface AttachOptions {
+  /** Label of the window this page plays; default "main". */
+  windowLabel?: string;
+}
+
+export interface CommandLogEntry {
+  seq: number;
+  windowLabel: string;
+  cmd: string;
+  args: Record<string, unknown>;
+  outcome: "ok" | "error";
+  result?: unknown;
+  error?: unknown;
+}
+
+/** An injected failure: the value invoke() rejects with, or a function giving it (or throwing). */
+export type InjectedFailure = unknown;
+
+interface PendingFailure {
+  error: InjectedFailure;
+  remaining: number; // Infinity for "always"
+}
+
+interface BrokerRequest {
+  windowLabel: string;
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+type BrokerAnswer = { ok: true; value: unknown } | { ok: false; error: unknown };
+
+function encodeBytes(value: unknown): unknown {
+  if (value instanceof ArrayBuffer) return { __vtBytes: Buffer.from(value).toString("base64") };
+  if (ArrayBuffer.isView(value)) return { __vtBytes: Buffer.from(value.buffer, value.byteOffset, value.byteLength).toString("base64") };
+  return value;
+}
+
+function channelId(argument: unknown): number {
+  if (argument !== null && typeof argument === "object" && typeof (argument as { __vtChannel?: unknown }).__vtChannel === "number") {
+    return (argument as { __vtChannel: number }).__vtChannel;
+  }
+  throw new FakeHostError("expected a channel argument");
+}
+
+/** emit_to's target: a label, or an object naming one ({label} or {kind, label}). */
+function targetLabel(target: unknown): string {
+  if (typeof target === "string") return target;
+  if (target !== null && typeof target === "object" && typeof (target as { label?: unknown }).label === "string") {
+    return (target as { label: string }).label;
+  }
+  throw new FakeHostError("emit_to: target must be a window label");
+}
+
+export class FakeDesktopHost<P extends PageLike = PageLike> {
+  readonly keychain = new FakeKeychain();
+  readonly stores = new FakeStores();
+  readonly commands: CommandLogEntry[] = [];
+  private readonly handlers: CommandTable = new Map();
+  private readonly failures = new Map<string, PendingFailure[]>();
+  private readonly pages = new Map<P, string>();
+  private readonly deliveryQueues = new Map<PageLike, Promise<unknown>>();
+  private readonly context: BrowserContextLike<P>;
+  private readonly platform: "linux" | "macos";
+  private seq = 0;
+
+  private constructor(context: BrowserContextLike<P>, options: FakeHostOptions) {
+    this.context = context;
+    this.platform = options.platform ?? "linux";
+    registerKeychainCommands(this.handlers, this.keychain);
+    registerStoreCommands(this.handlers, this.stores);
+    this.handlers.set("plugin:event|emit", async (args) => {
+      await this.emit(String(args.event), args.payload);
+      return null;
+    });
+    this.handlers.set("plugin:event|emit_to", async (args) => {
+      await this.emitTo(targetLabel(args.target), String(args.event), args.payload);
+      return null;
+    });
+    this.handlers.set("plugin:app|version", () => options.appVersion ?? "0.1.0");
+  }
+
+  /** Installs the broker in a browser context; attach() each page before it navigates. */
+  static async install<P extends PageLike>(context: BrowserContextLike<P>, options: FakeHostOptions = {}): Promise<FakeDesktopHost<P>> {
+    const host = new FakeDesktopHost<P>(context, options);
+    await context.exposeBinding(BINDING_NAME, (source: BindingSourceLike, request: BrokerRequest) => host.dispatch(source.page, request));
+    return host;
+  }
+
+  /** Makes the page a window of the host with the given label (before its first navigation). */
+  async attach(page: P, options: AttachOptions = {}): Promise<void> {
+    const windowLabel = options.windowLabel ?? "main";
+    this.pages.set(page, windowLabel);
+    page.on("close", () => {
+      this.pages.delete(page);
+      this.deliveryQueues.delete(page);
+    });
+    const config: PageScriptConfig = {
+      windowLabel,
+      platform: this.platform,
+      bindingName: BINDING_NAME,
+      internalKey: INTERNAL_KEY,
+      globalName: HOST_GLOBAL,
+    };
+    await page.addInitScript(installFakeDesktopHost, config);
+  }
+
+  /** A new page of this context attached as the window with that label, opened at url. */
+  async openWindow(windowLabel: string, url: string): Promise<P> {
+    const page = await this.context.newPage();
+    await this.attach(page, { windowLabel });
+    await page.goto(url);
+    return page;
+  }
+
+  /** The attached windows that are still open. */
+  windows(): { label: string; page: P }[] {
+    return [...this.pages].filter(([page]) => !page.isClosed()).map(([page, label]) => ({ label, page }));
+  }
+
+  /** Registers (or replaces) the handler of a command. */
+  handle(cmd: string, handler: CommandHandler): void {
+    this.handlers.set(cmd, handler);
+  }
+
+  unhandle(cmd: string): void {
+    this.handlers.delete(cmd);
+  }
+
+  /** The next `times` calls of the command reject with `error` (a function is called and may throw). */
+  failNext(cmd: string, error: InjectedFailure, times = 1): void {
+    this.queueFailure(cmd, { error, remaining: times });
+  }
+
+  /** Every call of the command rejects with `error` until clearFailures(). */
+  failAlways(cmd: string, error: InjectedFailure): void {
+    this.queueFailure(cmd, { error, remaining: Number.POSITIVE_INFINITY });
+  }
+
+  clearFailures(cmd?: string): void {
+    if (cmd === undefined) this.failures.clear();
+    else this.failures.delete(cmd);
+  }
+
+  /** The logged calls of one command. */
+  callsOf(cmd: string): CommandLogEntry[] {
+    return this.commands.filter((entry) => entry.cmd === cmd);
+  }
+
+  /** The entries of a key-value store file ("auth.json"). */
+  store(path: string): Map<string, unknown> {
+    return this.stores.store(path);
+  }
+
+  /** Delivers an event to every attached window. */
+  async emit(event: string, payload: unknown): Promise<void> {
+    await Promise.all(this.windows().map(({ page }) => this.deliver(page, event, payload)));
+  }
+
+  /** Delivers an event to the windows with that label. */
+  async emitTo(windowLabel: string, event: string, payload: unknown): Promise<void> {
+    await Promise.all(
+      this.windows()
+        .filter(({ label }) => label === windowLabel)
+        .map(({ page }) => this.deliver(page, event, payload)),
+    );
+  }
+
+  /** A sender for a channel that a page created (by its id), on that page. */
+  channelOf(page: PageLike, id: number): ChannelSender {
+    return {
+      id,
+      send: (message) =>
+        this.enqueue(page, () =>
+          page.evaluate(
+            ([key, channel, value]) => {
+              const internal = (window as unknown as Record<symbol, { channelSend(id: number, message: unknown): boolean } | undefined>)[Symbol.for(key)];
+              return internal?.channelSend(channel, value) ?? false;
+            },
+            [INTERNAL_KEY, id, encodeBytes(message)] as const,
+          ),
+        ).then(() => undefined),
+    };
+  }
+
+  private queueFailure(cmd: string, failure: PendingFailure): void {
+    const queue = this.failures.get(cmd) ?? [];
+    queue.push(failure);
+    this.failures.set(cmd, queue);
+  }
+
+  private takeFailure(cmd: string): PendingFailure | undefined {
+    const queue = this.failures.get(cmd);
+    const failure = queue?.[0];
+    if (!queue || !failure) return undefined;
+    failure.remaining -= 1;
+    if (failure.remaining <= 0) queue.shift();
+    if (queue.length === 0) this.failures.delete(cmd);
+    return failure;
+  }
+
+  private enqueue<T>(page: PageLike, task: () => Promise<T>): Promise<T> {
+    const previous = this.deliveryQueues.get(page) ?? Promise.resolve();
+    const next = previous.then(task, task);
+    this.deliveryQueues.set(
+      page,
+      next.catch(() => undefined),
+    );
+    return next;
+  }
+
+  private deliver(page: PageLike, event: string, payload: unknown): Promise<void> {
+    return this.enqueue(page, () =>
+      page.evaluate(
+        ([key, name, value]) => {
+          const internal = (window as unknown as Record<symbol, { deliver(event: string, payload: unknown): void } | undefined>)[Symbol.for(key)];
+          internal?.deliver(name, value);
+        },
+        [INTERNAL_KEY, event, payload] as const,
+      ),
+    ).catch(() => {
+      // A page that navigates or closes meanwhile misses the event, as a real window would.
+    });
+  }
+
+  private async dispatch(page: PageLike, request: BrokerRequest): Promise<BrokerAnswer> {
+    const windowLabel = this.pages.get(page as P) ?? request.windowLabel;
+    const args = request.args !== null && typeof request.args === "object" ? request.args : {};
+    this.seq += 1;
+    const entry: CommandLogEntry = { seq: this.seq, windowLabel, cmd: request.cmd, args, outcome: "ok" };
+    this.commands.push(entry);
+    try {
+      const failure = this.takeFailure(request.cmd);
+      if (failure) {
+        const value = typeof failure.error === "function" ? (failure.error as () => unknown)() : failure.error;
+        throw new FakeHostError(value);
+      }
+      const handler = this.handlers.get(request.cmd);
+      if (!handler) throw commandNotFound(request.cmd);
+      const call: CommandCall = { windowLabel, page, channel: (argument) => this.channelOf(page, channelId(argument)) };
+      const result = (await handler(args, call)) ?? null;
+      entry.result = result;
+      return { ok: true, value: encodeBytes(result) };
+    } catch (error) {
+      const payload = error instanceof FakeHostError ? error.payload : error instanceof Error ? error.message : String(error);
+      entry.outcome = "error";
+      entry.error = payload;
+      return { ok: false, error: payload };
+    }
+  }
+}

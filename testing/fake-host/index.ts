@@ -1,0 +1,7 @@
+// The fake desktop host for browser tests: installs `window.__VT_DESKTOP__` in Playwright pages.
+//   const host = await FakeDesktopHost.install(context);
+//   await host.attach(page, { windowLabel: "main" });   // before page.goto
+export { FakeDesktopHost, HOST_GLOBAL, type AttachOptions, type CommandLogEntry, type FakeHostOptions } from "./fake-desktop-host.ts";
+export { FakeHostError, commandNotFound } from "./host-error.ts";
+export type { ChannelSender, CommandCall, CommandHandler } from "./command-table.ts";
+export type { TokenPair } from "./keychain.ts";

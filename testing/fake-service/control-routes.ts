@@ -1,0 +1,71 @@
+// The control route (/__control/...) through which tests and scripts steer the fake service:
+//   GET    /__control/health            { ok, apiBaseUrl, routes }
+//   GET    /__control/requests          { requests: LoggedRequest[] }     DELETE clears the log
+//   GET    /__control/faults            { faults }                        DELETE removes all
+//   POST   /__control/faults            FaultSpec → { fault }             DELETE /__control/faults/:id
+//   POST   /__control/reset             { seed?: "base" | "demo" | "empty" }: data, log and faults
+//   POST   /__control/clock             { now: ISO text | epoch ms | null }
+//   POST   /__control/sign-in           { email, accessTtlMs?, refreshTtlMs? } → tokens and self
+//   GET    /__control/state             accounts (without passwords) and sessions
+import type { FakeServiceControl } from "./service.ts";
+import type { FaultSpec } from "./faults.ts";
+import { fail, ok, type ApiAnswer } from "./http-types.ts";
+import type { SeedName } from "./seed.ts";
+
+const SEEDS: readonly SeedName[] = ["base", "demo", "empty"];
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export function handleControl(service: FakeServiceControl, method: string, path: string, body: unknown): ApiAnswer {
+  const input = isRecord(body) ? body : {};
+  const route = `${method} ${path}`;
+  try {
+    switch (route) {
+      case "GET /__control/health":
+        return ok({ ok: true, apiBaseUrl: service.apiBaseUrl, routes: service.routes() });
+      case "GET /__control/requests":
+        return ok({ requests: service.requests() });
+      case "DELETE /__control/requests":
+        service.clearRequests();
+        return ok(null);
+      case "GET /__control/faults":
+        return ok({ faults: service.faults() });
+      case "POST /__control/faults":
+        return ok({ fault: service.addFault(input as FaultSpec) });
+      case "DELETE /__control/faults":
+        service.clearFaults();
+        return ok(null);
+      case "POST /__control/reset": {
+        const seed = input.seed ?? "base";
+        if (!SEEDS.includes(seed as SeedName)) return fail(400, `Unknown seed ${String(seed)}`);
+        service.reset(seed as SeedName);
+        return ok(null);
+      }
+      case "POST /__control/clock": {
+        const now = input.now;
+        if (now !== null && typeof now !== "string" && typeof now !== "number") return fail(400, "now must be a time or null");
+        service.state.setNow(now);
+        return ok({ now: service.state.nowIso() });
+      }
+      case "POST /__control/sign-in": {
+        if (typeof input.email !== "string") return fail(400, "email is required");
+        const account = service.state.findAccountByEmail(input.email);
+        if (!account) return fail(404, `No account ${input.email}`);
+        const tokens = service.state.issueTokens(account.user.id, {
+          accessTtlMs: typeof input.accessTtlMs === "number" ? input.accessTtlMs : undefined,
+          refreshTtlMs: typeof input.refreshTtlMs === "number" ? input.refreshTtlMs : undefined,
+        });
+        return ok({ ...tokens, self: account.user });
+      }
+      case "GET /__control/state":
+        return ok({ accounts: service.state.accounts.map((account) => account.user), sessions: service.state.sessions });
+    }
+    const faultId = /^DELETE \/__control\/faults\/([^/]+)$/.exec(route)?.[1];
+    if (faultId !== undefined) return service.removeFault(faultId) ? ok(null) : fail(404, `No fault ${faultId}`);
+    return fail(404, `No control route ${route}`);
+  } catch (error) {
+    return fail(400, error instanceof Error ? error.message : String(error));
+  }
+}

@@ -1,0 +1,77 @@
+// A static server for one test: serves an e2e build on loopback, with the API origin
+// placeholder replaced by the test's fake service origin, and index.html for history routes.
+import { readFile, stat } from "node:fs/promises";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
+import { extname, join, normalize, sep } from "node:path";
+import { API_ORIGIN_PLACEHOLDER } from "./paths.ts";
+
+const CONTENT_TYPES: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".json": "application/json; charset=utf-8",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".jpg": "image/jpeg",
+  ".woff2": "font/woff2",
+  ".wasm": "application/wasm",
+  ".ico": "image/x-icon",
+};
+const TEXT_TYPES = new Set([".html", ".js", ".css", ".json"]);
+
+export interface AppServer {
+  /** "http://127.0.0.1:PORT" */
+  readonly origin: string;
+  url(path?: string): string;
+  stop(): Promise<void>;
+}
+
+async function isFile(path: string): Promise<boolean> {
+  try {
+    return (await stat(path)).isFile();
+  } catch {
+    return false;
+  }
+}
+
+export async function startAppServer(options: { root: string; apiOrigin: string }): Promise<AppServer> {
+  const root = normalize(options.root + sep);
+  const server = createServer((request, response) => {
+    void (async () => {
+      const pathname = decodeURIComponent(new URL(request.url ?? "/", "http://app.invalid").pathname);
+      let file = normalize(join(root, pathname));
+      if (!file.startsWith(root)) {
+        response.writeHead(403).end();
+        return;
+      }
+      if (!(await isFile(file))) {
+        // History routes (no file extension) get the document; missing assets are 404.
+        if (extname(pathname) !== "") {
+          response.writeHead(404).end();
+          return;
+        }
+        file = join(root, "index.html");
+      }
+      const extension = extname(file);
+      let body: Buffer | string = await readFile(file);
+      if (TEXT_TYPES.has(extension)) body = body.toString("utf8").replaceAll(API_ORIGIN_PLACEHOLDER, options.apiOrigin);
+      response.writeHead(200, { "Content-Type": CONTENT_TYPES[extension] ?? "application/octet-stream", "Cache-Control": "no-store" });
+      response.end(body);
+    })().catch(() => {
+      if (!response.headersSent) response.writeHead(500);
+      response.end();
+    });
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  return {
+    origin,
+    url: (path = "/") => `${origin}${path}`,
+    stop: () =>
+      new Promise<void>((resolve) => {
+        server.close(() => resolve());
+        server.closeAllConnections();
+      }),
+  };
+}

@@ -1,0 +1,84 @@
+// The Playwright fixtures of the web suite. Every test gets:
+//   fakeService   a fresh fake Vantrel service on loopback (testing/fake-service)
+//   app           a static server of the e2e build, talking to that fake service
+//   openApp(path) navigates the page to the app
+//   networkGuard  non-loopback requests are aborted, and any left at the end fail the test
+//   host          the fake desktop host (testing/fake-host) when the test sets
+//                 test.use({ desktopHost: true }) or { desktopHost: { windowLabel, platform } };
+//                 it is attached to `page` as the window "main" before the first navigation
+// Each test runs in a new browser context (fresh storage) of a browser that Playwright starts
+// with a new temporary profile.
+import { test as base, expect, type Page } from "@playwright/test";
+import { FakeDesktopHost } from "../../../testing/fake-host/index.ts";
+import { startFakeService, type FakeService } from "../../../testing/fake-service/index.ts";
+import { startAppServer, type AppServer } from "./app-server.ts";
+import { installNetworkGuard, type NetworkGuard } from "./network-guard.ts";
+import { APP_BUILD_DIR } from "./paths.ts";
+
+export interface DesktopHostOption {
+  windowLabel?: string;
+  platform?: "linux" | "macos";
+}
+
+interface Options {
+  desktopHost: boolean | DesktopHostOption;
+  /** The e2e build to serve (APP_BUILD_DIR unless a test needs another one). */
+  appBuildDir: string;
+}
+
+interface Fixtures {
+  fakeService: FakeService;
+  app: AppServer;
+  openApp: (path?: string) => Promise<void>;
+  networkGuard: NetworkGuard;
+  host: FakeDesktopHost<Page> | null;
+}
+
+export const test = base.extend<Fixtures & Options>({
+  desktopHost: [false, { option: true }],
+  appBuildDir: [APP_BUILD_DIR, { option: true }],
+
+  networkGuard: async ({ context }, use) => {
+    const guard = await installNetworkGuard(context);
+    await use(guard);
+    if (guard.blocked.length > 0) {
+      throw new Error(`The test made requests to non-loopback addresses (aborted):\n  ${guard.blocked.join("\n  ")}`);
+    }
+  },
+
+  fakeService: async ({}, use) => {
+    const service = await startFakeService();
+    await use(service);
+    await service.stop();
+  },
+
+  app: async ({ fakeService, appBuildDir }, use) => {
+    const server = await startAppServer({ root: appBuildDir, apiOrigin: fakeService.origin });
+    await use(server);
+    await server.stop();
+  },
+
+  host: async ({ context, desktopHost }, use) => {
+    if (desktopHost === false) {
+      await use(null);
+      return;
+    }
+    const options = desktopHost === true ? {} : desktopHost;
+    await use(await FakeDesktopHost.install(context, { platform: options.platform }));
+  },
+
+  // The guard and the host are set up before the page exists, so both see its first request.
+  page: async ({ page, networkGuard, host, desktopHost }, use) => {
+    void networkGuard;
+    if (host) await host.attach(page, { windowLabel: typeof desktopHost === "object" ? desktopHost.windowLabel : undefined });
+    await use(page);
+  },
+
+  openApp: async ({ page, app }, use) => {
+    await use(async (path = "/") => {
+      await page.goto(app.url(path));
+    });
+  },
+});
+
+export { expect };

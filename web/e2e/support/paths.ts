@@ -1,0 +1,20 @@
+// Where the e2e builds live, shared by the global set-up and the fixtures.
+import { fileURLToPath } from "node:url";
+
+export const WEB_DIR = fileURLToPath(new URL("../../", import.meta.url));
+export const E2E_BUILD_ROOT = fileURLToPath(new URL("../../node_modules/.cache/vantrel-e2e/", import.meta.url));
+/** The app built with the API base URL set to API_URL_PLACEHOLDER. */
+export const APP_BUILD_DIR = `${E2E_BUILD_ROOT}app`;
+/** The app built without VITE_API_BASE_URL. */
+export const APP_WITHOUT_API_BUILD_DIR = `${E2E_BUILD_ROOT}app-without-api`;
+
+/**
+ * The API origin baked into the e2e build. The app server of each test replaces it with that
+ * test's fake service origin in the files it serves; left unreplaced it is not loopback, so the
+ * network guard would abort the request and fail the test.
+ */
+export const API_ORIGIN_PLACEHOLDER = "https://vantrel-e2e-api.invalid";
+export const API_URL_PLACEHOLDER = `${API_ORIGIN_PLACEHOLDER}/api`;
+
+/** Debian's Chromium; VT_CHROMIUM overrides it. Playwright never downloads a browser here. */
+export const CHROMIUM_PATH = process.env.VT_CHROMIUM ?? "/usr/bin/chromium";
