@@ -124,3 +124,14 @@ TEST(Startup, SetupFailureIsReported) {
     EXPECT_NE(WEXITSTATUS(status), 0);
     std::filesystem::remove_all(dir);
 }
+TEST(Startup, SigtermIsAnOrderlyExit) {
+    auto dir = vt_test::fresh_dir("sigterm");
+    std::string cmd = "HOME=" + dir.string() + " XDG_DATA_HOME=" + dir.string() + "/data XDG_STATE_HOME=" +
+                      dir.string() + "/state " VT_HOST_BINARY " >/dev/null 2>&1 & pid=$!; sleep 0.5; kill -TERM $pid; "
+                      "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+                      "if kill -0 $pid 2>/dev/null; then kill -9 $pid; exit 9; fi; wait $pid";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the host ends by itself with status 0 after SIGTERM";
+    std::filesystem::remove_all(dir);
+}
