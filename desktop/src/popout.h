@@ -1,4 +1,6 @@
 #pragma once
+// The relay through which pop-out windows, which may not emit events themselves, send their
+// mutation requests to the main window.
 #include "command_spec.h"
 
 namespace app_lib::popout {

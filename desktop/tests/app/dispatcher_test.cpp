@@ -2,6 +2,7 @@
 
 #include "app_fixture.h"
 #include "dispatcher.h"
+#include "keychain.h"
 
 using vt::fw::Answer;
 using vt::fw::Json;
@@ -60,6 +61,21 @@ std::string guard_text(const std::string& label) {
     return "This command may only be invoked from the 'main' window, not '" + label + "'.";
 }
 
+// Keeps the keychain rows off the user's keyring (and off a keyring prompt that would wait for
+// someone at a virtual display).
+struct MemoryVault : app_lib::keychain::TokenVault {
+    std::optional<app_lib::keychain::TokenPair> pair;
+    vt::Result<void> store(const app_lib::keychain::TokenPair& p) override {
+        pair = p;
+        return {};
+    }
+    vt::Result<std::optional<app_lib::keychain::TokenPair>> load() override { return pair; }
+    vt::Result<void> clear() override {
+        pair.reset();
+        return {};
+    }
+};
+
 std::string text_of(const Answer& a) {
     if (a.kind == Answer::Kind::Error) return a.error;
     if (a.kind == Answer::Kind::StructuredError) return a.json.value("message", "");
@@ -84,6 +100,7 @@ TEST(Dispatcher, TableHoldsExactlyTheHostCommandsWithTheirModes) {
 
 TEST(Dispatcher, WindowRulesPerCallerLabel) {
     vt_test::AppFixture f({"panel-s1-notes", "other"});
+    app_lib::keychain::use_vault(std::make_shared<MemoryVault>());
     for (const auto& row : rows()) {
         for (std::string label : {"panel-s1-notes", "main", "other", "Main", "main2"}) {
             Json args = row.args;
@@ -104,13 +121,25 @@ TEST(Dispatcher, WindowRulesPerCallerLabel) {
                     }
                     break;
                 case Caller::Any:
-                case Caller::Panel:
-                case Caller::MainOrPanel:
                     EXPECT_FALSE(guarded) << "these commands have their own caller rules";
+                    break;
+                case Caller::Panel:
+                    EXPECT_EQ(a.is_error(), label.rfind("panel-", 0) != 0);
+                    if (a.is_error()) {
+                        EXPECT_EQ(text, "popout_emit rejected: caller '" + label + "' is not a pop-out window");
+                    }
+                    break;
+                case Caller::MainOrPanel:
+                    EXPECT_EQ(a.is_error(), label != "main" && label.rfind("panel-", 0) != 0);
+                    if (a.is_error()) {
+                        EXPECT_EQ(text, "The sign-in tokens may only be used from the 'main' window or a pop-out "
+                                        "window, not '" + label + "'.");
+                    }
                     break;
             }
         }
     }
+    app_lib::keychain::use_vault(nullptr);
 }
 
 TEST(Dispatcher, ArgumentsAreCheckedBeforeTheGuard) {

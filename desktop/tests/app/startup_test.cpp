@@ -92,10 +92,10 @@ TEST(ExitFinalisation, RunsOnceAcrossExitRequestedAndExit) {
 
 TEST(ExitFinalisation, AHangingStopGivesUpAfterTheWaitAndLogs) {
     auto sink = std::make_shared<CapturingSink>();
-    vt::log::set_sink(sink, vt::log::Level::Warn);
     std::atomic<int> stops{0};
     {
         vt_test::AppFixture f;
+        vt::log::set_sink(sink, vt::log::Level::Warn);  // in place of the log file the set-up installed
         auto state = f.handle().state<ScreenRecorderState>();
         state->exit_wait = std::chrono::milliseconds(30);
         make_active(*state, &stops, std::chrono::milliseconds(300));
