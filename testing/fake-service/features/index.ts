@@ -1,6 +1,7 @@
 // Every feature the fake service plays. A later issue adds its endpoints as one file in this
 // folder (for example features/auth.ts for sign-in) and lists it here.
 import type { Feature } from "../feature.ts";
+import { authFeature } from "./auth.ts";
 import { selfFeature } from "./self.ts";
 
-export const FEATURES: readonly Feature[] = [selfFeature];
+export const FEATURES: readonly Feature[] = [authFeature, selfFeature];

@@ -1,0 +1,34 @@
+// Stored and answered user records are not validated as a whole, but the fields every screen
+// reads must have their shape: a record without a usable name gets an empty one instead of
+// crashing the first screen that shows it.
+import type { UserName, UserRecord } from "../records/user.ts";
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+const textOrNull = (value: unknown): string | null => (typeof value === "string" ? value : null);
+const textOr = (value: unknown, fallback: string): string => (typeof value === "string" ? value : fallback);
+
+function normaliseName(value: unknown): UserName {
+  const name = isObject(value) ? value : {};
+  const firstName = textOrNull(name.firstName);
+  const lastName = textOrNull(name.lastName);
+  const joined = [firstName, lastName].filter((part) => part !== null && part !== "").join(" ");
+  return { firstName, lastName, fullName: textOr(name.fullName, joined) };
+}
+
+/** The record with its read fields in shape, or null when it is no user (no object, no id). */
+export function normaliseUser(value: unknown): UserRecord | null {
+  if (!isObject(value) || typeof value.id !== "string" || value.id === "") return null;
+  return {
+    ...(value as Partial<UserRecord>),
+    id: value.id,
+    email: textOr(value.email, ""),
+    name: normaliseName(value.name),
+    role: textOr(value.role, ""),
+    meta: isObject(value.meta) ? (value.meta as UserRecord["meta"]) : {},
+    deleted: value.deleted === true,
+    location: textOr(value.location, ""),
+  };
+}

@@ -1,0 +1,19 @@
+// Progress of the running uploads by recovery id, in memory.
+import { create } from "zustand";
+
+export interface UploadProgress {
+  completedParts: number;
+  totalParts: number;
+}
+
+export interface UploadProgressStore {
+  progressByRecoveryId: ReadonlyMap<string, UploadProgress>;
+  setProgress(recoveryId: string, progress: UploadProgress): void;
+  reset(): void;
+}
+
+export const useUploadProgressStore = create<UploadProgressStore>()((set) => ({
+  progressByRecoveryId: new Map(),
+  setProgress: (recoveryId, progress) => set((state) => ({ progressByRecoveryId: new Map(state.progressByRecoveryId).set(recoveryId, progress) })),
+  reset: () => set({ progressByRecoveryId: new Map() }),
+}));
