@@ -2,6 +2,8 @@
 // folder (for example features/auth.ts for sign-in) and lists it here.
 import type { Feature } from "../feature.ts";
 import { authFeature } from "./auth.ts";
+import { foldersFeature } from "./folders.ts";
 import { selfFeature } from "./self.ts";
+import { sessionsFeature } from "./sessions.ts";
 
-export const FEATURES: readonly Feature[] = [authFeature, selfFeature];
+export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature];

@@ -1,0 +1,203 @@
+// The session endpoints: the paged and searched list, create, read, rename and move, archive and
+// restore, and the note-taker reads (also the guest read of a booking, without a sign-in).
+import { HttpError, ok } from "../http-types.ts";
+import type { Feature } from "../feature.ts";
+import type { ServerSession } from "../records.ts";
+import type { FakeState } from "../state.ts";
+import { SEED_USERS } from "../seed.ts";
+import { folderIdsMatching, folderVisibleTo } from "./folders.ts";
+
+interface Booking {
+  id: string;
+  name: string;
+  start_time: string;
+  end_time: string;
+  tz: string;
+  service_type: string;
+  status: string;
+  updated_at: string;
+  labels: Record<string, string>;
+  booking_labels: { course_name: string }[];
+}
+
+interface SessionsData {
+  /** Session id → the note-taking booking of that session. */
+  bookings: Map<string, Booking>;
+  /** User id → ids of the sessions that user takes notes for. */
+  noteTaking: Map<string, string[]>;
+}
+
+const sessionsData = (state: FakeState) => state.feature<SessionsData>("sessions", () => ({ bookings: new Map(), noteTaking: new Map() }));
+
+const FILTERS = ["includeArchived", "includeDeleted", "includeSessionsInFolders"] as const;
+const FILTER_FIELD = { includeArchived: "archivedAt", includeDeleted: "deletedAt", includeSessionsInFolders: "folderId" } as const;
+
+function passes(session: ServerSession, filter: (typeof FILTERS)[number], mode: string | null): boolean {
+  const set = session[FILTER_FIELD[filter]] !== null;
+  if (mode === "only") return set;
+  if (mode === "include") return true;
+  // The server's default is "exclude" for each filter.
+  return !set;
+}
+
+function positive(text: string | null, fallback: number): number {
+  const value = Number(text ?? fallback);
+  if (!Number.isInteger(value) || value < 1) throw new HttpError(400, "paging parameters must be positive whole numbers");
+  return value;
+}
+
+function withLiveUploads(session: ServerSession): ServerSession {
+  return { ...session, uploads: session.uploads.filter((upload) => upload.deletedAt === null) };
+}
+
+function ownSession(state: FakeState, userId: string, id: string): ServerSession {
+  const session = state.sessions.find((item) => item.id === id && item.userId === userId);
+  if (!session) throw new HttpError(404, "Session not found");
+  return session;
+}
+
+function bookingAnswer(booking: Booking | undefined) {
+  return ok({ calendar_tasks_by_pk: booking ?? null });
+}
+
+export const sessionsFeature: Feature = {
+  name: "sessions",
+  routes(table, service) {
+    const { state } = service;
+
+    table.get("/self/sessions", (request) => ok(state.sessionsOf(service.requireUser(request).id).map(withLiveUploads)));
+
+    table.get("/self/sessions/list", (request) => {
+      const user = service.requireUser(request);
+      const perPage = positive(request.query.get("perPage"), 20);
+      const currentPage = positive(request.query.get("currentPage"), 1);
+      const search = (request.query.get("search") ?? "").trim().toLowerCase();
+      const orderBy = request.query.get("orderBy") ?? "createdAt";
+      const direction = request.query.get("order") === "asc" ? 1 : -1;
+      if (!["createdAt", "title", "updatedAt"].includes(orderBy)) throw new HttpError(400, "unknown orderBy");
+      const key = orderBy as "createdAt" | "title" | "updatedAt";
+      const matching = state
+        .sessionsOf(user.id)
+        .filter((session) => FILTERS.every((filter) => passes(session, filter, request.query.get(filter))))
+        .filter((session) => search === "" || session.title.toLowerCase().includes(search))
+        .sort((a, b) => direction * a[key].localeCompare(b[key]));
+      const total = matching.length;
+      const lastPage = Math.max(1, Math.ceil(total / perPage));
+      const from = (currentPage - 1) * perPage;
+      const page = matching.slice(from, from + perPage).map(withLiveUploads);
+      const matchingFolderIds = search === "" ? [] : folderIdsMatching(state, user.id, search);
+      return ok(page, {
+        pagination: {
+          total,
+          perPage,
+          currentPage,
+          lastPage,
+          from: page.length === 0 ? 0 : from + 1,
+          to: from + page.length,
+          prevPage: currentPage > 1 ? currentPage - 1 : null,
+          nextPage: currentPage < lastPage ? currentPage + 1 : null,
+        },
+        matchingFolderIds,
+      });
+    });
+
+    table.get("/self/sessions/list/notetaker", (request) => {
+      const user = service.requireUser(request);
+      const ids = sessionsData(state).noteTaking.get(user.id) ?? [];
+      return ok(state.sessions.filter((session) => ids.includes(session.id)));
+    });
+
+    table.get("/self/sessions/assigned-sessions", (request) => {
+      const user = service.requireUser(request);
+      const ids = sessionsData(state).noteTaking.get(user.id) ?? [];
+      const tasks = ids.flatMap((id) => {
+        const booking = sessionsData(state).bookings.get(id);
+        return booking ? [{ id: booking.id, name: booking.name, status: booking.status, start_time: booking.start_time, end_time: booking.end_time, service_type: booking.service_type, updated_at: booking.updated_at }] : [];
+      });
+      return ok({ calendar_tasks: tasks });
+    });
+
+    table.post("/self/sessions", (request) => {
+      const user = service.requireUser(request);
+      const body = (request.body ?? {}) as Record<string, unknown>;
+      if (typeof body.title !== "string" || body.title.trim() === "") throw new HttpError(400, "title is required");
+      const now = state.nowIso();
+      const session: ServerSession = {
+        id: state.nextId("session"),
+        userId: user.id,
+        title: body.title,
+        createdAt: now,
+        updatedAt: now,
+        originalCreatedAt: now,
+        deletedAt: null,
+        archivedAt: null,
+        isShared: false,
+        folderId: null,
+        noteTakerId: null,
+        podiumHardwareId: null,
+        localSessionId: typeof body.localSessionId === "string" ? body.localSessionId : null,
+        uploads: [],
+        orders: [],
+      };
+      state.sessions.push(session);
+      return ok(session, undefined, 201);
+    });
+
+    table.get("/self/sessions/:id", (request) => ok(withLiveUploads(ownSession(state, service.requireUser(request).id, request.params.id!))));
+
+    table.put("/self/sessions/:id", (request) => {
+      const session = ownSession(state, service.requireUser(request).id, request.params.id!);
+      const body = (request.body ?? {}) as Record<string, unknown>;
+      if ("title" in body) {
+        if (typeof body.title !== "string" || body.title.trim() === "") throw new HttpError(400, "title must be a non-empty text");
+        session.title = body.title;
+      }
+      if ("folderId" in body) {
+        if (body.folderId !== null && (typeof body.folderId !== "string" || !folderVisibleTo(state, session.userId, body.folderId))) {
+          throw new HttpError(404, "Folder not found");
+        }
+        session.folderId = body.folderId;
+      }
+      session.updatedAt = state.nowIso();
+      return ok(withLiveUploads(session));
+    });
+
+    for (const [action, archived] of [["archive", true], ["unarchive", false]] as const) {
+      table.put(`/self/sessions/:id/${action}`, (request) => {
+        const session = ownSession(state, service.requireUser(request).id, request.params.id!);
+        session.archivedAt = archived ? state.nowIso() : null;
+        return ok(null);
+      });
+    }
+
+    table.get("/self/sessions/:id/notetaker-info", (request) => {
+      service.requireUser(request);
+      return bookingAnswer(sessionsData(state).bookings.get(request.params.id!));
+    });
+
+    // The guest read needs no token; a session without a booking is refused as the server does.
+    table.get("/sessions/:id/notetaker-info", (request) => {
+      const booking = sessionsData(state).bookings.get(request.params.id!);
+      if (!booking) throw new HttpError(403, "Forbidden");
+      return bookingAnswer(booking);
+    });
+  },
+
+  seed(state, seed) {
+    if (seed === "empty") return;
+    const data = sessionsData(state);
+    data.noteTaking.set(SEED_USERS.noteTaker.id, ["session-4"]);
+    data.bookings.set("session-4", {
+      id: "task-1",
+      name: "Physics 101 note-taking",
+      start_time: "2025-01-03T09:00:00.000Z",
+      end_time: "2025-01-03T10:30:00.000Z",
+      tz: "Europe/London",
+      service_type: "notetaking",
+      status: "assigned",
+      updated_at: "2025-01-02T12:00:00.000Z",
+      labels: { "Course Code": "PHY101", College: "Example College" },
+      booking_labels: [{ course_name: "Physics 101" }],
+    });
+  },
+};

@@ -1,0 +1,2 @@
+export * from "./sessions-api.ts";
+export * from "./note-taker-api.ts";

@@ -1,0 +1,187 @@
+// The dashboard's list of loose, live sessions page by page, and the session search. Every
+// load notes the store generation and drops its answer when a wipe came in between, so a list
+// that was loading for the previous user never shows after a sign-out.
+import { useEffect } from "react";
+import { create } from "zustand";
+import { createLogger } from "../core/logger.ts";
+import type { Pagination } from "../records/envelope.ts";
+import type { SessionOrderField, SessionSummary, SortDirection } from "../records/session-summary.ts";
+import { currentStoreGeneration, isCurrentStoreGeneration } from "../services/store-generation.ts";
+import { listSessions, moveSessionToFolder, type ListSessionsOptions } from "../sessions/sessions-api.ts";
+import { registerStoreReset } from "../wipe/clear-user-data.ts";
+import { runSync, type SyncState } from "./store-sync.ts";
+
+const log = createLogger("SessionStore");
+
+export interface SearchSort {
+  orderBy: SessionOrderField;
+  order: SortDirection;
+}
+
+interface SessionState {
+  pages: Record<number, SessionSummary[]>;
+  pagination: Pagination | null;
+  perPage: number;
+  syncState: SyncState;
+  error: string | null;
+  lastSyncedAt: number | null;
+  searchQuery: string;
+  searchResults: SessionSummary[] | null;
+  searchPagination: Pagination | null;
+  searchState: SyncState;
+  searchSort: SearchSort | null;
+  searchMatchingFolderIds: string[];
+}
+
+export interface SessionStore extends SessionState {
+  sync(): Promise<void>;
+  refresh(): Promise<void>;
+  fetchPage(page: number): Promise<void>;
+  searchSessions(query: string, page?: number, sort?: SearchSort | null): Promise<void>;
+  clearSearch(): void;
+  setPerPage(perPage: number): Promise<void>;
+  moveToFolder(localIds: readonly string[], folderId: string | null): Promise<void>;
+  reset(): void;
+}
+
+const initialState = (): SessionState => ({
+  pages: {},
+  pagination: null,
+  perPage: 5,
+  syncState: "idle",
+  error: null,
+  lastSyncedAt: null,
+  searchQuery: "",
+  searchResults: null,
+  searchPagination: null,
+  searchState: "idle",
+  searchSort: null,
+  searchMatchingFolderIds: [],
+});
+
+/** Loose, live sessions, newest first. */
+const LIST_FILTER = {
+  orderBy: "createdAt",
+  order: "desc",
+  includeArchived: "exclude",
+  includeDeleted: "exclude",
+  includeSessionsInFolders: "exclude",
+} as const satisfies ListSessionsOptions;
+
+const clearedSearch = (): Partial<SessionState> => ({
+  searchQuery: "",
+  searchResults: null,
+  searchPagination: null,
+  searchMatchingFolderIds: [],
+  searchSort: null,
+  searchState: "idle",
+});
+
+let searchSequence = 0;
+
+export const useSessionStore = create<SessionStore>()((set, get) => ({
+  ...initialState(),
+
+  sync() {
+    return runSync(get, set, async () => {
+      const result = await listSessions({ ...LIST_FILTER, perPage: get().perPage, currentPage: 1 });
+      return { pages: { 1: result.sessions }, pagination: result.pagination };
+    }, "Failed to sync sessions");
+  },
+
+  refresh() {
+    set({ syncState: "idle" });
+    return get().sync();
+  },
+
+  async fetchPage(page) {
+    if (get().pages[page]) return;
+    const generation = currentStoreGeneration();
+    try {
+      const result = await listSessions({ ...LIST_FILTER, perPage: get().perPage, currentPage: page });
+      if (!isCurrentStoreGeneration(generation)) return;
+      set((state) => ({ pages: { ...state.pages, [page]: result.sessions }, pagination: result.pagination ?? state.pagination }));
+    } catch (error) {
+      log.warn("Failed to fetch sessions page", error);
+    }
+  },
+
+  async searchSessions(query, page = 1, sort = get().searchSort) {
+    const trimmed = query.trim();
+    if (trimmed === "") {
+      get().clearSearch();
+      return;
+    }
+    searchSequence += 1;
+    const sequence = searchSequence;
+    const generation = currentStoreGeneration();
+    const stillCurrent = () => sequence === searchSequence && isCurrentStoreGeneration(generation);
+    set({ searchQuery: trimmed, searchState: "syncing", searchSort: sort });
+    try {
+      const result = await listSessions({
+        search: trimmed,
+        perPage: get().perPage,
+        currentPage: page,
+        orderBy: sort?.orderBy ?? "createdAt",
+        order: sort?.order ?? "desc",
+        includeArchived: "exclude",
+        includeDeleted: "exclude",
+        includeSessionsInFolders: "exclude",
+      });
+      if (!stillCurrent()) return;
+      set({ searchResults: result.sessions, searchPagination: result.pagination, searchMatchingFolderIds: result.matchingFolderIds, searchState: "done" });
+    } catch (error) {
+      if (!stillCurrent()) return;
+      log.warn("Session search failed", error);
+      set({ searchState: "error" });
+    }
+  },
+
+  clearSearch() {
+    searchSequence += 1;
+    set(clearedSearch());
+  },
+
+  async setPerPage(perPage) {
+    set({ perPage, pages: {}, pagination: null, syncState: "idle" });
+    const query = get().searchQuery;
+    await Promise.all([get().sync(), query === "" ? undefined : get().searchSessions(query, 1)]);
+  },
+
+  async moveToFolder(localIds, folderId) {
+    const { pages, searchResults } = get();
+    const held = [...Object.values(pages).flat(), ...(searchResults ?? [])];
+    const wanted = new Set(localIds);
+    const remoteIds = new Set<string>();
+    for (const session of held) if (wanted.has(session.localId) && session.remoteId !== null) remoteIds.add(session.remoteId);
+    await Promise.all([...remoteIds].map((remoteId) => moveSessionToFolder(remoteId, folderId)));
+    set((state) => ({
+      pages: Object.fromEntries(Object.entries(state.pages).map(([page, sessions]) => [page, sessions.filter((session) => !wanted.has(session.localId))])),
+    }));
+  },
+
+  reset() {
+    searchSequence += 1;
+    set(initialState());
+  },
+}));
+
+registerStoreReset("sessions", () => useSessionStore.getState().reset());
+
+const EMPTY_PAGE: SessionSummary[] = [];
+
+export function useSessionsSync({ skip = false }: { skip?: boolean } = {}): void {
+  useEffect(() => {
+    if (!skip) void useSessionStore.getState().sync();
+  }, [skip]);
+}
+
+export function useSessionsPage(page: number): { sessions: SessionSummary[]; pagination: Pagination | null; syncState: SyncState } {
+  const sessions = useSessionStore((state) => state.pages[page] ?? EMPTY_PAGE);
+  const pagination = useSessionStore((state) => state.pagination);
+  const syncState = useSessionStore((state) => state.syncState);
+  useEffect(() => {
+    if (page > 1) void useSessionStore.getState().fetchPage(page);
+  }, [page]);
+  return { sessions, pagination, syncState };
+}

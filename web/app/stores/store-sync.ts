@@ -1,0 +1,30 @@
+// The load that fills a list store: never two at once, and dropped without a trace when a wipe
+// came in between (the store then belongs to nobody, or to the next user).
+import { currentStoreGeneration, isCurrentStoreGeneration } from "../services/store-generation.ts";
+
+export type SyncState = "idle" | "syncing" | "done" | "error";
+
+export interface SyncFields {
+  syncState: SyncState;
+  error: string | null;
+  lastSyncedAt: number | null;
+}
+
+export async function runSync<S extends SyncFields>(
+  get: () => S,
+  set: (partial: Partial<S>) => void,
+  load: () => Promise<Partial<S>>,
+  fallbackMessage: string,
+): Promise<void> {
+  if (get().syncState === "syncing") return;
+  const generation = currentStoreGeneration();
+  set({ syncState: "syncing", error: null } as Partial<S>);
+  try {
+    const loaded = await load();
+    if (!isCurrentStoreGeneration(generation)) return;
+    set({ ...loaded, syncState: "done", lastSyncedAt: Date.now() });
+  } catch (error) {
+    if (!isCurrentStoreGeneration(generation)) return;
+    set({ syncState: "error", error: error instanceof Error && error.message !== "" ? error.message : fallbackMessage } as Partial<S>);
+  }
+}

@@ -1,0 +1,42 @@
+// A page that loads the stores, requests and desktop bridges as the app does and hands them to
+// the browser tests; `mountRoot()` runs the root hooks (zoom, deep links) with recorded
+// navigation and toasts, since the router and the toaster come with the app's pages.
+import { createElement } from "react";
+import { createRoot } from "react-dom/client";
+import * as api from "../../../app/api/client.ts";
+import { useAuthStore } from "../../../app/auth/auth-store.ts";
+import { appConfig } from "../../../app/core/app-config.ts";
+import * as bridges from "../../../app/bridges/index.ts";
+import { useDeepLinkHandler } from "../../../app/deep-links/use-deep-link-handler.ts";
+import * as sessions from "../../../app/sessions/index.ts";
+import * as stores from "../../../app/stores/index.ts";
+import { clearUserData } from "../../../app/wipe/clear-user-data.ts";
+import * as folders from "../../../library/folders/index.ts";
+
+api.setApiBaseUrl(appConfig.apiBaseUrl);
+
+const paths = [];
+const notices = [];
+const record = (kind) => (text) => notices.push([kind, text]);
+const notify = { info: record("info"), success: record("success"), error: record("error") };
+const navigate = (path) => paths.push(path);
+
+function Root() {
+  bridges.useZoom();
+  useDeepLinkHandler({ navigate, notify });
+  return createElement("main", { id: "main-content" }, "harness");
+}
+
+window.__vtStores = {
+  api,
+  auth: useAuthStore,
+  bridges,
+  sessions,
+  stores,
+  folders,
+  paths,
+  notices,
+  wipe: () => clearUserData().done,
+  mountRoot: () => createRoot(document.getElementById("root")).render(createElement(Root)),
+};
+document.documentElement.dataset.harness = "ready";

@@ -1,0 +1,1 @@
+export * from "./use-note-taker-mode.ts";
