@@ -14,4 +14,21 @@ function(vt_add_gtest name)
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${VT_LABELS}" ENVIRONMENT "${VT_ENV}"
     DISCOVERY_TIMEOUT 60)
+  # Discovery passes only the first label through; a second pass over the discovered list,
+  # run when CTest reads it, gives each test all of them.
+  list(LENGTH VT_LABELS vt_label_count)
+  if(vt_label_count GREATER 1)
+    set(vt_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(CONFIGURE OUTPUT ${vt_labels_file} @ONLY CONTENT [=[
+file(GLOB vt_lists "@CMAKE_CURRENT_BINARY_DIR@/@name@*_tests.cmake")
+foreach(vt_list IN LISTS vt_lists)
+  file(STRINGS "${vt_list}" vt_added REGEX "^add_test\\(")
+  foreach(vt_line IN LISTS vt_added)
+    string(REGEX REPLACE "^add_test\\(\\[=+\\[([^]]+)\\]=+\\].*" "\\1" vt_name "${vt_line}")
+    set_tests_properties("${vt_name}" PROPERTIES LABELS "@VT_LABELS@")
+  endforeach()
+endforeach()
+]=])
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${vt_labels_file})
+  endif()
 endfunction()

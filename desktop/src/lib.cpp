@@ -22,7 +22,7 @@ vt::Result<vt::fw::App> build_app(vt::fw::Context context, std::unique_ptr<vt::f
     vt::fw::AppBuilder builder;
     for (auto& p : make_plugins(context)) builder.plugin(std::move(p));
     builder.manage(std::make_shared<screen_capture::SystemAudioState>())
-        .manage(screen_capture::recorder::ScreenRecorderState::create())
+        .manage(screen_capture::recorder::ScreenRecorderState::create(options.recorder))
         .manage(std::make_shared<updater::PendingUpdate>())
         .manage(std::make_shared<updater::RecordingActivity>())
         .invoke_handler(dispatch)

@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 
+#include "screen_capture/recorder/engine.h"
 #include "vt/fw/app.h"
 
 namespace app_lib {
 
 struct BuildOptions {
     std::optional<vt::fw::Paths> paths;  // default: from the environment
+    screen_capture::recorder::RecorderPlatform recorder;  // default: the stub engine, the display check
 };
 
 // Assembles the application on `backend`; used by run() and by the command harness and tests.

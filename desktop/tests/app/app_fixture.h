@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "config.h"
 #include "fake_backend.h"
 #include "lib.h"
+#include "vt/fw/log.h"
 
 namespace vt_test {
 
@@ -19,12 +21,29 @@ inline std::filesystem::path fresh_dir(const std::string& name) {
     return dir;
 }
 
+// Log records as "<target> <LEVEL> <message>".
+struct CapturedLog : vt::log::Sink {
+    std::mutex m;
+    std::vector<std::string> lines;
+    void write(const vt::log::Record& r) override {
+        std::lock_guard<std::mutex> lock(m);
+        lines.push_back(std::string(r.target) + " " + std::string(vt::log::level_name(r.level)) + " " +
+                        std::string(r.message));
+    }
+    std::vector<std::string> take() {
+        std::lock_guard<std::mutex> lock(m);
+        return std::exchange(lines, {});
+    }
+};
+
 struct AppFixture {
     std::filesystem::path root;
     vt::fw::FakeBackend* backend = nullptr;
     std::optional<vt::fw::App> app;
 
-    explicit AppFixture(std::vector<std::string> extra_windows = {}) : root(fresh_dir("app")) {
+    // `options.paths`, when unset, become temporary folders of the fixture.
+    explicit AppFixture(std::vector<std::string> extra_windows = {}, app_lib::BuildOptions options = {})
+        : root(fresh_dir("app")) {
         auto ctx = app_lib::config::build_context();
         for (auto& w : extra_windows) ctx.windows.push_back(vt::fw::WindowConfig{.label = w});
         vt::fw::Paths paths;
@@ -33,7 +52,8 @@ struct AppFixture {
         paths.app_log = root / "logs";
         auto b = std::make_unique<vt::fw::FakeBackend>();
         backend = b.get();
-        auto built = app_lib::build_app(std::move(ctx), std::move(b), app_lib::BuildOptions{paths});
+        if (!options.paths) options.paths = paths;
+        auto built = app_lib::build_app(std::move(ctx), std::move(b), std::move(options));
         EXPECT_TRUE(built.ok());
         app.emplace(std::move(built.value()));
         auto started = app->start_without_loop(app_lib::on_run_event);

@@ -153,7 +153,9 @@ TEST(Dispatcher, ArgumentsAreCheckedBeforeTheGuard) {
 }
 
 TEST(Dispatcher, StubEngineAndUpdateRefusals) {
-    vt_test::AppFixture f({"panel-s1-notes"});
+    app_lib::BuildOptions granted;
+    granted.recorder.screen_capture_access = [] { return true; };  // no display needed
+    vt_test::AppFixture f({"panel-s1-notes"}, granted);
     EXPECT_EQ(f.call("panel-s1-notes", "system_audio_permission_granted").kind, Answer::Kind::Json);
     EXPECT_TRUE(f.call("main", "system_audio_permission_granted").json.is_boolean());
 

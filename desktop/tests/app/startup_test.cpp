@@ -11,32 +11,40 @@ using app_lib::screen_capture::recorder::ScreenRecorderState;
 
 namespace {
 
-struct CapturingSink : vt::log::Sink {
-    std::mutex m;
-    std::vector<std::string> lines;
-    void write(const vt::log::Record& r) override {
-        std::lock_guard<std::mutex> lock(m);
-        lines.push_back(std::string(r.target) + " " + std::string(vt::log::level_name(r.level)) + " " +
-                        std::string(r.message));
+// An engine whose recordings start at once and whose stop takes `stop_delay_ms`.
+struct SlowStopEngine {
+    static inline std::atomic<int> stops{0};
+    static inline std::atomic<int> stop_delay_ms{0};
+
+    static int32_t start(void*, int32_t, uint32_t, int32_t, int32_t, const char*, const char*, VtRecorderEventCallback,
+                         VtRecorderLevelsCallback, VtRecorderPreviewCallback) {
+        return VT_STATUS_OK;
+    }
+    static int32_t stop(double*, int32_t*, uint64_t*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stop_delay_ms.load()));
+        ++stops;
+        return VT_STATUS_OK;
+    }
+    static app_lib::BuildOptions options(int delay_ms) {
+        static const app_lib::screen_capture::recorder::CaptureEngine table = [] {
+            auto e = app_lib::screen_capture::recorder::stub_engine();
+            e.screen_recorder_start = start;
+            e.screen_recorder_stop = stop;
+            return e;
+        }();
+        stops = 0;
+        stop_delay_ms = delay_ms;
+        app_lib::BuildOptions o;
+        o.recorder = {&table, [] { return true; }};
+        return o;
     }
 };
 
-struct CountingRecorder : app_lib::screen_capture::recorder::RecorderHandle {
-    std::atomic<int>* stops;
-    std::chrono::milliseconds delay;
-    CountingRecorder(std::atomic<int>* s, std::chrono::milliseconds d) : stops(s), delay(d) {}
-    std::optional<std::string> stop() override {
-        std::this_thread::sleep_for(delay);
-        ++*stops;
-        return std::nullopt;
-    }
-};
-
-void make_active(ScreenRecorderState& state, std::atomic<int>* stops, std::chrono::milliseconds delay) {
-    auto s = state.session.lock();
-    s->recorder = std::make_unique<CountingRecorder>(stops, delay);
-    s->active = true;
-    *state.active_identity.lock() = app_lib::screen_capture::recorder::ActiveIdentity{"rec-1", "/tmp/rec-1.mov"};
+void make_active(vt_test::AppFixture& f) {
+    vt::fw::Json args = {{"options", {{"recordingId", "rec-1"}, {"sourceId", "monitor-1"}, {"systemAudio", false}}},
+                         {"preview", {{"__vtChannel", f.backend->open_channel("main")}}}};
+    auto started = f.call("main", "start_screen_recording", args);
+    ASSERT_EQ(started.kind, vt::fw::Answer::Kind::Json) << started.json.dump();
 }
 
 }  // namespace
@@ -79,26 +87,24 @@ TEST(Configuration, ContextThreadHasALargeStack) {
 }
 
 TEST(ExitFinalisation, RunsOnceAcrossExitRequestedAndExit) {
-    vt_test::AppFixture f;
-    std::atomic<int> stops{0};
+    vt_test::AppFixture f({}, SlowStopEngine::options(0));
     auto state = f.handle().state<ScreenRecorderState>();
-    make_active(*state, &stops, std::chrono::milliseconds(0));
+    make_active(f);
     app_lib::on_run_event(f.handle(), {vt::fw::RunEventKind::ExitRequested});
-    EXPECT_EQ(stops.load(), 1);
+    EXPECT_EQ(SlowStopEngine::stops.load(), 1);
     EXPECT_FALSE(state->active_recording_id().has_value());
     app_lib::on_run_event(f.handle(), {vt::fw::RunEventKind::Exit});
-    EXPECT_EQ(stops.load(), 1);
+    EXPECT_EQ(SlowStopEngine::stops.load(), 1);
 }
 
 TEST(ExitFinalisation, AHangingStopGivesUpAfterTheWaitAndLogs) {
-    auto sink = std::make_shared<CapturingSink>();
-    std::atomic<int> stops{0};
+    auto sink = std::make_shared<vt_test::CapturedLog>();
     {
-        vt_test::AppFixture f;
+        vt_test::AppFixture f({}, SlowStopEngine::options(300));
         vt::log::set_sink(sink, vt::log::Level::Warn);  // in place of the log file the set-up installed
         auto state = f.handle().state<ScreenRecorderState>();
         state->exit_wait = std::chrono::milliseconds(30);
-        make_active(*state, &stops, std::chrono::milliseconds(300));
+        make_active(f);
         auto start = std::chrono::steady_clock::now();
         app_lib::on_run_event(f.handle(), {vt::fw::RunEventKind::ExitRequested});
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
@@ -124,10 +130,14 @@ TEST(Startup, SetupFailureIsReported) {
     EXPECT_NE(WEXITSTATUS(status), 0);
     std::filesystem::remove_all(dir);
 }
+
 TEST(Startup, SigtermIsAnOrderlyExit) {
     auto dir = vt_test::fresh_dir("sigterm");
     std::string cmd = "HOME=" + dir.string() + " XDG_DATA_HOME=" + dir.string() + "/data XDG_STATE_HOME=" +
-                      dir.string() + "/state " VT_HOST_BINARY " >/dev/null 2>&1 & pid=$!; sleep 0.5; kill -TERM $pid; "
+                      dir.string() + "/state " VT_HOST_BINARY " >/dev/null 2>&1 & pid=$!; "
+                      // The set-up hook creates the log folder: from then on the signal is ours.
+                      "for i in $(seq 1 300); do [ -d " + dir.string() + "/state/com.vantrel.desktop/logs ] && break; "
+                      "sleep 0.1; done; sleep 0.2; kill -TERM $pid; "
                       "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
                       "if kill -0 $pid 2>/dev/null; then kill -9 $pid; exit 9; fi; wait $pid";
     int status = std::system(cmd.c_str());

@@ -8,56 +8,77 @@
 
 namespace app_lib::screen_capture::recorder {
 
-std::shared_ptr<ScreenRecorderState> ScreenRecorderState::create() { return std::make_shared<ScreenRecorderState>(); }
+std::shared_ptr<ScreenRecorderState> ScreenRecorderState::create(RecorderPlatform platform) {
+    return std::make_shared<ScreenRecorderState>(std::move(platform));
+}
+
+ScreenRecorderState::ScreenRecorderState(RecorderPlatform platform)
+    : session(RecorderSession{macos::ScreenRecorder(platform), false}),
+      engine_(with_defaults(platform).engine) {}
 
 ScreenRecorderState::~ScreenRecorderState() {
-    auto s = session.lock();
-    if (s->active && s->recorder) s->recorder->stop();
+    {
+        auto s = session.lock();
+        if (s->recorder.running()) (void)s->recorder.stop();
+    }
+    active_identity.lock()->reset();
 }
 
 std::optional<std::string> ScreenRecorderState::active_recording_id() {
-    auto id = active_identity.lock();
-    if (!id->has_value()) return std::nullopt;
-    return (*id)->recording_id;
+    auto identity = active_identity.lock();
+    if (!identity->has_value()) return std::nullopt;
+    return (*identity)->id;
+}
+
+void publish_active_recording(ScreenRecorderState& state, std::string id, std::filesystem::path path) {
+    *state.active_identity.lock() = ActiveRecordingIdentity{std::move(id), std::move(path)};
+}
+
+ActiveRecordingGuard::~ActiveRecordingGuard() {
+    if (armed_) state_.active_identity.lock()->reset();
+}
+
+void finalize_active_recording(ScreenRecorderState& state) {
+    auto s = state.session.lock();
+    s->active = false;
+    std::optional<ActiveRecordingIdentity> identity;
+    state.active_identity.lock()->swap(identity);
+    if (!identity) return;
+    identity.reset();
+    vt::log::info(kTarget, "[ScreenRecorder] finalizing active recording before exit");
+    if (auto stopped = s->recorder.stop(); !stopped) {
+        vt::log::warn(kTarget, "[ScreenRecorder] finalize on exit failed: " + stopped.error());
+    }
 }
 
 void finalize_active_recording_before_exit(const vt::fw::AppHandle& app) {
     auto state = app.state<ScreenRecorderState>();
-    if (!state || state->exit_finalized.exchange(true)) return;
+    if (!state || state->exit_finalize_started.exchange(true)) return;
 
     struct Signal {
         std::mutex m;
         std::condition_variable cv;
-        bool done = false;
+        bool ended = false;
+        bool finalized = false;
     };
     auto signal = std::make_shared<Signal>();
     std::thread([state, signal] {
-        {
-            auto s = state->session.lock();  // taken over as it is, even after a failed holder
-            s->active = false;
-            bool had_identity = false;
-            {
-                auto id = state->active_identity.lock();
-                had_identity = id->has_value();
-                id->reset();
-            }
-            if (had_identity) {
-                vt::log::info(kTarget, "[ScreenRecorder] finalizing active recording before exit");
-                if (s->recorder) {
-                    if (auto failure = s->recorder->stop()) {
-                        vt::log::warn(kTarget, "[ScreenRecorder] finalize on exit failed: " + *failure);
-                    }
-                    s->recorder.reset();
-                }
-            }
+        bool finalized = false;
+        try {
+            finalize_active_recording(*state);
+            finalized = true;
+        } catch (...) {
+            // Reported by the waiter like a finalisation that never ended.
         }
         std::lock_guard<std::mutex> lock(signal->m);
-        signal->done = true;
+        signal->ended = true;
+        signal->finalized = finalized;
         signal->cv.notify_all();
     }).detach();
 
     std::unique_lock<std::mutex> lock(signal->m);
-    if (!signal->cv.wait_for(lock, state->exit_wait, [&] { return signal->done; })) {
+    signal->cv.wait_for(lock, state->exit_wait, [&] { return signal->ended; });
+    if (!signal->finalized) {
         auto seconds = std::chrono::duration_cast<std::chrono::seconds>(state->exit_wait).count();
         vt::log::warn(kTarget, "[ScreenRecorder] the recording did not finalize within " + std::to_string(seconds) +
                                    " s of exit; the fragments already written stay playable");

@@ -1,13 +1,19 @@
 #pragma once
-// The recorder's managed state: the recording session (recorder handle and active flag) and
-// the identity of the recording in progress, each behind its own mutex (session first), and
-// the flag that lets the exit finalisation run once.
+// The recorder's managed state. Two mutexes, always taken in this order when both are needed:
+// `session` (the recorder handle and the running flag), then `active_identity` (id and file of
+// the recording in progress); the settling registry's lock comes last. A lock whose holder
+// failed is taken over and used as it was left. Engine callbacks take none of them.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "screen_capture/recorder/engine.h"
+#include "screen_capture/recorder/macos.h"
+#include "screen_capture/recorder/preview.h"
+#include "screen_capture/recorder/settling.h"
 #include "vt/fw/app.h"
 #include "vt/fw/guarded.h"
 
@@ -15,38 +21,67 @@ namespace app_lib::screen_capture::recorder {
 
 inline constexpr const char* kTarget = "app_lib::screen_capture::recorder";
 
-struct ActiveIdentity {
-    std::string recording_id;
-    std::string path;
-};
-
-// The engine-side recorder of one recording; stop() ends it and reports a failure text.
-class RecorderHandle {
-public:
-    virtual ~RecorderHandle() = default;
-    virtual std::optional<std::string> stop() = 0;
-};
-
-struct RecordingSession {
-    std::unique_ptr<RecorderHandle> recorder;
+struct RecorderSession {
+    macos::ScreenRecorder recorder;
+    // Set after the engine started, cleared by finish, cancel and the exit finalisation.
     bool active = false;
+};
+
+struct ActiveRecordingIdentity {
+    std::string id;
+    std::filesystem::path path;
 };
 
 class ScreenRecorderState {
 public:
-    static std::shared_ptr<ScreenRecorderState> create();
+    static std::shared_ptr<ScreenRecorderState> create(RecorderPlatform platform = {});
+    explicit ScreenRecorderState(RecorderPlatform platform);
+    // Stops a recording that is still running, then forgets its identity.
     ~ScreenRecorderState();
+    ScreenRecorderState(const ScreenRecorderState&) = delete;
+    ScreenRecorderState& operator=(const ScreenRecorderState&) = delete;
 
-    vt::Guarded<RecordingSession> session;
-    vt::Guarded<std::optional<ActiveIdentity>> active_identity;
-    std::atomic<bool> exit_finalized{false};
-    // How long exit waits for the finalisation; shrunk in tests.
+    const CaptureEngine& engine() const { return *engine_; }
+
+    const std::shared_ptr<SettlingRecordings> settling = std::make_shared<SettlingRecordings>();
+    // Shared with the preview sink of the running recording.
+    const std::shared_ptr<PreviewCounter> preview_in_flight = std::make_shared<PreviewCounter>(0);
+    vt::Guarded<RecorderSession> session;
+    vt::Guarded<std::optional<ActiveRecordingIdentity>> active_identity;
+    std::atomic<bool> exit_finalize_started{false};
+    // How long the exit waits for the finalisation; shrunk in tests.
     std::chrono::milliseconds exit_wait{std::chrono::seconds(30)};
 
+    // The id of the recording that is starting or running.
     std::optional<std::string> active_recording_id();
+
+private:
+    const CaptureEngine* engine_;
 };
 
-// Finalises the recording in progress before the process ends. Only the first call works.
+// Makes `id` the recording in progress, replacing any earlier identity.
+void publish_active_recording(ScreenRecorderState& state, std::string id, std::filesystem::path path);
+
+// Clears the published identity at its end unless disarmed: a start that fails after the
+// publication leaves nothing behind.
+class ActiveRecordingGuard {
+public:
+    explicit ActiveRecordingGuard(ScreenRecorderState& state) : state_(state) {}
+    ActiveRecordingGuard(const ActiveRecordingGuard&) = delete;
+    ActiveRecordingGuard& operator=(const ActiveRecordingGuard&) = delete;
+    ~ActiveRecordingGuard();
+    void disarm() { armed_ = false; }
+
+private:
+    ScreenRecorderState& state_;
+    bool armed_ = true;
+};
+
+// Stops and forgets the recording in progress, if any.
+void finalize_active_recording(ScreenRecorderState& state);
+
+// Finalises the recording in progress before the process ends, on its own thread, waiting at
+// most `exit_wait`. Only the first call works.
 void finalize_active_recording_before_exit(const vt::fw::AppHandle& app);
 
 }  // namespace app_lib::screen_capture::recorder
