@@ -1,17 +1,19 @@
-// Start-up after the build settings were checked. Later issues add the API client's
-// base URL, the stores, the translations, the router and the providers here.
+// Start-up after the build settings were checked: the API client gets its base URL, the
+// translations load, and the root renders into #root.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App.tsx";
+import { setApiBaseUrl } from "./api/base-url.ts";
 import { appConfig } from "./core/app-config.ts";
+import "../i18n/index.ts";
+import { AppRoot } from "./shell/app-root.tsx";
 
 export function start(): void {
-  void appConfig; // evaluated at load: a build without VITE_API_BASE_URL stops before this line
+  setApiBaseUrl(appConfig.apiBaseUrl);
   const container = document.getElementById("root");
   if (!container) throw new Error("The document has no #root element");
   createRoot(container).render(
     <StrictMode>
-      <App />
+      <AppRoot />
     </StrictMode>,
   );
 }

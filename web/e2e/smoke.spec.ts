@@ -14,22 +14,20 @@ test.describe("in a plain browser", () => {
   test("the built app loads against the fake service", async ({ page, openApp, app, fakeService }) => {
     const errors = collectConsoleErrors(page);
     await openApp("/");
-    const placeholder = page.getByTestId("app-placeholder");
-    await expect(placeholder).toBeVisible();
-    await expect(placeholder).toHaveAttribute("data-shell", "browser");
-    await expect(page.getByRole("heading", { name: "Vantrel" })).toBeVisible();
+    await expect(page.getByRole("heading", { name: "Welcome to Vantrel" })).toBeVisible();
     expect(await page.evaluate(() => "__VT_DESKTOP__" in window)).toBe(false);
     expect(errors).toEqual([]);
 
     // The page's origin may call the fake service across origins (CORS).
     const status = await page.evaluate(async (url) => (await fetch(url)).status, `${fakeService.apiBaseUrl}/self`);
     expect(status).toBe(401);
-    expect(fakeService.requests()).toEqual([expect.objectContaining({ method: "GET", path: "/self", status: 401, origin: app.origin })]);
+    expect(fakeService.requests()).toContainEqual(expect.objectContaining({ method: "GET", path: "/self", status: 401, origin: app.origin }));
   });
 
   test("a history route gets the same document", async ({ page, openApp }) => {
     await openApp("/dashboard");
-    await expect(page.getByTestId("app-placeholder")).toBeVisible();
+    // Signed out, the route guard sends the visitor to the welcome page.
+    await expect(page.getByRole("heading", { name: "Welcome to Vantrel" })).toBeVisible();
   });
 });
 
@@ -39,10 +37,12 @@ test.describe("with the fake desktop host", () => {
   test("the built app sees the desktop shell", async ({ page, openApp, host }) => {
     const errors = collectConsoleErrors(page);
     await openApp("/");
-    await expect(page.getByTestId("app-placeholder")).toHaveAttribute("data-shell", "desktop");
+    await expect(page.getByRole("heading", { name: "Welcome to Vantrel" })).toBeVisible();
     expect(await page.evaluate(() => window.__VT_DESKTOP__?.windowLabel)).toBe("main");
+    const before = host?.callsOf("load_auth_tokens").length ?? 0;
+    expect(before).toBeGreaterThanOrEqual(1); // the start-up restores the stored sign-in
     expect(await page.evaluate(() => window.__VT_DESKTOP__?.invoke("load_auth_tokens"))).toBeNull();
-    expect(host?.callsOf("load_auth_tokens")).toHaveLength(1);
+    expect(host?.callsOf("load_auth_tokens")).toHaveLength(before + 1);
     expect(errors).toEqual([]);
   });
 });

@@ -1,0 +1,176 @@
+// The frame around every signed-in screen: title bar (desktop host), sidebar, content region with
+// its error boundary and offline banner, and the housekeeping that runs while a user is signed in.
+import { Outlet, useLocation, useNavigate } from "@tanstack/react-router";
+import { useCallback, useEffect, useLayoutEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { onAuthFailure } from "../api/client.ts";
+import { useAuthStore } from "../auth/auth-store.ts";
+import { isNoteTaker } from "../auth/roles.ts";
+import { isDesktopShell } from "../core/platform.ts";
+import { ErrorBoundary, OfflineBanner } from "../feedback/index.ts";
+import { useRecordingActivityStore } from "../services/recording-activity.ts";
+import { useUploadRecoveryStore } from "../services/recovery-index.ts";
+import { MAIN_CONTENT_ID } from "../ui/focus.ts";
+import { cn } from "../ui/cn.ts";
+import { useLogoutGuard } from "../wipe/logout-guard.tsx";
+import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
+import { resolveDateFormat } from "../stores/date-format.ts";
+import { useNoteTakerStore } from "../stores/note-taker-store.ts";
+import { useUiPreferencesStore } from "../stores/ui-preferences-store.ts";
+import { setCurrentDateFormat } from "../ui/format-date.ts";
+import { contentLabelKey, documentTitle } from "./route-titles.ts";
+import { useSessionExpiryWatch } from "./session-expiry.ts";
+import { COLLAPSED_SIDEBAR_WIDTH, Sidebar } from "./sidebar.tsx";
+import { TitleBar } from "./title-bar.tsx";
+import { useLayoutShortcuts } from "./use-layout-shortcuts.ts";
+
+const WIDE_VIEWPORT = "(min-width: 768px)";
+
+/** Recordings waiting for recovery, as the sidebar counts them (none while recording here). */
+function usePendingRecoveryCount(pathname: string): number {
+  const unplanned = useUploadRecoveryStore((state) => state.pendingSessions.filter((entry) => !entry.upload).length);
+  return isRecordingPath(pathname) ? 0 : unplanned;
+}
+
+export function AuthenticatedLayout() {
+  const { t, i18n } = useTranslation();
+  const navigate = useNavigate();
+  const pathname = useLocation({ select: (location) => location.pathname });
+  const user = useAuthStore((state) => state.user);
+  const noteTaker = isNoteTaker(user);
+  const prefs = useUiPreferencesStore();
+  const [mobileOpen, setMobileOpen] = useState(false);
+  const pendingRecoveryCount = usePendingRecoveryCount(pathname);
+  const go = useCallback((path: string) => void navigate({ to: path }), [navigate]);
+  const home = noteTaker ? "/notetaker-dashboard" : "/dashboard";
+  const record = useCallback(() => void navigate({ to: "/record", search: {} }), [navigate]);
+
+  const signOut = useCallback(
+    async (options: { preserveRecordings?: boolean }) => {
+      await useAuthStore.getState().logout(options);
+      toast.success(t("toast.signedOut"));
+      go("/");
+    },
+    [go, t],
+  );
+  const { requestLogout, dialog: logoutDialog } = useLogoutGuard(signOut);
+
+  useSessionExpiryWatch(() => {
+    toast.error(t("toast.sessionExpired"));
+    void useAuthStore
+      .getState()
+      .logout({ preserveRecordings: true })
+      .finally(() => go("/"));
+  });
+
+  useEffect(
+    () =>
+      onAuthFailure(() => {
+        toast.error(t("toast.sessionExpired"));
+        go("/");
+      }),
+    [go, t],
+  );
+
+  useLayoutShortcuts({
+    home: () => go(home),
+    record: noteTaker ? undefined : record,
+    archive: noteTaker ? undefined : () => go("/archive"),
+    settings: () => prefs.setSettingsOpen(true),
+    escape: () => {
+      if (useUiPreferencesStore.getState().settingsOpen) prefs.setSettingsOpen(false);
+    },
+  });
+
+  // A note-taker works only on the assigned sessions, their sessions and the captioner.
+  useEffect(() => {
+    if (noteTaker && !isNoteTakerPath(pathname)) void navigate({ to: "/notetaker-dashboard", replace: true });
+  }, [noteTaker, pathname, navigate]);
+
+  // Whether this user has assigned note-taking work feeds note-taker mode.
+  const userId = user?.id;
+  useEffect(() => {
+    if (userId && !noteTaker) void useNoteTakerStore.getState().refresh();
+  }, [userId, noteTaker]);
+
+  const location = user?.location;
+  useLayoutEffect(() => {
+    setCurrentDateFormat(resolveDateFormat(prefs.dateFormat, { location }));
+  }, [prefs.dateFormat, location]);
+
+  useEffect(() => {
+    document.title = documentTitle(t, pathname);
+  }, [pathname, t, i18n.language]);
+
+  useLayoutEffect(() => {
+    document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
+  }, [pathname]);
+
+  // No recorder lives in this page outside the recording screens: a flag left set is stale.
+  useEffect(() => {
+    if (!isRecordingPath(pathname) && useRecordingActivityStore.getState().isActive) useRecordingActivityStore.getState().deactivate();
+  }, [pathname]);
+
+  useEffect(() => {
+    const wide = window.matchMedia(WIDE_VIEWPORT);
+    const close = () => {
+      if (wide.matches) setMobileOpen(false);
+    };
+    close();
+    wide.addEventListener("change", close);
+    return () => wide.removeEventListener("change", close);
+  }, []);
+
+  if (!user) return null;
+  const sidebarWidth = prefs.sidebarCollapsed ? COLLAPSED_SIDEBAR_WIDTH : prefs.sidebarWidth;
+  const fullWidth = isFullWidthPath(pathname);
+
+  return (
+    <>
+      <div className="flex h-screen flex-col bg-background text-foreground">
+        {isDesktopShell && <TitleBar />}
+        <div className="flex min-h-0 flex-1 max-md:pt-8 xs:max-md:pt-11 sm:max-md:pt-14">
+          <a
+            href={`#${MAIN_CONTENT_ID}`}
+            className="sr-only z-50 rounded-md bg-card px-3 py-2 focus:not-sr-only focus:absolute focus:top-2 focus:left-2"
+          >
+            {t("common.skipToContent")}
+          </a>
+          <Sidebar
+            user={user}
+            currentPath={pathname}
+            width={prefs.sidebarWidth}
+            collapsed={prefs.sidebarCollapsed}
+            onNavigate={go}
+            onLogout={requestLogout}
+            onSettings={() => prefs.setSettingsOpen(true)}
+            onRecord={record}
+            onScreenRecord={isDesktopShell ? () => go("/screen-record") : undefined}
+            onUpload={() => go("/upload")}
+            onNewFolder={() => go("/folders")}
+            pendingRecoveryCount={pendingRecoveryCount}
+            mobileOpen={mobileOpen}
+            onMobileOpenChange={setMobileOpen}
+            onWidthChange={prefs.setSidebarWidth}
+            onCollapsedChange={prefs.setSidebarCollapsed}
+            noteTaker={noteTaker}
+          />
+          <main id={MAIN_CONTENT_ID} tabIndex={-1} aria-label={t(contentLabelKey(pathname))} className="relative min-w-0 flex-1 overflow-auto outline-none">
+            <ErrorBoundary onNavigateHome={() => go(home)}>
+              <div
+                data-slot="content-box"
+                className={cn("h-full", !fullWidth && "mx-auto w-full")}
+                style={fullWidth ? undefined : { maxWidth: CONTENT_WIDTH_BASE - sidebarWidth }}
+              >
+                <Outlet />
+              </div>
+            </ErrorBoundary>
+            <OfflineBanner />
+          </main>
+        </div>
+      </div>
+      {logoutDialog}
+    </>
+  );
+}

@@ -1,0 +1,116 @@
+// The route tree of the interface: guest screens under the guest layout, signed-in screens under
+// the signed-in layout, and the public caption view and pop-out panels straight under the root.
+import { createRootRoute, createRoute, createRouter, Outlet, useNavigate } from "@tanstack/react-router";
+import { LoginPage } from "../signin/login-page.tsx";
+import { MagicLinkLoginPage } from "../signin/magic-link-login-page.tsx";
+import { MagicLinkPage } from "../signin/magic-link-page.tsx";
+import { SignUpPage } from "../signin/sign-up-page.tsx";
+import { WelcomePage } from "../signin/welcome-page.tsx";
+import { AuthenticatedLayout } from "./authenticated-layout.tsx";
+import { guestGuard, podiumGuard, signedInGuard } from "./guards.ts";
+import { GuestLayout } from "./guest-layout.tsx";
+import { useZoom } from "../bridges/use-zoom.ts";
+import { useDeepLinkHandler } from "../deep-links/use-deep-link-handler.ts";
+import { DashboardPlaceholder, ScreenPlaceholder } from "./placeholders.tsx";
+import { textKeys } from "./search-params.ts";
+
+function RootOutlet() {
+  const navigate = useNavigate();
+  useDeepLinkHandler({ navigate: (path) => void navigate({ to: path }) });
+  useZoom();
+  return <Outlet />;
+}
+
+const rootRoute = createRootRoute({ component: RootOutlet });
+
+const guestRoute = createRoute({ getParentRoute: () => rootRoute, id: "guest", beforeLoad: guestGuard, component: GuestLayout });
+const guestPage = (path: string, component: () => React.ReactNode) => createRoute({ getParentRoute: () => guestRoute, path, component });
+
+const magicLinkRoute = createRoute({
+  getParentRoute: () => guestRoute,
+  path: "/magic-link",
+  validateSearch: textKeys(["email"]),
+  component: MagicLinkPage,
+});
+
+const authenticatedRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  id: "authenticated",
+  beforeLoad: signedInGuard,
+  component: AuthenticatedLayout,
+});
+
+function placeholderFor(screen: string) {
+  return function Placeholder() {
+    return <ScreenPlaceholder screen={screen} />;
+  };
+}
+
+const signedInPage = (path: string, screen: string) =>
+  createRoute({ getParentRoute: () => authenticatedRoute, path, component: placeholderFor(screen) });
+
+const recordRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/record",
+  validateSearch: textKeys(["recover", "folderId"]),
+  component: placeholderFor("RecordPage"),
+});
+
+const podiumRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/instructorpodium",
+  validateSearch: textKeys(["sharedfolder", "resume"]),
+  beforeLoad: podiumGuard,
+  component: placeholderFor("InstructorPodiumPage"),
+});
+
+const joinRoute = createRoute({ getParentRoute: () => rootRoute, path: "/join/$sessionId", component: placeholderFor("GuestCaptionPage") });
+
+const popoutRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/popout/$sessionId/$panelId",
+  beforeLoad: signedInGuard,
+  component: placeholderFor("PopoutPage"),
+});
+
+export const routeTree = rootRoute.addChildren([
+  guestRoute.addChildren([
+    guestPage("/", WelcomePage),
+    guestPage("/login", LoginPage),
+    guestPage("/signup", SignUpPage),
+    magicLinkRoute,
+    guestPage("/magic-link/$token", MagicLinkLoginPage),
+  ]),
+  authenticatedRoute.addChildren([
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/dashboard", component: DashboardPlaceholder }),
+    signedInPage("/folder/$folderId", "FolderDetailPage"),
+    signedInPage("/profile", "ProfilePage"),
+    signedInPage("/archive", "ArchivePage"),
+    recordRoute,
+    signedInPage("/upload", "UploadPage"),
+    signedInPage("/session/$sessionId", "SessionPage"),
+    signedInPage("/screen-record", "ScreenRecordPage"),
+    signedInPage("/recovery", "RecoveryPage"),
+    signedInPage("/notetaker-dashboard", "NoteTakerDashboardPage"),
+    signedInPage("/folders", "FoldersAllView"),
+    signedInPage("/sessions", "SessionsAllPage"),
+    signedInPage("/shared-folders", "FoldersAllView (shared)"),
+    podiumRoute,
+    signedInPage("/captioner/$sessionId", "CaptionerPage"),
+    signedInPage("/captioner/$sessionId/review", "CaptionerReviewPage"),
+  ]),
+  joinRoute,
+  popoutRoute,
+]);
+
+export function createAppRouter() {
+  return createRouter({ routeTree });
+}
+
+export const router = createAppRouter();
+
+declare module "@tanstack/react-router" {
+  interface Register {
+    router: typeof router;
+  }
+}
