@@ -11,8 +11,10 @@
 #include "logs.h"
 #include "platform_backend.h"
 #include "plugins.h"
+#include "plugins/capabilities.h"
 #include "screen_capture/mod.h"
 #include "screen_capture/recorder/state.h"
+#include "single_instance.h"
 #include "updater.h"
 
 namespace app_lib {
@@ -26,7 +28,8 @@ vt::Result<vt::fw::App> build_app(vt::fw::Context context, std::unique_ptr<vt::f
         .manage(std::make_shared<updater::PendingUpdate>())
         .manage(std::make_shared<updater::RecordingActivity>())
         .invoke_handler(dispatch)
-        .setup(logs::install_log_file);
+        .setup(logs::install_log_file)
+        .authorizer(capabilities::make_authorizer());
     if (options.paths) builder.paths(*options.paths);
     return builder.build(std::move(context), std::move(backend));
 }
@@ -62,6 +65,8 @@ void watch_exit_signals(sigset_t set, vt::fw::AppHandle app) {
 int run() {
     sigset_t signals = block_exit_signals();
     vt::fw::Context context = config::build_context_on_large_stack();
+    auto instance = single_instance::claim_for_launch(context);  // before any window opens
+    if (instance.forwarded()) return instance.exit_code();
     auto backend = make_platform_backend(context);
     auto app = build_app(std::move(context), std::move(backend));
     if (!app) {

@@ -73,7 +73,15 @@ void FakeBackend::quit(int code) {
 Result<void> FakeBackend::create_window(const WindowConfig& config) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (windows_.count(config.label)) return err("a window with the label '" + config.label + "' already exists");
-    windows_[config.label].config = config;
+    Window& w = windows_[config.label];
+    w.config = config;
+    w.state.title = config.title;
+    w.state.width = config.width;
+    w.state.height = config.height;
+    w.state.decorated = config.decorations;
+    w.state.resizable = config.resizable;
+    w.state.visible = config.visible;
+    w.state.focused = config.focus;
     return {};
 }
 
@@ -176,15 +184,96 @@ void FakeBackend::reload(const std::string& label) {
     it->second.channels.clear();
 }
 
-void FakeBackend::close_window(const std::string& label) {
+void FakeBackend::close_window(const std::string& label) { (void)destroy_window(label); }
+
+Result<void> FakeBackend::destroy_window(const std::string& label) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = windows_.find(label);
-        if (it == windows_.end()) return;
+        if (it == windows_.end()) return err("no window with the label '" + label + "'");
         it->second.page->page_gone();
         windows_.erase(it);
     }
     host_->on_window_destroyed(label);
+    return {};
+}
+
+Result<WindowState> FakeBackend::window_state(const std::string& label) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return err("no window with the label '" + label + "'");
+    return it->second.state;
+}
+
+Result<void> FakeBackend::change_state(const std::string& label, const std::function<void(WindowState&)>& change) {
+    Json resized;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = windows_.find(label);
+        if (it == windows_.end()) return err("no window with the label '" + label + "'");
+        WindowState& st = it->second.state;
+        int w = st.width, h = st.height;
+        change(st);
+        if (st.width != w || st.height != h) resized = Json{{"width", st.width}, {"height", st.height}};
+    }
+    if (!resized.is_null()) deliver_event(label, kWindowResizedEvent, resized);
+    return {};
+}
+
+// The fake screen that maximised and full-screen windows fill.
+namespace {
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+void fill_screen_or_restore(WindowState& st, const WindowConfig& config, bool fill) {
+    st.width = fill ? kScreenWidth : config.width;
+    st.height = fill ? kScreenHeight : config.height;
+}
+}  // namespace
+
+Result<void> FakeBackend::minimize(const std::string& label) {
+    return change_state(label, [](WindowState& st) {
+        st.minimized = true;
+        st.focused = false;
+    });
+}
+
+Result<void> FakeBackend::set_maximized(const std::string& label, bool maximized) {
+    auto config = window_config(label);
+    if (!config) return err("no window with the label '" + label + "'");
+    return change_state(label, [&](WindowState& st) {
+        st.maximized = maximized;
+        st.minimized = false;
+        if (!st.fullscreen) fill_screen_or_restore(st, *config, maximized);
+    });
+}
+
+Result<void> FakeBackend::set_fullscreen(const std::string& label, bool fullscreen) {
+    auto config = window_config(label);
+    if (!config) return err("no window with the label '" + label + "'");
+    return change_state(label, [&](WindowState& st) {
+        st.fullscreen = fullscreen;
+        fill_screen_or_restore(st, *config, fullscreen || st.maximized);
+    });
+}
+
+Result<void> FakeBackend::set_title(const std::string& label, const std::string& title) {
+    return change_state(label, [&](WindowState& st) { st.title = title; });
+}
+
+Result<void> FakeBackend::set_zoom(const std::string& label, double factor) {
+    if (!(factor > 0)) return err("the zoom factor must be positive");
+    return change_state(label, [&](WindowState& st) { st.zoom = factor; });
+}
+
+Result<void> FakeBackend::focus(const std::string& label) {
+    return change_state(label, [](WindowState& st) {
+        st.focused = true;
+        st.minimized = false;
+    });
+}
+
+Result<void> FakeBackend::start_dragging(const std::string& label) {
+    return change_state(label, [](WindowState&) {});
 }
 
 std::vector<FakeEvent> FakeBackend::events() const {

@@ -34,6 +34,15 @@ public:
     bool has_window(const std::string& label) const override;
     std::vector<std::string> window_labels() const override;
     void deliver_event(const std::string& target, const std::string& event, const Json& payload) override;
+    Result<WindowState> window_state(const std::string& label) const override;
+    Result<void> minimize(const std::string& label) override;
+    Result<void> set_maximized(const std::string& label, bool maximized) override;
+    Result<void> set_fullscreen(const std::string& label, bool fullscreen) override;
+    Result<void> set_title(const std::string& label, const std::string& title) override;
+    Result<void> set_zoom(const std::string& label, double factor) override;
+    Result<void> focus(const std::string& label) override;
+    Result<void> start_dragging(const std::string& label) override;
+    Result<void> destroy_window(const std::string& label) override;
 
     // ---- test controls (call from the thread acting as the main thread) ----
     // Runs queued main-loop tasks until none are left.
@@ -58,12 +67,15 @@ public:
 private:
     struct Window {
         WindowConfig config;
+        WindowState state;
         std::shared_ptr<PageLifetime> page = std::make_shared<PageLifetime>();
         std::vector<std::pair<std::string, Listener>> listeners;
         std::map<std::uint64_t, bool> channels;
     };
     class Transport;
     ChannelResolver resolver_for(const std::string& label);
+    // Applies `change` to the window's state; a size change is announced to its page.
+    Result<void> change_state(const std::string& label, const std::function<void(WindowState&)>& change);
     void record_channel_message(std::uint64_t id, ChannelMessage message);
     std::shared_ptr<Transport> transport_;
 

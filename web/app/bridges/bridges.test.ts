@@ -60,13 +60,13 @@ describe("window controls and web view zoom", () => {
   });
 
   it("act on the calling window in the host and turn failures into warnings", async () => {
-    const host = installStubHost({ "plugin:window|is_maximized": () => true, "plugin:webview|set_zoom": () => null }, "panel-x");
+    const host = installStubHost({ "plugin:window|is_maximized": () => true, "plugin:webview|set_webview_zoom": () => null }, "panel-x");
     await expect(isWindowMaximized()).resolves.toBe(true);
     await expect(isWindowDecorated()).resolves.toBeNull();
     await minimizeWindow();
     expect(messagesAt("warn")).toEqual(expect.arrayContaining(["Failed to read window decoration state", "Failed to minimize window"]));
     await expect(setWebviewZoom(125)).resolves.toBe(true);
-    expect(host.calls.at(-1)).toEqual({ cmd: "plugin:webview|set_zoom", args: { scaleFactor: 1.25 } });
+    expect(host.calls.at(-1)).toEqual({ cmd: "plugin:webview|set_webview_zoom", args: { scaleFactor: 1.25 } });
     expect(host.calls[0]).toEqual({ cmd: "plugin:window|is_maximized", args: { label: "panel-x" } });
     const resized = vi.fn();
     const stop = onWindowResized(resized);
@@ -168,7 +168,7 @@ describe("useZoom", () => {
   });
 
   it("applies the level in the host, takes the shortcut keys, and follows a storage event", async () => {
-    const host = installStubHost({ "plugin:webview|set_zoom": () => null });
+    const host = installStubHost({ "plugin:webview|set_webview_zoom": () => null });
     const { unmount } = renderHook(() => useZoom());
     const press = new KeyboardEvent("keydown", { key: "=", ctrlKey: true, cancelable: true, bubbles: true });
     await act(async () => {

@@ -6,7 +6,7 @@ export const HOST_COMMANDS = {
   close: "plugin:window|close",
   isDecorated: "plugin:window|is_decorated",
   isMaximized: "plugin:window|is_maximized",
-  setZoom: "plugin:webview|set_zoom",
+  setZoom: "plugin:webview|set_webview_zoom",
   currentDeepLinks: "plugin:deep-link|get_current",
 } as const;
 

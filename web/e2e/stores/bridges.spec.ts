@@ -17,12 +17,12 @@ test.describe("in the desktop host", () => {
   });
 
   test("the zoom shortcut sets the web view zoom and the zoom factor", async ({ page, openHarness, host }) => {
-    host!.handle("plugin:webview|set_zoom", () => null);
+    host!.handle("plugin:webview|set_webview_zoom", () => null);
     await openHarness();
     await page.evaluate(() => window.__vtStores.mountRoot());
     await page.keyboard.press("Control+Equal");
     await expect.poll(() => page.evaluate(() => document.documentElement.style.getPropertyValue("--app-zoom-factor"))).toBe("1.1");
-    expect(host!.callsOf("plugin:webview|set_zoom").map((call) => call.args)).toEqual([{ scaleFactor: 1 }, { scaleFactor: 1.1 }]);
+    expect(host!.callsOf("plugin:webview|set_webview_zoom").map((call) => call.args)).toEqual([{ scaleFactor: 1 }, { scaleFactor: 1.1 }]);
   });
 });
 

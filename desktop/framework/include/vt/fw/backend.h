@@ -29,6 +29,28 @@ struct WindowConfig {
     bool zoom_hotkeys_enabled = false;
 };
 
+// What a window looks like now. Sizes and positions are logical pixels.
+struct WindowState {
+    std::string title;
+    int x = 0;
+    int y = 0;
+    int width = 0;   // inner size
+    int height = 0;
+    double scale_factor = 1.0;
+    double zoom = 1.0;  // the web view's zoom factor, 1 = 100 %
+    bool maximized = false;
+    bool minimized = false;
+    bool fullscreen = false;
+    bool focused = false;
+    bool visible = true;
+    bool decorated = true;
+    bool resizable = true;
+};
+
+// Delivered by the backend to a window's own page when its size changes (maximise, restore,
+// full screen and resizing included): payload {"width", "height"}.
+inline constexpr const char* kWindowResizedEvent = "window://resized";
+
 // What the backend reports to the framework. All calls arrive on the main thread.
 class BackendHost {
 public:
@@ -59,6 +81,21 @@ public:
     virtual std::vector<std::string> window_labels() const = 0;
     // Delivers an event to the pages of all windows (target empty) or of the window `target`.
     virtual void deliver_event(const std::string& target, const std::string& event, const Json& payload) = 0;
+
+    // Window operations behind the framework's window and web-view commands. An unknown label
+    // is an error; create_window is also how windows are opened at run time (a duplicate label
+    // is refused).
+    virtual Result<WindowState> window_state(const std::string& label) const = 0;
+    virtual Result<void> minimize(const std::string& label) = 0;
+    virtual Result<void> set_maximized(const std::string& label, bool maximized) = 0;
+    virtual Result<void> set_fullscreen(const std::string& label, bool fullscreen) = 0;
+    virtual Result<void> set_title(const std::string& label, const std::string& title) = 0;
+    virtual Result<void> set_zoom(const std::string& label, double factor) = 0;
+    virtual Result<void> focus(const std::string& label) = 0;
+    // Moves the window with the pointer button that is held down now (a press in a drag region).
+    virtual Result<void> start_dragging(const std::string& label) = 0;
+    // Closes the window at once; the framework hears of it as a destroyed window.
+    virtual Result<void> destroy_window(const std::string& label) = 0;
 };
 
 }  // namespace vt::fw

@@ -1,0 +1,218 @@
+// Measures the real web view against plain baselines:
+//   webview_bench roundtrip         16 MiB raw answers page -> host -> page, beside reading the
+//                                   same bytes from a file in the host
+//   webview_bench startup-app       the application: process start to the main window's first paint
+//   webview_bench startup-blank     a minimal WebKitGTK window loading a blank page, likewise
+// The startup modes print the wall-clock time of the first paint in ms; bench/webview/run
+// starts them and compares.
+#include <gtk/gtk.h>
+#include <time.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "config.h"
+#include "lib.h"
+#include "vt/fw/app.h"
+#include "vt/fw/args.h"
+#include "vt/fw/webkitgtk/webkitgtk_backend.h"
+#include "vt_app_assets.h"
+#include "webview_bench_assets.h"
+
+namespace {
+
+constexpr std::size_t kSize = 16 * 1024 * 1024;
+constexpr int kRounds = 8;
+
+double monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Wall-clock time, comparable with the start time the run script takes before starting us.
+double wall_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+std::filesystem::path scratch(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / (std::string("vt-bench-") + name + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+vt::fw::Bytes read_all(const std::filesystem::path& p) {
+    vt::fw::Bytes out(kSize);
+    std::ifstream in(p, std::ios::binary);
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    return out;
+}
+
+// The page's script resolves once a frame has been drawn after the document loaded.
+const char* kPainted = R"(
+    if (document.readyState === 'loading') return false;
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return true;)";
+
+int roundtrip() {
+    auto dir = scratch("roundtrip");
+    auto file = dir / "chunk.bin";
+    {
+        std::vector<char> data(kSize);
+        for (std::size_t i = 0; i < kSize; ++i) data[i] = static_cast<char>(i * 131 + 7);
+        std::ofstream(file, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    }
+    // Baseline: the same bytes read from the (cached) file in the host.
+    read_all(file);
+    double t0 = monotonic_ms();
+    std::size_t read_bytes = 0;
+    for (int i = 0; i < kRounds; ++i) read_bytes += read_all(file).size();
+    double file_ms = monotonic_ms() - t0;
+
+    vt::fw::WebKitGtkOptions options;
+    options.web = vt_bench::bench_web();
+    options.storage_dir = dir / "webview";
+    auto backend = vt::fw::WebKitGtkBackend::create(std::move(options));
+    if (!backend) {
+        std::fprintf(stderr, "%s\n", backend.error().c_str());
+        return 1;
+    }
+    vt::fw::Json report;
+    vt::fw::Context ctx;
+    ctx.info = {"Vantrel", "2.1.0", "com.vantrel.desktop"};
+    ctx.windows.push_back({.label = "main", .url = "/?rounds=" + std::to_string(kRounds), .title = "bench", .width = 400, .height = 300});
+    vt::fw::Paths paths;
+    paths.app_data = dir;
+    auto app = vt::fw::AppBuilder()
+                   .paths(paths)
+                   .invoke_handler([&](const vt::fw::AppHandle& h, vt::fw::Invocation& inv) {
+                       if (inv.command == "bench_bytes") {
+                           // As a chunk read would: from the file, on a worker.
+                           h.spawn_command(inv, [file](vt::fw::Invocation&) { return vt::fw::Answer::raw(read_all(file)); });
+                           return true;
+                       }
+                       if (inv.command == "bench_done") {
+                           report = inv.args;
+                           inv.respond(vt::fw::Answer::null());
+                           h.request_exit(0);
+                           return true;
+                       }
+                       return false;
+                   })
+                   .build(ctx, std::move(backend.value()));
+    if (!app) return 1;
+    app->run({});
+    std::filesystem::remove_all(dir);
+    if (!report.contains("ms")) {
+        std::fprintf(stderr, "the page failed: %s\n", report.dump().c_str());
+        return 1;
+    }
+    double page_ms = report["ms"].get<double>();
+    double mb = static_cast<double>(kSize) * kRounds / 1e6;
+    double webview_rate = mb / (page_ms / 1000.0);
+    double file_rate = static_cast<double>(read_bytes) / 1e6 / (file_ms / 1000.0);
+    std::printf("raw round trip: %.3f (web view %.0f MB/s, %.1f ms per 16 MiB answer; file read %.0f MB/s)\n",
+                webview_rate / file_rate, webview_rate, page_ms / kRounds, file_rate);
+    return 0;
+}
+
+// Polls the page until it has painted, then prints the time and ends the process.
+void report_paint_when_ready(WebKitWebView* view) {
+    struct Poll {
+        WebKitWebView* view;
+        bool pending = false;
+    };
+    auto* poll = new Poll{view};
+    g_timeout_add(5, [](gpointer data) -> gboolean {
+        auto* p = static_cast<Poll*>(data);
+        if (p->pending) return G_SOURCE_CONTINUE;
+        p->pending = true;
+        webkit_web_view_call_async_javascript_function(
+            p->view, kPainted, -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer d) {
+                auto* pp = static_cast<Poll*>(d);
+                JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                bool painted = v && jsc_value_is_boolean(v) && jsc_value_to_boolean(v);
+                if (v) g_object_unref(v);
+                if (painted) {
+                    std::printf("%.3f\n", wall_ms());
+                    std::fflush(stdout);
+                    std::_Exit(0);
+                }
+                pp->pending = false;
+            },
+            p);
+        return G_SOURCE_CONTINUE;
+    }, poll);
+}
+
+int startup_blank() {
+    gtk_init(nullptr, nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(view, "about:blank");
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
+                         if (e == WEBKIT_LOAD_FINISHED) report_paint_when_ready(v);
+                     }),
+                     nullptr);
+    gtk_main();
+    return 1;
+}
+
+int startup_app() {
+    // The application as run() builds it, with its storage in a scratch home.
+    auto home = scratch("startup");
+    setenv("HOME", home.c_str(), 1);
+    for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME"}) unsetenv(v);
+    vt::fw::Context context = app_lib::config::build_context_on_large_stack();
+    vt::fw::WebKitGtkOptions options;
+    options.web = app_lib::embedded_web();
+    options.app_id = context.info.identifier;
+    options.storage_dir = home / "webview";
+    auto backend = vt::fw::WebKitGtkBackend::create(std::move(options));
+    if (!backend) return 1;
+    auto* raw = backend.value().get();
+    auto app = app_lib::build_app(std::move(context), std::move(backend.value()));
+    if (!app) return 1;
+    app->run([raw](const vt::fw::AppHandle&, const vt::fw::RunEvent& e) {
+        if (e.kind != vt::fw::RunEventKind::Ready) return;
+        // Polls through the backend until the interface's document has painted.
+        g_timeout_add(5, [](gpointer b) -> gboolean {
+            static bool pending = false;
+            if (pending) return G_SOURCE_CONTINUE;
+            pending = true;
+            static_cast<vt::fw::WebKitGtkBackend*>(b)->run_script("main", std::string("if (location.protocol !== 'vantrel-app:') return false;") + kPainted,
+                                [](vt::Result<vt::fw::Json> r) {
+                                    pending = false;
+                                    if (r && r.value() == true) {
+                                        std::printf("%.3f\n", wall_ms());
+                                        std::fflush(stdout);
+                                        std::_Exit(0);
+                                    }
+                                });
+            return G_SOURCE_CONTINUE;
+        }, raw);
+    });
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "roundtrip") return roundtrip();
+    if (mode == "startup-app") return startup_app();
+    if (mode == "startup-blank") return startup_blank();
+    std::fprintf(stderr, "usage: webview_bench roundtrip|startup-app|startup-blank\n");
+    return 2;
+}

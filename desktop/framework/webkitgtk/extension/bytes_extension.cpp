@@ -1,0 +1,122 @@
+// Loaded by WebKit into each web content process. It gives the top frame of the application's
+// pages a fast path for raw-byte answers: the host hands the bytes over in shared memory (a
+// memfd attached to a page message) instead of through the custom scheme, which WebKit streams
+// in 8 KiB pieces. The page takes them by id as an ArrayBuffer.
+//
+// Runs inside WebKit's process: no exception may leave a callback, and nothing here trusts
+// the message beyond its shape.
+#include <sys/mman.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string g_app_origin;  // from the host's initialisation data
+
+// Defines the page's taker (window.__vtBytes, which the bridge takes and removes at document
+// start) and answers the function that stores an arrived buffer under its id.
+constexpr const char* kStore = R"js((function () {
+  const waiting = new Map(), ready = new Map();
+  function take(id) {
+    if (ready.has(id)) { const b = ready.get(id); ready.delete(id); return Promise.resolve(b); }
+    return new Promise((resolve) => waiting.set(id, resolve));
+  }
+  Object.defineProperty(window, "__vtBytes", { value: take, configurable: true, enumerable: false, writable: false });
+  return function put(id, buffer) {
+    const resolve = waiting.get(id);
+    if (resolve) { waiting.delete(id); resolve(buffer); } else ready.set(id, buffer);
+  };
+})())js";
+
+constexpr std::size_t kMaxBytes = 1ull << 31;
+
+bool own_page(WebKitFrame* frame) {
+    const char* uri = webkit_frame_get_uri(frame);
+    if (!uri || g_app_origin.empty()) return false;
+    std::string u = uri;
+    return u.compare(0, g_app_origin.size(), g_app_origin) == 0 &&
+           (u.size() == g_app_origin.size() || u[g_app_origin.size()] == '/');
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    // Only the top frame of the application's own pages; any other document has no taker.
+    g_object_set_data(G_OBJECT(page), "vt-put", nullptr);
+    if (!webkit_frame_is_main_frame(frame) || !own_page(frame)) return;
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    JSCValue* put = jsc_context_evaluate(context, kStore, -1);
+    if (put && jsc_value_is_function(put)) g_object_set_data_full(G_OBJECT(page), "vt-put", put, g_object_unref);
+    else if (put) g_object_unref(put);
+    g_object_unref(context);
+}
+
+// Copies the shared memory into a new ArrayBuffer of the page (WebKit does not allow buffers
+// over outside memory) and stores it under its id.
+bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
+    auto* put = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(page), "vt-put"));
+    GVariant* params = webkit_user_message_get_parameters(message);
+    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+    if (!put || !params || !fds || !g_variant_is_of_type(params, G_VARIANT_TYPE("(st)")) ||
+        g_unix_fd_list_get_length(fds) != 1) {
+        return false;
+    }
+    const char* id = nullptr;
+    guint64 size = 0;
+    g_variant_get(params, "(&st)", &id, &size);
+    if (size > kMaxBytes) return false;
+    int fd = g_unix_fd_list_get(fds, 0, nullptr);
+    if (fd < 0) return false;
+    void* mapped = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
+    close(fd);
+    if (mapped == MAP_FAILED) return false;
+
+    JSCContext* context = jsc_value_get_context(put);
+    JSCValue* ctor = jsc_context_get_value(context, "ArrayBuffer");
+    JSCValue* length = jsc_value_new_number(context, static_cast<double>(size));
+    JSCValue* buffer = jsc_value_constructor_call(ctor, JSC_TYPE_VALUE, length, G_TYPE_NONE);
+    bool ok = false;
+    if (buffer && jsc_value_is_array_buffer(buffer)) {
+        gsize got = 0;
+        void* data = jsc_value_array_buffer_get_data(buffer, &got);
+        if (got == size) {
+            if (size) std::memcpy(data, mapped, size);
+            JSCValue* r = jsc_value_function_call(put, G_TYPE_STRING, id, JSC_TYPE_VALUE, buffer, G_TYPE_NONE);
+            if (r) g_object_unref(r);
+            ok = true;
+        }
+    }
+    if (mapped) munmap(mapped, size);
+    if (buffer) g_object_unref(buffer);
+    g_object_unref(length);
+    g_object_unref(ctor);
+    return ok;
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), "vt-bytes") != 0) return FALSE;
+    bool ok = false;
+    try {
+        ok = deliver(page, message);
+    } catch (...) {
+    }
+    // The reply tells the host whether the page holds the bytes now.
+    webkit_user_message_send_reply(message, webkit_user_message_new(ok ? "vt-bytes-taken" : "vt-bytes-refused", nullptr));
+    return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                              const GVariant* data) {
+    auto* v = const_cast<GVariant*>(data);
+    if (v && g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) g_app_origin = g_variant_get_string(v, nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                     nullptr);
+}

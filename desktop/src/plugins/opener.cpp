@@ -1,0 +1,117 @@
+#include "plugins/opener.h"
+
+#include <sys/stat.h>
+
+#include "vt/fw/args.h"
+
+namespace app_lib::plugins {
+namespace {
+
+using vt::fw::Answer;
+using vt::fw::Invocation;
+
+constexpr std::size_t kMaxUrl = 8192;
+
+bool has_control_characters(std::string_view s) {
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+// An existing item named by an absolute path without "..".
+vt::Result<std::filesystem::path> existing_item(const std::string& path) {
+    std::filesystem::path p(path);
+    if (!p.is_absolute() || has_control_characters(path)) return vt::err("Cannot reveal " + path + ": not an absolute path");
+    for (const auto& part : p) {
+        if (part == "..") return vt::err("Cannot reveal " + path + ": the path must not contain '..'");
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return vt::err("Cannot reveal " + path + ": it does not exist");
+    return p.lexically_normal();
+}
+
+class OpenerPlugin final : public vt::fw::Plugin {
+public:
+    OpenerPlugin(std::shared_ptr<Launcher> launcher, const capabilities::Scope* scope)
+        : launcher_(std::move(launcher)), scope_(scope) {}
+
+    std::string name() const override { return "opener"; }
+
+    bool invoke(const vt::fw::AppHandle& app, const std::string& command, Invocation& inv) override {
+        if (command == "open_url") {
+            auto url = vt::fw::args::string(inv, "url");
+            if (!url) {
+                inv.respond(Answer::failure(url.error()));
+                return true;
+            }
+            // Choosing the program would let the page run any program on the machine.
+            if (inv.args.contains("with") && !inv.args["with"].is_null()) {
+                inv.respond(Answer::failure("Opening a link with a chosen program is not allowed"));
+                return true;
+            }
+            if (url->size() > kMaxUrl || has_control_characters(*url) || !url_allowed(scope_, *url)) {
+                inv.respond(Answer::failure("Not allowed to open url " + *url));
+                return true;
+            }
+            auto launcher = launcher_;
+            std::string target = *url;
+            app.spawn_command(inv, [launcher, target](Invocation&) {
+                auto r = launcher->open_uri(target);
+                return r ? Answer::null() : Answer::failure("Failed to open url " + target + ": " + r.error());
+            });
+            return true;
+        }
+        if (command == "reveal_item_in_dir") {
+            std::vector<std::string> paths;
+            if (inv.args.contains("paths")) {
+                auto list = vt::fw::args::string_list(inv, "paths");
+                if (!list) {
+                    inv.respond(Answer::failure(list.error()));
+                    return true;
+                }
+                paths = std::move(*list);
+            } else {
+                auto one = vt::fw::args::string(inv, "path");
+                if (!one) {
+                    inv.respond(Answer::failure(one.error()));
+                    return true;
+                }
+                paths.push_back(std::move(*one));
+            }
+            auto launcher = launcher_;
+            app.spawn_command(inv, [launcher, paths](Invocation&) {
+                for (const auto& p : paths) {
+                    auto item = existing_item(p);
+                    if (!item) return Answer::failure(item.error());
+                    if (auto r = launcher->show_item(*item); !r) return Answer::failure("Cannot reveal " + p + ": " + r.error());
+                }
+                return Answer::null();
+            });
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<Launcher> launcher_;
+    const capabilities::Scope* scope_;
+};
+
+}  // namespace
+
+bool url_allowed(const capabilities::Scope* scope, std::string_view url) {
+    if (!scope) return false;
+    for (const auto& entry : scope->allow) {
+        if (!entry.contains("url") || !entry["url"].is_string()) continue;
+        if (capabilities::glob_matches(entry["url"].get_ref<const std::string&>(), url)) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<vt::fw::Plugin> make_opener_plugin(std::shared_ptr<Launcher> launcher,
+                                                   const capabilities::Scope* url_scope) {
+    return std::make_unique<OpenerPlugin>(std::move(launcher), url_scope);
+}
+
+}  // namespace app_lib::plugins
