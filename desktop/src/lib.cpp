@@ -2,8 +2,12 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 #include "config.h"
@@ -53,11 +57,36 @@ sigset_t block_exit_signals() {
     return set;
 }
 
+std::atomic<pid_t> exit_signal_waiter{0};
+
+extern "C" void forward_exit_signal(int sig) {
+    pid_t tid = exit_signal_waiter.load();
+    if (tid > 0) ::syscall(SYS_tgkill, ::getpid(), tid, sig);
+}
+
 void watch_exit_signals(sigset_t set, vt::fw::AppHandle app) {
-    std::thread([set, app] {
+    std::promise<void> started;
+    auto ready = started.get_future();
+    std::thread([set, app, started = std::move(started)]() mutable {
+        exit_signal_waiter.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+        started.set_value();
         int sig = 0;
         while (sigwait(&set, &sig) == 0) app.request_exit(0);
     }).detach();
+    ready.wait();
+    // Threads that libraries start while they load (JavaScriptCore's) leave the signals
+    // unblocked. With a window the main loop handles them; without one nothing would, and the
+    // default action would end the process before a recording is finalised, so any such
+    // delivery is handed to the waiting thread.
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction forward {};
+        forward.sa_handler = forward_exit_signal;
+        sigemptyset(&forward.sa_mask);
+        forward.sa_flags = SA_RESTART;
+        sigaction(sig, &forward, nullptr);
+    }
 }
 
 }  // namespace
