@@ -82,6 +82,8 @@ Result<void> FakeBackend::create_window(const WindowConfig& config) {
     w.state.resizable = config.resizable;
     w.state.visible = config.visible;
     w.state.focused = config.focus;
+    w.state.outer_width = config.width;
+    w.state.outer_height = config.height;
     return {};
 }
 
@@ -214,6 +216,8 @@ Result<void> FakeBackend::change_state(const std::string& label, const std::func
         WindowState& st = it->second.state;
         int w = st.width, h = st.height;
         change(st);
+        st.outer_width = st.width;  // the fake draws no frame
+        st.outer_height = st.height;
         if (st.width != w || st.height != h) resized = Json{{"width", st.width}, {"height", st.height}};
     }
     if (!resized.is_null()) deliver_event(label, kWindowResizedEvent, resized);
@@ -274,6 +278,39 @@ Result<void> FakeBackend::focus(const std::string& label) {
 
 Result<void> FakeBackend::start_dragging(const std::string& label) {
     return change_state(label, [](WindowState&) {});
+}
+
+Result<void> FakeBackend::request_close(const std::string& label) {
+    if (!has_window(label)) return err("no window with the label '" + label + "'");
+    deliver_event(label, kWindowCloseRequestedEvent, nullptr);
+    if (!has_window(label)) return {};  // a listener closed it already
+    return destroy_window(label);
+}
+
+Result<void> FakeBackend::toggle_devtools(const std::string& label) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return err("no window with the label '" + label + "'");
+    ++it->second.devtools_toggles;
+    return {};
+}
+
+void* FakeBackend::native_window(const std::string& label) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : const_cast<Window*>(&it->second);
+}
+
+int FakeBackend::devtools_toggles(const std::string& label) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(label);
+    return it == windows_.end() ? 0 : it->second.devtools_toggles;
+}
+
+// Two side-by-side screens: the fake screen windows fill, and a smaller one on its right.
+std::vector<MonitorInfo> FakeBackend::monitors() const {
+    return {MonitorInfo{"FAKE-1", 0, 0, kScreenWidth, kScreenHeight, 1.0, true},
+            MonitorInfo{"FAKE-2", kScreenWidth, 0, 1280, 1024, 2.0, false}};
 }
 
 std::vector<FakeEvent> FakeBackend::events() const {

@@ -43,6 +43,13 @@ public:
     Result<void> focus(const std::string& label) override;
     Result<void> start_dragging(const std::string& label) override;
     Result<void> destroy_window(const std::string& label) override;
+    // The page hears the close request (if it listens) and then the window closes.
+    Result<void> request_close(const std::string& label) override;
+    Result<void> toggle_devtools(const std::string& label) override;
+    std::vector<MonitorInfo> monitors() const override;
+    std::optional<std::pair<int, int>> cursor_position() const override { return std::nullopt; }
+    // A stand-in handle, distinct per open window; nothing may dereference it.
+    void* native_window(const std::string& label) const override;
 
     // ---- test controls (call from the thread acting as the main thread) ----
     // Runs queued main-loop tasks until none are left.
@@ -63,6 +70,7 @@ public:
     void request_exit(int code) { host_->on_exit_requested(code); }
     std::vector<FakeEvent> events() const;
     std::optional<WindowConfig> window_config(const std::string& label) const;
+    int devtools_toggles(const std::string& label) const;
 
 private:
     struct Window {
@@ -71,6 +79,7 @@ private:
         std::shared_ptr<PageLifetime> page = std::make_shared<PageLifetime>();
         std::vector<std::pair<std::string, Listener>> listeners;
         std::map<std::uint64_t, bool> channels;
+        int devtools_toggles = 0;
     };
     class Transport;
     ChannelResolver resolver_for(const std::string& label);

@@ -5,6 +5,8 @@
 namespace vt::fw {
 namespace {
 
+constexpr const char* kFrameworkVersion = "1.0.0";
+
 Answer to_answer(Result<void> r) { return r ? Answer::null() : Answer::failure(r.error()); }
 
 class EventPlugin final : public Plugin {
@@ -18,6 +20,21 @@ public:
         if (command == "emit_to") {
             auto target = args::string(inv, "target");
             inv.respond(target ? to_answer(emit(app, inv, *target)) : Answer::failure(target.error()));
+            return true;
+        }
+        // Listeners live in the page (the host delivers every event to each page, which keeps
+        // its own handlers), so the host side only checks the name and hands out a number.
+        if (command == "listen") {
+            auto event = args::string(inv, "event");
+            if (!event) inv.respond(Answer::failure(event.error()));
+            else if (!valid_event_name(*event)) inv.respond(Answer::failure(args::invalid(inv, "event", "expected an event name").text));
+            else inv.respond(Answer::value(next_listener_++));
+            return true;
+        }
+        if (command == "unlisten") {
+            auto event = args::string(inv, "event");
+            auto id = args::u64(inv, "eventId");
+            inv.respond(!event ? Answer::failure(event.error()) : !id ? Answer::failure(id.error()) : Answer::null());
             return true;
         }
         return false;
@@ -36,6 +53,8 @@ private:
         }
         return {};
     }
+
+    std::uint64_t next_listener_ = 1;  // main thread only
 };
 
 class AppInfoPlugin final : public Plugin {
@@ -46,6 +65,12 @@ public:
         if (command == "name") inv.respond(Answer::value(info.name));
         else if (command == "version") inv.respond(Answer::value(info.version));
         else if (command == "identifier") inv.respond(Answer::value(info.identifier));
+        else if (command == "framework_version") inv.respond(Answer::value(kFrameworkVersion));
+        else if (command == "supports_multiple_windows") inv.respond(Answer::value(true));
+        // Runs from its build or install folder, not from a package the framework knows.
+        else if (command == "bundle_type") inv.respond(Answer::null());
+        // Application-level events (a system back button) do not occur on this platform.
+        else if (command == "register_listener" || command == "remove_listener") inv.respond(Answer::null());
         else return false;
         return true;
     }
@@ -67,6 +92,8 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
     std::vector<std::unique_ptr<Plugin>> out;
     out.push_back(std::make_unique<EventPlugin>());
     out.push_back(std::make_unique<AppInfoPlugin>());
+    out.push_back(make_window_plugin());
+    out.push_back(make_webview_plugin());
     return out;
 }
 

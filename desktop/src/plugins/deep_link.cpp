@@ -49,10 +49,14 @@ public:
             auto urls = links_in(request.urls, schemes);
             if (urls.empty()) {
                 vt::log::info(kTarget, "Another launch asked for the main window");
-                return;
+            } else {
+                *links->current.lock() = urls;
+                app.emit_to("main", "deep-link://new-url", Json(urls));
             }
-            *links->current.lock() = urls;
-            app.emit_to("main", "deep-link://new-url", Json(urls));
+            // Either way the user is looking for the application: bring its window forward.
+            app.post_to_main([app] {
+                if (auto r = app.backend().focus("main"); !r) vt::log::info(kTarget, "No main window to bring forward");
+            });
         });
         return {};
     }

@@ -21,6 +21,7 @@ struct MessageRequest {
     MessageButtons buttons = MessageButtons::Ok;
     std::optional<std::string> ok_label;      // the Ok or Yes button's text
     std::optional<std::string> cancel_label;  // the Cancel or No button's text
+    void* parent = nullptr;                   // the calling window's native handle, if it has one
 };
 
 struct FileFilter {
@@ -37,6 +38,7 @@ struct FileRequest {
     std::vector<FileFilter> filters;
     bool multiple = false;
     bool directory = false;
+    void* parent = nullptr;  // the calling window's native handle, if it has one
 };
 
 class DialogPresenter {

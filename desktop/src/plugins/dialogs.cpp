@@ -123,7 +123,9 @@ public:
                 inv.respond(Answer::failure(request.error()));
                 return true;
             }
-            app.post_to_main([presenter, r = std::move(*request), responder = inv.responder] {
+            app.post_to_main([app, presenter, r = std::move(*request), label = inv.window_label,
+                              responder = inv.responder]() mutable {
+                r.parent = app.backend().native_window(label);
                 presenter->message(r, [responder](vt::Result<std::string> pressed) {
                     responder.respond(pressed ? Answer::value(*pressed) : Answer::failure(pressed.error()));
                 });
@@ -138,7 +140,9 @@ public:
                 return true;
             }
             bool list = mode == FileRequest::Mode::Open && request->multiple;
-            app.post_to_main([presenter, r = std::move(*request), list, responder = inv.responder] {
+            app.post_to_main([app, presenter, r = std::move(*request), list, label = inv.window_label,
+                              responder = inv.responder]() mutable {
+                r.parent = app.backend().native_window(label);
                 presenter->choose(r, [responder, list](vt::Result<std::vector<std::string>> chosen) {
                     if (!chosen) responder.respond(Answer::failure(chosen.error()));
                     else if (chosen->empty()) responder.respond(Answer::null());

@@ -58,6 +58,9 @@ void on_choose_response(GtkDialog* dialog, gint response, gpointer data) {
     done(std::move(paths));
 }
 
+// The dialog stays above its window and is centred on it.
+GtkWindow* parent_of(void* native) { return native && GTK_IS_WINDOW(native) ? GTK_WINDOW(native) : nullptr; }
+
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(g_ascii_toupper(c));
     return s;
@@ -71,7 +74,7 @@ public:
                               : r.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                               : r.buttons == MessageButtons::Ok ? GTK_MESSAGE_INFO
                                                                 : GTK_MESSAGE_QUESTION;
-        GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", r.message.c_str());
+        GtkWidget* d = gtk_message_dialog_new(parent_of(r.parent), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", r.message.c_str());
         if (!r.title.empty()) gtk_window_set_title(GTK_WINDOW(d), r.title.c_str());
         auto label = [](const std::optional<std::string>& custom, const char* fallback) {
             return custom ? custom->c_str() : fallback;
@@ -100,9 +103,10 @@ public:
         GtkFileChooserAction action = save          ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : r.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
-        GtkWidget* d = gtk_file_chooser_dialog_new(r.title.empty() ? nullptr : r.title.c_str(), nullptr, action,
+        GtkWidget* d = gtk_file_chooser_dialog_new(r.title.empty() ? nullptr : r.title.c_str(), parent_of(r.parent), action,
                                                    "_Cancel", GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open",
                                                    GTK_RESPONSE_ACCEPT, nullptr);
+        gtk_window_set_modal(GTK_WINDOW(d), TRUE);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(chooser, TRUE);
         gtk_file_chooser_set_select_multiple(chooser, !save && r.multiple);

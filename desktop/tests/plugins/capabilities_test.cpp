@@ -123,6 +123,21 @@ TEST(CapabilityTable, WindowRulesThroughTheApplication) {
         {"other", "plugin:store|load", false},
         {"other", "plugin:path|join", false},
         {"other", "plugin:resources|close", false},
+        {"main", "plugin:window|is_maximized", true},
+        {"main", "plugin:window|is_decorated", true},
+        {"main", "plugin:window|destroy", false},
+        {"main", "plugin:window|set_size", false},
+        {"main", "plugin:window|hide", false},
+        {"main", "plugin:webview|set_webview_size", false},
+        {"panel-x", "plugin:webview|set_webview_zoom", true},
+        {"panel-x", "plugin:window|is_maximized", true},
+        {"panel-x", "plugin:window|minimize", false},
+        {"panel-x", "plugin:window|start_dragging", false},
+        {"panel-x", "plugin:window|toggle_maximize", false},
+        {"panel-x", "plugin:webview|create_webview_window", false},
+        {"other", "plugin:webview|set_webview_zoom", false},
+        {"other", "plugin:window|get_all_windows", false},
+        {"panel-x", "plugin:window|destroy", true},  // last: the panel closes itself
     };
     for (const auto& c : cases) {
         auto before = f.app->backend->events().size();

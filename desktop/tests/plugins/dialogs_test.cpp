@@ -53,6 +53,8 @@ TEST(Dialogs, MessageAskAndConfirmAnswerThePressedButton) {
     ASSERT_EQ(d.presenter->messages.size(), 1u);
     EXPECT_EQ(d.presenter->messages[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(d.presenter->messages[0].title, "Vantrel");
+    EXPECT_NE(d.presenter->messages[0].parent, nullptr);
+    EXPECT_EQ(d.presenter->messages[0].parent, d.app.backend->native_window("main")) << "the dialog belongs to the caller's window";
 
     d.presenter->press = vt::err("Dialogs need a window system, and none is open");
     EXPECT_EQ(d.call("plugin:dialog|message", {{"message", "x"}}).error, "Dialogs need a window system, and none is open");
@@ -73,6 +75,7 @@ TEST(Dialogs, SaveAndOpenAnswerPathsOrNull) {
     ASSERT_EQ(d.presenter->files.size(), 1u);
     const auto& r = d.presenter->files[0];
     EXPECT_EQ(r.mode, FileRequest::Mode::Save);
+    EXPECT_EQ(r.parent, d.app.backend->native_window("main"));
     EXPECT_EQ(r.default_path, "Lecture 1 - Notes.docx");
     EXPECT_EQ(r.start_folder, d.app.paths.downloads->string()) << "a bare name starts where exports may go";
     ASSERT_EQ(r.filters.size(), 1u);

@@ -14,11 +14,13 @@ namespace {
 
 // Answers the first open dialog of `type` with `response` once it has been on screen for a
 // moment (a file chooser still loading its folder ignores an early response).
-void respond_when_shown(GType type, gint response) {
+// `transient_for` receives the window the dialog was shown above.
+void respond_when_shown(GType type, gint response, GtkWindow** transient_for = nullptr) {
     struct Job {
         GType type;
         gint response;
         int shown_ticks = 0;
+        GtkWindow** transient_for = nullptr;
     };
     g_timeout_add(10, [](gpointer data) -> gboolean {
         auto* job = static_cast<Job*>(data);
@@ -26,6 +28,7 @@ void respond_when_shown(GType type, gint response) {
         for (GList* w = all; w; w = w->next) {
             if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, job->type) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
                 ++job->shown_ticks > 20) {
+                if (job->transient_for) *job->transient_for = gtk_window_get_transient_for(GTK_WINDOW(w->data));
                 gtk_dialog_response(GTK_DIALOG(w->data), job->response);
                 g_list_free(all);
                 delete job;
@@ -34,7 +37,7 @@ void respond_when_shown(GType type, gint response) {
         }
         g_list_free(all);
         return G_SOURCE_CONTINUE;
-    }, new Job{type, response, 0});
+    }, new Job{type, response, 0, transient_for});
 }
 
 template <class T>
@@ -67,12 +70,38 @@ TEST_F(GtkPresenter, MessageButtonsAndClosing) {
         std::optional<vt::Result<std::string>> got;
         respond_when_shown(GTK_TYPE_MESSAGE_DIALOG, c.response);
         presenter->message(MessageRequest{"Vantrel", "Delete the recording?", app_lib::plugins::MessageKind::Warning,
-                                          c.buttons, std::nullopt, std::nullopt},
+                                          c.buttons, std::nullopt, std::nullopt, nullptr},
                            [&](vt::Result<std::string> r) { got = std::move(r); });
         auto r = run_until(got);
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, c.answer);
     }
+}
+
+TEST_F(GtkPresenter, DialogsBelongToTheCallingWindow) {
+    GtkWidget* main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_show(main_window);
+    GtkWindow* message_parent = nullptr;
+    GtkWindow* chooser_parent = nullptr;
+
+    std::optional<vt::Result<std::string>> pressed;
+    respond_when_shown(GTK_TYPE_MESSAGE_DIALOG, GTK_RESPONSE_OK, &message_parent);
+    MessageRequest m;
+    m.message = "Saved";
+    m.parent = main_window;
+    presenter->message(m, [&](vt::Result<std::string> r) { pressed = std::move(r); });
+    EXPECT_TRUE(run_until(pressed).ok());
+
+    std::optional<vt::Result<std::vector<std::string>>> chosen;
+    respond_when_shown(GTK_TYPE_FILE_CHOOSER_DIALOG, GTK_RESPONSE_CANCEL, &chooser_parent);
+    FileRequest f;
+    f.parent = main_window;
+    presenter->choose(f, [&](vt::Result<std::vector<std::string>> r) { chosen = std::move(r); });
+    EXPECT_TRUE(run_until(chosen).ok());
+
+    EXPECT_EQ(message_parent, GTK_WINDOW(main_window));
+    EXPECT_EQ(chooser_parent, GTK_WINDOW(main_window));
+    gtk_widget_destroy(main_window);
 }
 
 TEST_F(GtkPresenter, SaveStartsInTheGivenFolderWithTheName) {

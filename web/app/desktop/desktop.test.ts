@@ -21,7 +21,7 @@ type Call = { cmd: string; args: Record<string, unknown> | undefined };
 
 function installHost(answers: Record<string, (args: Record<string, unknown> | undefined) => unknown> = {}) {
   const calls: Call[] = [];
-  const listeners = new Map<number, { event: string; handler: (e: HostEvent) => void }>();
+  const listeners = new Map<number, { event: string; handler: (e: HostEvent) => unknown }>();
   const channels = new Map<number, (m: unknown) => void>();
   let next = 1;
   const host: VtDesktopHost = Object.freeze({
@@ -34,7 +34,7 @@ function installHost(answers: Record<string, (args: Record<string, unknown> | un
       if (!answer) throw `Command ${cmd} not found`;
       return answer(args);
     },
-    listen(event: string, handler: (e: HostEvent) => void) {
+    listen(event: string, handler: (e: HostEvent) => unknown) {
       listeners.set(next, { event, handler });
       return next++;
     },
@@ -50,7 +50,7 @@ function installHost(answers: Record<string, (args: Record<string, unknown> | un
   Object.defineProperty(window, "__VT_DESKTOP__", { value: host, configurable: true });
   return {
     calls,
-    fire: (event: string, payload: unknown) => [...listeners.values()].filter((l) => l.event === event).forEach((l) => l.handler({ event, payload })),
+    fire: (event: string, payload: unknown) => [...listeners.values()].filter((l) => l.event === event).map((l) => l.handler({ event, payload })),
     send: (id: number, message: unknown) => channels.get(id)?.(message),
     listenerCount: () => listeners.size,
   };
@@ -130,6 +130,26 @@ describe("desktop bridge", () => {
       { cmd: "plugin:webview|set_webview_zoom", args: { label: "panel-s1-notes", value: 1.25 } },
       { cmd: "plugin:webview|create_webview_window", args: { options: { url: "/popout/s2/transcript", width: 480, label: "panel-s2-transcript" } } },
     ]);
+  });
+
+  it("hands the close request's promise to the host, for the window's own page only", async () => {
+    const host = installHost();
+    const order: string[] = [];
+    let finish = () => {};
+    const stop = await getCurrentWindow().onCloseRequested(async () => {
+      order.push("handler started");
+      await new Promise<void>((resolve) => (finish = resolve));
+      order.push("handler done");
+    });
+    const [pending] = host.fire("window://close-requested", null);
+    expect(pending).toBeInstanceOf(Promise);
+    const settled = (pending as Promise<void>).then(() => order.push("host may close"));
+    finish();
+    await settled;
+    expect(order).toEqual(["handler started", "handler done", "host may close"]);
+    stop();
+    expect(host.listenerCount()).toBe(0);
+    await expect(new WebviewWindow("main").onCloseRequested(() => {})).rejects.toThrow("Only the page of window main");
   });
 
   it("maps the plugins' answers", async () => {

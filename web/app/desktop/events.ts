@@ -9,7 +9,8 @@ export interface DesktopEvent<T> {
   payload: T;
 }
 
-export async function listen<T = unknown>(event: string, handler: (event: DesktopEvent<T>) => void): Promise<UnlistenFn> {
+/** What the handler answers goes back to the host (a close request waits for a promise). */
+export async function listen<T = unknown>(event: string, handler: (event: DesktopEvent<T>) => unknown): Promise<UnlistenFn> {
   const host = desktopHost();
   if (!host) throw NO_DESKTOP_HOST;
   const id = host.listen(event, (e: HostEvent) => handler({ event: e.event, payload: e.payload as T }));

@@ -28,8 +28,11 @@ export interface VtDesktopHost {
    * commands are snake_case names.
    */
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
-  /** Adds an event listener; answers its id. */
-  listen(event: string, handler: (event: HostEvent) => void): number;
+  /**
+   * Adds an event listener; answers its id. For "window://close-requested" the host waits for
+   * the promises the listeners return before it closes the window.
+   */
+  listen(event: string, handler: (event: HostEvent) => unknown): number;
   unlisten(id: number): void;
   /** A channel to pass as a command argument; host sends arrive in order. */
   channel(onmessage: (message: unknown) => void): HostChannel;

@@ -11,6 +11,7 @@ export {
   getCurrentWebview,
   getCurrentWindow,
   WebviewWindow,
+  WINDOW_CLOSE_REQUESTED_EVENT,
   WINDOW_RESIZED_EVENT,
   type WebviewWindowOptions,
   type WindowSize,

@@ -6,6 +6,8 @@ import { desktopHost, NO_DESKTOP_HOST, pluginInvoke } from "./invoke.ts";
 
 /** Sent by the host to a window's own page when its size changes. */
 export const WINDOW_RESIZED_EVENT = "window://resized";
+/** Sent by the host to a window's own page when the user or a command asks it to close. */
+export const WINDOW_CLOSE_REQUESTED_EVENT = "window://close-requested";
 
 export interface WindowSize {
   width: number;
@@ -35,6 +37,16 @@ export class DesktopWindow {
   title = () => this.#call<string>("title");
   innerSize = () => this.#call<WindowSize>("inner_size");
   scaleFactor = () => this.#call<number>("scale_factor");
+
+  /**
+   * Runs `handler` when this window is asked to close (its close button, Ctrl+W, or close()).
+   * The host closes the window once the handler has settled, even when it failed. Only the
+   * window's own page hears the request.
+   */
+  async onCloseRequested(handler: () => void | Promise<void>): Promise<UnlistenFn> {
+    if (this.label !== currentLabel()) throw new Error(`Only the page of window ${this.label} can handle its close request`);
+    return listen(WINDOW_CLOSE_REQUESTED_EVENT, () => handler());
+  }
 
   /** Calls `handler` whenever this window is resized; only the window's own page hears it. */
   onResized(handler: (size: WindowSize) => void): Promise<UnlistenFn> {

@@ -15,6 +15,9 @@
   if (takeBytes) delete window.__vtBytes;
   const freeze = Object.freeze;
   const json = JSON;
+  const settleAll = Promise.allSettled.bind(Promise);
+  const resolved = Promise.resolve.bind(Promise);
+  const CLOSE_REQUESTED = "window://close-requested";
   const listeners = new Map();
   const channels = new Map();
   let nextListener = 1;
@@ -93,9 +96,29 @@
     console.error("[desktop host] " + where + " failed:", e);
   }
 
-  // Called by the host with one message: {kind: "event", event, payload} or
-  // {kind: "channel", id, message} / {kind: "channel", id, bytes: base64}.
+  // A close request runs every close listener and answers, once all have settled, whether
+  // there were any; the host closes the window then.
+  function closeRequested() {
+    const pending = [];
+    for (const l of Array.from(listeners.values())) {
+      if (l.event !== CLOSE_REQUESTED) continue;
+      try {
+        pending.push(resolved(l.handler({ event: CLOSE_REQUESTED, payload: null })));
+      } catch (e) {
+        report("listener of " + CLOSE_REQUESTED, e);
+      }
+    }
+    return settleAll(pending).then(function (results) {
+      for (const r of results) if (r.status === "rejected") report("listener of " + CLOSE_REQUESTED, r.reason);
+      return pending.length > 0;
+    });
+  }
+
+  // Called by the host with one message: {kind: "event", event, payload},
+  // {kind: "channel", id, message} / {kind: "channel", id, bytes: base64}, or
+  // {kind: "close-requested"} (answers a promise).
   function dispatch(m) {
+    if (m.kind === "close-requested") return closeRequested();
     if (m.kind === "event") {
       for (const l of Array.from(listeners.values())) {
         if (l.event !== m.event) continue;

@@ -233,6 +233,8 @@ struct WebWindow {
     GdkWindowState gdk_state = GdkWindowState(0);
     int width = 0;
     int height = 0;
+    std::uint64_t serial = 0;    // tells this window from a later one with the same label
+    bool close_pending = false;  // the page is still handling a close request
     struct Press {
         bool held = false;
         guint button = 0;
@@ -257,6 +259,9 @@ struct WebKitGtkBackend::Impl {
     std::vector<guint> signal_sources;
     bool quitting = false;
     bool tearing_down = false;
+    std::uint64_t next_serial = 1;
+    // Outlives nothing: late WebKit callbacks check it before touching this object.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     ~Impl() {
         for (guint id : signal_sources) g_source_remove(id);
     }
@@ -285,6 +290,7 @@ struct WebKitGtkBackend::Impl {
     void send_to_page(WebWindow& w, const Json& message);
     void window_gone(const std::string& label);
     void close_later(const std::string& label);
+    void request_close(WebWindow& w);
     void teardown();
 };
 
@@ -419,7 +425,7 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* e, gpointer data) {
             return TRUE;
         }
         if (mods == GDK_CONTROL_MASK && key == GDK_KEY_w) {
-            w->impl->close_later(w->label);
+            w->impl->request_close(*w);
             return TRUE;
         }
         if (mods == 0 && e->keyval == GDK_KEY_F11) {
@@ -450,6 +456,15 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
         return 0;
     }, 0);
     return FALSE;
+}
+
+// The window's close button: the page may finish its work first.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    return guarded("A close request", [&]() -> gboolean {
+        w->impl->request_close(*w);
+        return TRUE;
+    }, FALSE);
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -642,6 +657,39 @@ void WebKitGtkBackend::Impl::close_later(const std::string& label) {
     });
 }
 
+void WebKitGtkBackend::Impl::request_close(WebWindow& w) {
+    if (w.close_pending) {  // asked again before the page finished: the user wins
+        close_later(w.label);
+        return;
+    }
+    w.close_pending = true;
+    struct Pending {
+        std::weak_ptr<bool> alive;
+        Impl* impl;
+        std::string label;
+        std::uint64_t serial;
+    };
+    auto* pending = new Pending{alive, this, w.label, w.serial};
+    // The page's receiver answers a promise of whether it had listeners, settled once they
+    // have all finished; with no listeners, no receiver or a failing page the window closes.
+    std::string body = "const f = window[" + ipc::to_script_json(w.dispatch) +
+                       "]; return typeof f === \"function\" ? await f({kind: \"close-requested\"}) : false;";
+    webkit_web_view_call_async_javascript_function(
+        w.view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value) g_object_unref(value);
+            if (error) g_error_free(error);
+            if (p->alive.expired()) return;
+            WebWindow* win = p->impl->find(p->label);
+            if (win && win->serial == p->serial) p->impl->close_later(p->label);
+        },
+        pending);
+}
+
 void WebKitGtkBackend::Impl::teardown() {
     tearing_down = true;
     std::vector<GtkWidget*> doomed;
@@ -719,6 +767,7 @@ Result<void> WebKitGtkBackend::create_window(const WindowConfig& c) {
     w->config = c;
     w->token = random_hex(16);
     w->dispatch = "__vt_host_" + random_hex(8);
+    w->serial = impl_->next_serial++;
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     std::string script = wk::page_script({c.label, impl_->options.platform, w->token, impl_->page_origin, kIpcBase,
@@ -765,6 +814,7 @@ Result<void> WebKitGtkBackend::create_window(const WindowConfig& c) {
     g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_key_press), raw);
     g_signal_connect(w->window, "window-state-event", G_CALLBACK(on_window_state), raw);
     g_signal_connect(w->window, "configure-event", G_CALLBACK(on_configure), raw);
+    g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete), raw);
     g_signal_connect(w->window, "destroy", G_CALLBACK(on_destroy), raw);
 
     impl_->windows.emplace(c.label, std::move(w));
@@ -809,6 +859,28 @@ Result<WindowState> WebKitGtkBackend::window_state(const std::string& label) con
     s.visible = gtk_widget_get_visible((*w)->window);
     s.decorated = gtk_window_get_decorated(win);
     s.resizable = gtk_window_get_resizable(win);
+    s.closable = gtk_window_get_deletable(win);
+    s.enabled = gtk_widget_get_sensitive((*w)->window);
+    s.outer_x = s.x;
+    s.outer_y = s.y;
+    s.outer_width = s.width;
+    s.outer_height = s.height;
+    if (GdkWindow* gdk = gtk_widget_get_window((*w)->window)) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk, &frame);
+        s.outer_x = frame.x;
+        s.outer_y = frame.y;
+        s.outer_width = frame.width;
+        s.outer_height = frame.height;
+    }
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+        gboolean prefer_dark = FALSE;
+        gchar* theme = nullptr;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
+        std::string name = theme ? theme : "";
+        g_free(theme);
+        s.dark_theme = prefer_dark || name.find("dark") != std::string::npos || name.find("Dark") != std::string::npos;
+    }
     return s;
 }
 
@@ -881,6 +953,60 @@ Result<void> WebKitGtkBackend::destroy_window(const std::string& label) {
         gtk_widget_destroy(w.window);
         return {};
     });
+}
+
+Result<void> WebKitGtkBackend::request_close(const std::string& label) {
+    return with_window(*impl_, label, [this](WebWindow& w) -> Result<void> {
+        impl_->request_close(w);
+        return {};
+    });
+}
+
+Result<void> WebKitGtkBackend::toggle_devtools(const std::string& label) {
+    return with_window(*impl_, label, [](WebWindow& w) -> Result<void> {
+        if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(w.view))) {
+            return err("Developer tools are off in this build");
+        }
+        WebKitWebInspector* inspector = webkit_web_view_get_inspector(w.view);
+        if (webkit_web_inspector_get_web_view(inspector)) webkit_web_inspector_close(inspector);
+        else webkit_web_inspector_show(inspector);
+        return {};
+    });
+}
+
+std::vector<MonitorInfo> WebKitGtkBackend::monitors() const {
+    std::vector<MonitorInfo> out;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return out;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    int n = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < n; ++i) {
+        GdkMonitor* m = gdk_display_get_monitor(display, i);
+        if (!m) continue;
+        GdkRectangle g{};
+        gdk_monitor_get_geometry(m, &g);
+        const char* model = gdk_monitor_get_model(m);
+        out.push_back(MonitorInfo{model && *model ? model : "Monitor " + std::to_string(i + 1), g.x, g.y, g.width,
+                                  g.height, static_cast<double>(gdk_monitor_get_scale_factor(m)), m == primary});
+    }
+    // X servers without RandR's primary output (Xvfb) name none; the first screen stands in.
+    if (!primary && !out.empty()) out.front().primary = true;
+    return out;
+}
+
+std::optional<std::pair<int, int>> WebKitGtkBackend::cursor_position() const {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return std::nullopt;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return std::make_pair(x, y);
+}
+
+void* WebKitGtkBackend::native_window(const std::string& label) const {
+    WebWindow* w = impl_->find(label);
+    return w ? static_cast<void*>(GTK_WINDOW(w->window)) : nullptr;
 }
 
 void WebKitGtkBackend::run_script(const std::string& label, const std::string& body,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "answer.h"
@@ -45,11 +46,34 @@ struct WindowState {
     bool visible = true;
     bool decorated = true;
     bool resizable = true;
+    bool closable = true;
+    bool enabled = true;
+    int outer_x = 0;  // the frame the window system draws around it, when it draws one
+    int outer_y = 0;
+    int outer_width = 0;
+    int outer_height = 0;
+    bool dark_theme = false;
+};
+
+// A screen, in logical pixels of the whole desktop.
+struct MonitorInfo {
+    std::string name;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    double scale_factor = 1.0;
+    bool primary = false;
 };
 
 // Delivered by the backend to a window's own page when its size changes (maximise, restore,
 // full screen and resizing included): payload {"width", "height"}.
 inline constexpr const char* kWindowResizedEvent = "window://resized";
+// Delivered to a window's own page when the user or a command asks the window to close and the
+// page listens for it. The window closes once every listener has finished (a listener may
+// answer a promise); a second request made before then closes it at once, so a page that
+// hangs cannot keep its window open. Payload: null.
+inline constexpr const char* kWindowCloseRequestedEvent = "window://close-requested";
 
 // What the backend reports to the framework. All calls arrive on the main thread.
 class BackendHost {
@@ -96,6 +120,15 @@ public:
     virtual Result<void> start_dragging(const std::string& label) = 0;
     // Closes the window at once; the framework hears of it as a destroyed window.
     virtual Result<void> destroy_window(const std::string& label) = 0;
+    // Asks the window to close, as its close button does (see kWindowCloseRequestedEvent).
+    virtual Result<void> request_close(const std::string& label) = 0;
+    virtual Result<void> toggle_devtools(const std::string& label) = 0;
+    virtual std::vector<MonitorInfo> monitors() const = 0;
+    // Where the pointer is on the desktop, when the window system tells.
+    virtual std::optional<std::pair<int, int>> cursor_position() const = 0;
+    // The window system's own handle of the window (a GtkWindow* for WebKitGTK), so platform
+    // dialogs can belong to it; null when there is none.
+    virtual void* native_window(const std::string& label) const = 0;
 };
 
 }  // namespace vt::fw

@@ -72,6 +72,11 @@ public:
     Result<void> focus(const std::string& label) override;
     Result<void> start_dragging(const std::string& label) override;
     Result<void> destroy_window(const std::string& label) override;
+    Result<void> request_close(const std::string& label) override;
+    Result<void> toggle_devtools(const std::string& label) override;
+    std::vector<MonitorInfo> monitors() const override;
+    std::optional<std::pair<int, int>> cursor_position() const override;
+    void* native_window(const std::string& label) const override;
 
     // ---- diagnostics and tests (main thread) ----
     // Runs `body` as the body of an async function in the top frame of the window's current
