@@ -1,6 +1,6 @@
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
 import { e2eFixturePages } from "./e2e/ui/fixture-pages.ts";
 
 // The interface is one single-page application. `index.html` sits in web/ and loads app/main.tsx.
@@ -8,8 +8,39 @@ import { e2eFixturePages } from "./e2e/ui/fixture-pages.ts";
 // environment or from .env files (see .env.example); app/core/build-settings.ts reads them.
 // The desktop host embeds dist/ and serves it from the root of its custom scheme, so asset URLs
 // are absolute ("/assets/..."): history routes such as /popout/<id>/<panel> load the same files.
+
+/** "scheme://host[:port]" of an http(s) or ws(s) URL; nothing for anything else. */
+function originOf(url: string | undefined): string[] {
+  if (!url) return [];
+  try {
+    const u = new URL(url);
+    return ["http:", "https:", "ws:", "wss:"].includes(u.protocol) ? [u.origin] : [];
+  } catch {
+    return [];
+  }
+}
+
+// The desktop host's content-security policy lets the interface connect only to its own origin
+// and to secure services. The services this build was configured with are written to
+// vt-build.json, which the host's asset packer reads (and does not embed), so a build pointed
+// at a plain-HTTP service on loopback, such as the local demo service, can reach it too.
+function hostBuildNote(): Plugin {
+  let env: Record<string, string | undefined> = {};
+  return {
+    name: "vt-host-build-note",
+    apply: "build",
+    configResolved(config) {
+      env = config.env;
+    },
+    generateBundle() {
+      const connectOrigins = [...new Set([...originOf(env.VITE_API_BASE_URL), ...originOf(env.VITE_COLLAB_SERVER_URL)])];
+      this.emitFile({ type: "asset", fileName: "vt-build.json", source: JSON.stringify({ connectOrigins }) + "\n" });
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss(), e2eFixturePages()],
+  plugins: [react(), tailwindcss(), e2eFixturePages(), hostBuildNote()],
   base: "/",
   server: { host: "127.0.0.1", port: 5173 },
   preview: { host: "127.0.0.1", port: 4173 },

@@ -1,6 +1,8 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -141,7 +143,10 @@ TEST(EmbeddedInterface, EveryFileDecompressesToItsSource) {
     const auto& table = *app_lib::embedded_web().assets;
     std::set<std::string> on_disk;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-        if (e.is_regular_file()) on_disk.insert("/" + std::filesystem::relative(e.path(), root).generic_string());
+        // The build note is read by the packer, not served.
+        if (e.is_regular_file() && e.path().filename() != "vt-build.json") {
+            on_disk.insert("/" + std::filesystem::relative(e.path(), root).generic_string());
+        }
     }
     std::set<std::string> embedded;
     for (const auto& entry : table.entries()) {
@@ -159,6 +164,32 @@ TEST(EmbeddedInterface, EveryFileDecompressesToItsSource) {
 
 // The document's policy is the production policy with the hash of each inline script in
 // script-src; other files carry none.
+TEST(AssetPacker, TheBuildNoteWidensConnectionsToItsOriginsOnly) {
+    auto dir = std::filesystem::temp_directory_path() / ("vt-pack-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "web");
+    std::ofstream(dir / "web/index.html") << "<html><body>x</body></html>";
+    auto pack = [&](const std::string& note) {
+        std::ofstream(dir / "web/vt-build.json", std::ios::trunc) << note;
+        std::string cmd = std::string(VT_ASSET_PACK) + " --root " + (dir / "web").string() + " --policy " VT_CSP_POLICY +
+                          " --symbol t::web --quality 1 --out-cpp " + (dir / "out.cpp").string() + " --out-h " +
+                          (dir / "out.h").string() + " >/dev/null 2>&1";
+        std::filesystem::remove(dir / "out.cpp");
+        return std::system(cmd.c_str());
+    };
+    ASSERT_EQ(pack(R"({"connectOrigins":["http://127.0.0.1:8787","ws://localhost:1234"]})"), 0);
+    std::string out = read_file(dir / "out.cpp");
+    EXPECT_NE(out.find("connect-src 'self' vt-ipc: https: wss: http://127.0.0.1:8787 ws://localhost:1234;"), std::string::npos);
+    EXPECT_EQ(out.find("vt-build.json"), std::string::npos) << "the note is not embedded";
+    for (const char* bad : {R"({"connectOrigins":["http://x; script-src *"]})", R"({"connectOrigins":["http://x/path"]})",
+                            R"({"connectOrigins":["javascript://x"]})", R"({"connectOrigins":["http://h:99999x"]})",
+                            R"({"connectOrigins":"http://x"})", "not json"}) {
+        EXPECT_NE(pack(bad), 0) << bad;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp")) << bad;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(EmbeddedInterface, TheDocumentPolicyHashesItsInlineScripts) {
     const auto& table = *app_lib::embedded_web().assets;
     const auto* index = table.find("/index.html");
@@ -166,7 +197,13 @@ TEST(EmbeddedInterface, TheDocumentPolicyHashesItsInlineScripts) {
     std::string html = read_file(std::filesystem::path(VT_WEB_ROOT) / "index.html");
     std::string policy(index->policy);
     EXPECT_EQ(policy.rfind("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'", 0), 0u) << policy;
-    EXPECT_NE(policy.find("; connect-src 'self' vt-ipc: https: wss:;"), std::string::npos) << policy;
+    // Plus the services the interface was built for, so a plain-HTTP demo service works too.
+    std::string connect = "; connect-src 'self' vt-ipc: https: wss:";
+    auto note = nlohmann::json::parse(read_file(std::filesystem::path(VT_WEB_ROOT) / "vt-build.json"), nullptr, false);
+    if (note.is_object()) {
+        for (const auto& o : note["connectOrigins"]) connect += " " + o.get<std::string>();
+    }
+    EXPECT_NE(policy.find(connect + ";"), std::string::npos) << policy;
     EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos);
     std::size_t inline_scripts = 0;
     for (std::size_t pos = 0; (pos = html.find("<script>", pos)) != std::string::npos;) {

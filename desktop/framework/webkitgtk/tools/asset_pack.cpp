@@ -148,7 +148,50 @@ std::vector<std::string> inline_scripts(const std::string& html) {
     return out;
 }
 
-std::string policy_text(const nlohmann::json& directives, const std::vector<std::string>& script_hashes) {
+// The interface's build names the services it was configured with in this file; it is read
+// here and not embedded.
+constexpr const char* kBuildNote = "vt-build.json";
+
+// "scheme://host[:port]" with a web or socket scheme, and nothing a policy could read as more.
+bool plain_origin(const std::string& o) {
+    std::size_t sep = o.find("://");
+    if (sep == std::string::npos) return false;
+    std::string scheme = o.substr(0, sep);
+    if (scheme != "http" && scheme != "https" && scheme != "ws" && scheme != "wss") return false;
+    std::string rest = o.substr(sep + 3);
+    std::size_t colon = rest.find(':');
+    std::string host = rest.substr(0, colon);
+    if (host.empty() || host.size() > 253) return false;
+    for (char c : host) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+    }
+    if (colon == std::string::npos) return true;
+    std::string port = rest.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return false;
+    for (char c : port) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> build_note_origins(const fs::path& root) {
+    std::vector<std::string> out;
+    fs::path note = root / kBuildNote;
+    if (!fs::exists(note)) return out;
+    auto bytes = read_file(note);
+    nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("connectOrigins") || !j["connectOrigins"].is_array()) {
+        die("cannot read " + note.string());
+    }
+    for (const auto& o : j["connectOrigins"]) {
+        if (!o.is_string() || !plain_origin(o.get<std::string>())) die(note.string() + " names something that is not an origin");
+        if (std::find(out.begin(), out.end(), o.get<std::string>()) == out.end()) out.push_back(o.get<std::string>());
+    }
+    return out;
+}
+
+std::string policy_text(const nlohmann::json& directives, const std::vector<std::string>& script_hashes,
+                        const std::vector<std::string>& connect_origins = {}) {
     std::string out;
     bool script_src_seen = false;
     for (const auto& d : directives) {
@@ -156,6 +199,9 @@ std::string policy_text(const nlohmann::json& directives, const std::vector<std:
         std::string name = d[0].get<std::string>();
         std::string line = name;
         for (std::size_t i = 1; i < d.size(); ++i) line += " " + d[i].get<std::string>();
+        if (name == "connect-src") {
+            for (const auto& o : connect_origins) line += " " + o;
+        }
         if (name == "script-src") {
             script_src_seen = true;
             // A hash would switch 'unsafe-inline' off, so a policy that allows inline script
@@ -262,11 +308,12 @@ int main(int argc, char** argv) {
     nlohmann::json policies = nlohmann::json::parse(read_file(opt.policy_file), nullptr, false);
     if (policies.is_discarded() || !policies.contains("production")) die("cannot parse " + opt.policy_file.string());
 
+    const std::vector<std::string> connect_origins = build_note_origins(opt.root);
     std::vector<File> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(opt.root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (!it->is_regular_file()) continue;
+        if (!it->is_regular_file() || it->path() == opt.root / kBuildNote) continue;
         File f;
         f.source = it->path();
         f.key = "/" + fs::relative(it->path(), opt.root).generic_string();
@@ -281,7 +328,7 @@ int main(int argc, char** argv) {
         f.sha256_hex = hex(sha256(f.bytes));
         if (f.key.size() >= 5 && f.key.compare(f.key.size() - 5, 5, ".html") == 0) {
             for (const auto& s : inline_scripts(f.bytes)) f.script_hashes.push_back("'sha256-" + base64(sha256(s)) + "'");
-            f.policy = policy_text(policies["production"], f.script_hashes);
+            f.policy = policy_text(policies["production"], f.script_hashes, connect_origins);
         }
     }
 
