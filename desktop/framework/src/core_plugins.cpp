@@ -7,8 +7,6 @@ namespace {
 
 constexpr const char* kFrameworkVersion = "1.0.0";
 
-Answer to_answer(Result<void> r) { return r ? Answer::null() : Answer::failure(r.error()); }
-
 class EventPlugin final : public Plugin {
 public:
     std::string name() const override { return "event"; }

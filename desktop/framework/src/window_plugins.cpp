@@ -11,8 +11,6 @@
 namespace vt::fw {
 namespace {
 
-Answer to_answer(Result<void> r) { return r ? Answer::null() : Answer::failure(r.error()); }
-
 Result<std::string> target_label(const Invocation& inv) {
     auto label = args::optional_string(inv, "label");
     if (!label) return std::move(label).take_error();

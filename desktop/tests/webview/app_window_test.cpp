@@ -68,7 +68,7 @@ TEST(AppWindow, OpensAt1280By800TitledVantrelDrawsThePageAndEndsOnSigterm) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(std::filesystem::exists(home / ".local/share/com.vantrel.desktop/webview/data"))
         << "the web view's storage lives in the application's data folder";
-    std::filesystem::remove_all(home);
+    vt_test::remove_quietly(home);
 }
 
 TEST(AppWindow, ThePagesCallsReachTheApplicationsCommands) {
@@ -107,5 +107,5 @@ TEST(AppWindow, ThePagesCallsReachTheApplicationsCommands) {
     EXPECT_EQ(state->width, 1280);
     EXPECT_EQ(state->height, 800);
     EXPECT_FALSE(state->decorated) << "the interface draws its own title bar";
-    std::filesystem::remove_all(root);
+    vt_test::remove_quietly(root);
 }

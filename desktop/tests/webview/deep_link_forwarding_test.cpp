@@ -50,13 +50,6 @@ pid_t launch(const fs::path& root, const std::vector<std::string>& args) {
     return pid;
 }
 
-// WebKit's helper processes may still be writing the storage folder as the run ends; a
-// folder left behind is no fault of the code under test.
-void remove_quietly(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-}
-
 // The launch's exit status, or nullopt (and the process killed) when it did not end in time.
 std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
@@ -170,5 +163,5 @@ TEST(DeepLinkForwarding, LaterLaunchesHandOverAndEndAndOnlyALinkReachesThePage) 
     EXPECT_TRUE(left.empty()) << left.size() << " host processes were left running";
     EXPECT_EQ(links, Json::parse(R"([["vantrel://session/abc"]])")) << "one event, the link's";
     EXPECT_EQ(current, Json::parse(R"(["vantrel://session/abc"])"));
-    remove_quietly(root);
+    vt_test::remove_quietly(root);
 }

@@ -28,6 +28,13 @@ inline std::filesystem::path temp_dir(const std::string& name) {
     return dir;
 }
 
+// WebKit's helper processes may still be writing a storage folder as a run ends; a folder
+// left behind is no fault of the code under test.
+inline void remove_quietly(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 // What a shell command prints on standard output.
 inline std::string shell_output(const std::string& cmd) {
     std::string out;

@@ -35,7 +35,7 @@ std::optional<bool> dark_after_reload(const vt::fw::EmbeddedWeb& web) {
         auto r = h.eval("main", "return document.documentElement.classList.contains('dark');");
         if (r && r->is_boolean()) dark = r->get<bool>();
     });
-    std::filesystem::remove_all(storage);
+    vt_test::remove_quietly(storage);
     return dark;
 }
 

@@ -154,7 +154,7 @@ TEST(WebviewBridge, InvokeAnswersJsonRawBytesAndTheHostsErrors) {
     EXPECT_EQ(out["huge"]["error"], "IPC request body exceeds 33554432 bytes");
     EXPECT_EQ(commands.counted.load(), 0) << "refused calls never reach a command";
     EXPECT_EQ(live.backend().ipc_stats().shared_bytes, 1u) << "the raw answer came through shared memory";
-    std::filesystem::remove_all(storage);
+    vt_test::remove_quietly(storage);
 }
 
 // Without the web-content extension (its folder cannot be written) raw answers still arrive as
@@ -180,7 +180,7 @@ TEST(WebviewBridge, RawAnswersFallBackToTheResponseBody) {
     auto stats = live.backend().ipc_stats();
     EXPECT_EQ(stats.shared_bytes, 0u);
     EXPECT_EQ(stats.inline_bytes, 1u);
-    std::filesystem::remove_all(storage);
+    vt_test::remove_quietly(storage);
 }
 
 TEST(WebviewBridge, OtherOriginsAndSubframesCannotCallAndForeignPagesStayOut) {
@@ -230,7 +230,7 @@ TEST(WebviewBridge, OtherOriginsAndSubframesCannotCallAndForeignPagesStayOut) {
     EXPECT_TRUE(out["opened"].is_null());
     EXPECT_EQ(commands.counted.load(), 0) << "the host ran nothing for another origin or frame";
     EXPECT_EQ(origin_after, "vantrel-app://localhost");
-    std::filesystem::remove_all(storage);
+    vt_test::remove_quietly(storage);
 }
 
 TEST(WebviewEvents, ReachTheirTargetsAndChannelsKeepOrderUntilThePageReloads) {
@@ -275,7 +275,7 @@ TEST(WebviewEvents, ReachTheirTargetsAndChannelsKeepOrderUntilThePageReloads) {
     for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(messages[i], i);
     EXPECT_EQ(messages[300], Json::parse(R"({"bytes":[1,2,3,250]})"));
     EXPECT_FALSE(sent_after_reload) << "a channel dies with its page";
-    std::filesystem::remove_all(storage);
+    vt_test::remove_quietly(storage);
 }
 
 TEST(WebviewWindows, APopoutOpensOnARouteAndADuplicateLabelIsRefused) {
@@ -302,7 +302,7 @@ TEST(WebviewWindows, APopoutOpensOnARouteAndADuplicateLabelIsRefused) {
     EXPECT_EQ(opened["second"]["error"], "a window with the label 'panel-s-notes' already exists");
     EXPECT_EQ(popout, Json::parse(R"({"path":"/popout/s/notes","title":"fixture index","marker":true,"label":"panel-s-notes"})"));
     EXPECT_EQ(labels, (std::vector<std::string>{"main", "panel-s-notes"}));
-    std::filesystem::remove_all(storage);
+    vt_test::remove_quietly(storage);
 }
 
 TEST(WebviewStorage, OneStorageForAllWindowsWithStorageEvents) {
@@ -335,7 +335,7 @@ TEST(WebviewStorage, OneStorageForAllWindowsWithStorageEvents) {
     EXPECT_EQ(seen["value"], "{\"state\":{\"zoomLevel\":125},\"version\":0}");
     EXPECT_EQ(seen["idb"], "kept");
     EXPECT_TRUE(std::filesystem::exists(storage / "data")) << "the storage lives in the given folder";
-    std::filesystem::remove_all(storage);
+    vt_test::remove_quietly(storage);
 }
 
 // Written in one run of the host, read in the next: each run is its own process.
@@ -346,7 +346,7 @@ TEST(WebviewStorage, LocalStorageOutlivesTheProcess) {
     EXPECT_EQ(probe_result(written), "\"dark\"");
     std::string read = vt_test::shell_output(probe + "\"return localStorage.getItem('vt-theme');\"");
     EXPECT_EQ(probe_result(read), "\"dark\"");
-    std::filesystem::remove_all(storage);
+    vt_test::remove_quietly(storage);
 }
 
 TEST(WebviewKeys, ControlWClosesItsWindowAndControlQAsksToExit) {
@@ -388,5 +388,5 @@ TEST(WebviewKeys, ControlWClosesItsWindowAndControlQAsksToExit) {
     EXPECT_TRUE(panel_gone);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(events, (std::vector<std::string>{"destroyed panel-k", "exit requested"}));
-    std::filesystem::remove_all(storage);
+    vt_test::remove_quietly(storage);
 }

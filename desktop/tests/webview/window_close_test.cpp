@@ -31,13 +31,6 @@ struct DestroyedWindows {
     }
 };
 
-// WebKit's helper processes may still be writing the storage folder as the run ends; a
-// folder left behind is no fault of the code under test.
-void remove_quietly(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-}
-
 bool has_window(LiveHost& h, const std::string& label) {
     return h.on_main([&] { return h.backend().has_window(label); }).value_or(true);
 }
@@ -128,7 +121,7 @@ TEST(WindowClose, AListeningPageFinishesItsWorkFirstAndAPageWithoutListenersClos
     std::lock_guard<std::mutex> lock(destroyed.mutex);
     EXPECT_EQ(destroyed.labels, (std::vector<std::string>{"panel-slow", "panel-plain"}));
     EXPECT_FALSE(destroyed.exit_requested) << "main is still open";
-    remove_quietly(storage);
+    vt_test::remove_quietly(storage);
 }
 
 TEST(WindowClose, ASecondRequestClosesAWindowWhosePageNeverFinishes) {
@@ -163,7 +156,7 @@ TEST(WindowClose, ASecondRequestClosesAWindowWhosePageNeverFinishes) {
     EXPECT_TRUE(gone_after_second);
     std::lock_guard<std::mutex> lock(destroyed.mutex);
     EXPECT_EQ(destroyed.labels, (std::vector<std::string>{"panel-hung"}));
-    remove_quietly(storage);
+    vt_test::remove_quietly(storage);
 }
 
 TEST(WindowCommands, OpenListMeasureAndZoomRealWindows) {
@@ -211,5 +204,5 @@ TEST(WindowCommands, OpenListMeasureAndZoomRealWindows) {
     EXPECT_TRUE(out["zoomHuge"].contains("error")) << out["zoomHuge"].dump();
     EXPECT_DOUBLE_EQ(panel_zoom, 1.5) << "a refused factor changes nothing";
     EXPECT_DOUBLE_EQ(main_zoom, 1.25) << "a refused factor changes nothing";
-    remove_quietly(storage);
+    vt_test::remove_quietly(storage);
 }

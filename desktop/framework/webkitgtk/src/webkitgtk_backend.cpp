@@ -2,6 +2,7 @@
 
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -458,6 +459,16 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
     return FALSE;
 }
 
+// GTK stamps a plain present with the last input this process saw, and X (or the window
+// manager) ignores a focus change older than the latest one. Windows are brought forward by
+// requests from elsewhere too (another launch, a command), so the request carries the server's
+// time now.
+void present_now(GtkWindow* window) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gdk && GDK_IS_X11_WINDOW(gdk)) gtk_window_present_with_time(window, gdk_x11_get_server_time(gdk));
+    else gtk_window_present(window);
+}
+
 // The window's close button: the page may finish its work first.
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
@@ -821,7 +832,7 @@ Result<void> WebKitGtkBackend::create_window(const WindowConfig& c) {
     webkit_web_view_load_uri(raw->view, url->c_str());
     if (c.visible) {
         gtk_widget_show_all(raw->window);
-        if (c.focus) gtk_window_present(win);
+        if (c.focus) present_now(win);
     }
     return {};
 }
@@ -933,7 +944,7 @@ Result<void> WebKitGtkBackend::set_zoom(const std::string& label, double factor)
 
 Result<void> WebKitGtkBackend::focus(const std::string& label) {
     return with_window(*impl_, label, [](WebWindow& w) -> Result<void> {
-        gtk_window_present(GTK_WINDOW(w.window));
+        present_now(GTK_WINDOW(w.window));
         return {};
     });
 }
