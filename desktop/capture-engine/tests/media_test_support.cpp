@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace vt::capture::testing {
@@ -122,13 +123,30 @@ std::string runCommand(const std::string& command) {
   return out;
 }
 
-std::string tempPath(const std::string& name) {
-  static const std::string dir = [] {
+namespace {
+
+// The suite's scratch folder, removed when the process that made it ends (a forked child that
+// exits leaves it to its parent).
+struct ScratchDir {
+  std::string path;
+  pid_t owner = ::getpid();
+  ScratchDir() {
     char pattern[] = "/tmp/vt-engine-test-XXXXXX";
     const char* made = ::mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir + "/" + name;
+    path = made ? made : "";
+  }
+  ~ScratchDir() {
+    if (path.empty() || ::getpid() != owner) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+std::string tempPath(const std::string& name) {
+  static const ScratchDir dir;
+  return (dir.path.empty() ? std::string("/tmp") : dir.path) + "/" + name;
 }
 
 }  // namespace vt::capture::testing

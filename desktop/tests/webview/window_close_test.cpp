@@ -173,6 +173,8 @@ TEST(WindowCommands, OpenListMeasureAndZoomRealWindows) {
             const out = {};
             out.created = await rejected(host.invoke('plugin:webview|create_webview_window',
                 { options: { label: 'panel-z', url: '/popout/z', title: 'Zoomed', width: 420, height: 260 } }));
+            out.foreign = await rejected(host.invoke('plugin:webview|create_webview_window',
+                { options: { label: 'panel-web', url: 'https://example.com/' } }));
             out.windows = await host.invoke('plugin:window|get_all_windows');
             out.panelSize = await host.invoke('plugin:window|inner_size', { label: 'panel-z' });
             out.ownSize = await host.invoke('plugin:window|inner_size');
@@ -194,7 +196,8 @@ TEST(WindowCommands, OpenListMeasureAndZoomRealWindows) {
         std::tie(main_zoom, panel_zoom) = *zooms;
     });
     EXPECT_EQ(out["created"], Json::parse(R"({"resolved":null})"));
-    EXPECT_EQ(out["windows"], Json::parse(R"(["main","panel-z"])"));
+    EXPECT_EQ(out["foreign"]["error"], "Only the application's own pages can be opened in a window, not https://example.com/");
+    EXPECT_EQ(out["windows"], Json::parse(R"(["main","panel-z"])")) << "no window for a foreign page";
     EXPECT_EQ(out["panelSize"], Json::parse(R"({"width":420,"height":260})"));
     EXPECT_EQ(out["ownSize"], Json::parse(R"({"width":640,"height":400})")) << "without a label: the caller's window";
     EXPECT_TRUE(out["unknown"].contains("error")) << out["unknown"].dump();
