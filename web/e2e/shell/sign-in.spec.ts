@@ -50,6 +50,19 @@ test.describe("login page", () => {
   });
 });
 
+test("with Norwegian chosen in the stored preferences, the login page speaks Norwegian", async ({ page, openApp }) => {
+  await page.addInitScript(() => localStorage.setItem("vt-ui", JSON.stringify({ state: { displayLanguage: "nb-NO" }, version: 0 })));
+  await openApp("/login");
+  await expect(page.getByRole("heading", { name: "Innlogging" })).toBeVisible();
+  await expect(page.getByText("Logg inn med Korrinth/Pellisor-kontoen din.")).toBeVisible();
+  await expect(page.getByPlaceholder("Passord")).toBeVisible();
+  await expect(page.getByText("Husk meg")).toBeVisible();
+  await expect(page.getByRole("button", { name: "Glemt passordet?" })).toBeVisible();
+  await expect(page.getByRole("button", { name: "Logg inn", exact: true })).toBeVisible();
+  await expect(page).toHaveTitle("Logg inn - Vantrel");
+  await expect(page.locator("html")).toHaveAttribute("lang", "nb");
+});
+
 test.describe("sign-up page", () => {
   test("the checklist and the match rule guard the submit; the body has exactly its six keys", async ({ page, openApp, fakeService }) => {
     await openApp("/signup");
