@@ -136,6 +136,18 @@ describe("ZoomStore", () => {
     expect(messagesAt("warn")).toEqual(expect.arrayContaining([expect.stringMatching(/^Stored zoom at "vt-zoom" is not in the expected/), "Could not read the stored zoom level"]));
   });
 
+  it("takes over another window's level without writing it back", () => {
+    const other = '{"state":{"zoomLevel":125},"version":0}';
+    localStorage.setItem("vt-zoom", other);
+    const writes = vi.spyOn(localStorage, "setItem");
+    zoom().syncFromStorage();
+    expect(zoom().zoomLevel).toBe(125);
+    expect(writes).not.toHaveBeenCalled();
+    writes.mockRestore();
+    zoom().zoomIn();
+    expect(localStorage.getItem("vt-zoom")).toBe('{"state":{"zoomLevel":150},"version":0}');
+  });
+
   it("writes a stored level off the presets back snapped when it loads", async () => {
     localStorage.setItem("vt-zoom", '{"state":{"zoomLevel":112},"version":0}');
     await useZoomStore.persist.rehydrate();

@@ -46,6 +46,19 @@ export function readPersistedZoom(): number | undefined {
   return undefined;
 }
 
+// Set while this window takes over a level another window stored. Writing it back would be an
+// echo: storage reaches the other windows asynchronously, so the echo could land after, and
+// undo, a newer level the other window has stored meanwhile.
+let following = false;
+
+const zoomStorage = createJSONStorage<Pick<ZoomStore, "zoomLevel">>(() => ({
+  getItem: (key) => localStorage.getItem(key),
+  setItem: (key, value) => {
+    if (!following) localStorage.setItem(key, value);
+  },
+  removeItem: (key) => localStorage.removeItem(key),
+}));
+
 export const useZoomStore = create<ZoomStore>()(
   persist(
     (set, get) => {
@@ -64,14 +77,20 @@ export const useZoomStore = create<ZoomStore>()(
           const stored = readPersistedZoom();
           if (stored === undefined) return;
           const level = snapZoomLevel(stored);
-          if (level !== get().zoomLevel) set({ zoomLevel: level });
+          if (level === get().zoomLevel) return;
+          following = true;
+          try {
+            set({ zoomLevel: level });
+          } finally {
+            following = false;
+          }
         },
       };
     },
     {
       name: ZOOM_STORAGE_KEY,
       version: 0,
-      storage: createJSONStorage(() => localStorage),
+      storage: zoomStorage,
       partialize: (state) => ({ zoomLevel: state.zoomLevel }),
       merge: (stored, current) => {
         const level = (stored as { zoomLevel?: unknown } | null)?.zoomLevel;
