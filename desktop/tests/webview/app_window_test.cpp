@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 
 #include "config.h"
@@ -61,6 +62,15 @@ TEST(AppWindow, OpensAt1280By800TitledVantrelDrawsThePageAndEndsOnSigterm) {
     }
     EXPECT_NE(corner, "FFFFFF") << "see " VT_SCREENSHOT_PATH;
     EXPECT_FALSE(corner.empty() || corner == "000000") << "see " VT_SCREENSHOT_PATH;
+    // An interface that stopped loading leaves only its background; the welcome page's text
+    // and buttons bring many shades (anti-aliasing included).
+    int shades = 0;
+    for (int i = 0; i < 100 && shades < 50; ++i) {
+        vt_test::shell_output("import -window " + id + " " VT_SCREENSHOT_PATH " 2>/dev/null");
+        shades = std::atoi(vt_test::shell_output("convert " VT_SCREENSHOT_PATH " -format '%k' info: 2>/dev/null").c_str());
+        if (shades < 50) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GE(shades, 50) << "the interface draws its page; see " VT_SCREENSHOT_PATH;
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     auto code = wait_exit(pid, std::chrono::seconds(15));
