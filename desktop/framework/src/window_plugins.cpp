@@ -3,6 +3,7 @@
 // Sizes and positions are logical pixels, as in the resize event. Which window may call which
 // command is the authorizer's business, not these plugins'.
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "core_plugins.h"
@@ -87,70 +88,64 @@ public:
             return true;
         }
 
-        static const char* const kKnown[] = {
-            "close", "current_monitor", "destroy", "inner_position", "inner_size", "internal_toggle_maximize",
-            "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen",
-            "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable", "is_visible",
-            "minimize", "outer_position", "outer_size", "scale_factor", "set_focus", "start_dragging", "theme",
-            "title", "toggle_maximize"};
-        bool known = false;
-        for (const char* k : kKnown) known = known || command == k;
-        if (!known) return false;
-
+        auto op = kWindowOps.find(command);
+        if (op == kWindowOps.end()) return false;
         auto label = target_label(inv);
-        if (!label) {
-            inv.respond(Answer::failure(label.error()));
-            return true;
-        }
-        inv.respond(on_window(backend, command, *label));
+        auto state = label ? backend.window_state(*label) : Result<WindowState>(std::move(label).take_error());
+        inv.respond(state ? op->second(backend, *label, *state) : Answer::failure(state.error()));
         return true;
     }
 
 private:
-    static Answer on_window(Backend& backend, const std::string& command, const std::string& label) {
-        if (command == "close") return to_answer(backend.request_close(label));
-        if (command == "destroy") return to_answer(backend.destroy_window(label));
-        if (command == "minimize") return to_answer(backend.minimize(label));
-        if (command == "set_focus") return to_answer(backend.focus(label));
-        if (command == "start_dragging") return to_answer(backend.start_dragging(label));
+    using WindowOp = Answer (*)(Backend&, const std::string& label, const WindowState&);
+    static const std::map<std::string, WindowOp> kWindowOps;
+};
 
-        auto state = backend.window_state(label);
-        if (!state) return Answer::failure(state.error());
-        const WindowState& s = *state;
-        if (command == "toggle_maximize") return to_answer(backend.set_maximized(label, !s.maximized));
-        // The title bar's double-click: only a window that can change size.
-        if (command == "internal_toggle_maximize") {
-            return s.resizable ? to_answer(backend.set_maximized(label, !s.maximized)) : Answer::null();
-        }
-        if (command == "current_monitor") {
-            auto all = backend.monitors();
-            long cx = static_cast<long>(s.outer_x) + s.outer_width / 2;
-            long cy = static_cast<long>(s.outer_y) + s.outer_height / 2;
-            auto m = monitor_at(all, cx, cy);
-            if (!m) m = monitor_at(all, s.outer_x, s.outer_y);
-            return optional_monitor(m);
-        }
-        if (command == "inner_position") return Answer::value(position(s.x, s.y));
-        if (command == "outer_position") return Answer::value(position(s.outer_x, s.outer_y));
-        if (command == "inner_size") return Answer::value(size(s.width, s.height));
-        if (command == "outer_size") return Answer::value(size(s.outer_width, s.outer_height));
-        if (command == "scale_factor") return Answer::value(s.scale_factor);
-        if (command == "title") return Answer::value(s.title);
-        if (command == "theme") return Answer::value(s.dark_theme ? "dark" : "light");
-        if (command == "is_always_on_top") return Answer::value(false);  // nothing raises a window above others
-        if (command == "is_closable") return Answer::value(s.closable);
-        if (command == "is_decorated") return Answer::value(s.decorated);
-        if (command == "is_enabled") return Answer::value(s.enabled);
-        if (command == "is_focused") return Answer::value(s.focused);
-        if (command == "is_fullscreen") return Answer::value(s.fullscreen);
-        if (command == "is_maximizable") return Answer::value(s.resizable);
-        if (command == "is_maximized") return Answer::value(s.maximized);
-        if (command == "is_minimizable") return Answer::value(true);
-        if (command == "is_minimized") return Answer::value(s.minimized);
-        if (command == "is_resizable") return Answer::value(s.resizable);
-        if (command == "is_visible") return Answer::value(s.visible);
-        return Answer::failure("Command plugin:window|" + command + " not found");
-    }
+// The commands that act on one window, given its label and its state now.
+const std::map<std::string, WindowPlugin::WindowOp> WindowPlugin::kWindowOps = {
+    {"close", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.request_close(l)); }},
+    {"destroy", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.destroy_window(l)); }},
+    {"minimize", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.minimize(l)); }},
+    {"set_focus", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.focus(l)); }},
+    {"start_dragging", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.start_dragging(l)); }},
+    {"toggle_maximize",
+     [](Backend& b, const std::string& l, const WindowState& s) { return to_answer(b.set_maximized(l, !s.maximized)); }},
+    // The title bar's double-click: only a window that can change size.
+    {"internal_toggle_maximize",
+     [](Backend& b, const std::string& l, const WindowState& s) {
+         return s.resizable ? to_answer(b.set_maximized(l, !s.maximized)) : Answer::null();
+     }},
+    {"current_monitor",
+     [](Backend& b, const std::string&, const WindowState& s) {
+         auto all = b.monitors();
+         long cx = static_cast<long>(s.outer_x) + s.outer_width / 2;
+         long cy = static_cast<long>(s.outer_y) + s.outer_height / 2;
+         auto m = monitor_at(all, cx, cy);
+         if (!m) m = monitor_at(all, s.outer_x, s.outer_y);
+         return optional_monitor(m);
+     }},
+    {"inner_position", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(position(s.x, s.y)); }},
+    {"outer_position",
+     [](Backend&, const std::string&, const WindowState& s) { return Answer::value(position(s.outer_x, s.outer_y)); }},
+    {"inner_size", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(size(s.width, s.height)); }},
+    {"outer_size",
+     [](Backend&, const std::string&, const WindowState& s) { return Answer::value(size(s.outer_width, s.outer_height)); }},
+    {"scale_factor", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.scale_factor); }},
+    {"title", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.title); }},
+    {"theme", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.dark_theme ? "dark" : "light"); }},
+    // Nothing raises a window above the others.
+    {"is_always_on_top", [](Backend&, const std::string&, const WindowState&) { return Answer::value(false); }},
+    {"is_closable", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.closable); }},
+    {"is_decorated", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.decorated); }},
+    {"is_enabled", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.enabled); }},
+    {"is_focused", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.focused); }},
+    {"is_fullscreen", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.fullscreen); }},
+    {"is_maximizable", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.resizable); }},
+    {"is_maximized", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.maximized); }},
+    {"is_minimizable", [](Backend&, const std::string&, const WindowState&) { return Answer::value(true); }},
+    {"is_minimized", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.minimized); }},
+    {"is_resizable", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.resizable); }},
+    {"is_visible", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.visible); }},
 };
 
 // Reads create_webview_window's options; unknown keys are ignored, known ones must fit.

@@ -13,9 +13,14 @@ env -u DISPLAY -u WAYLAND_DISPLAY HOME="$scratch" XDG_DATA_HOME="$scratch/share"
   dbus-run-session -- sh -c '
     set -u
     printf throwaway | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
-    pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-          --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets \
-          | sed -n "s/^(uint32 \([0-9]*\),)$/\1/p")
+    # The daemon forks before it has taken its name on the bus: wait for the name a while.
+    pid="" n=0
+    while [ -z "$pid" ] && [ "$n" -lt 50 ]; do
+      pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+            --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets 2>/dev/null \
+            | sed -n "s/^(uint32 \([0-9]*\),)$/\1/p")
+      [ -n "$pid" ] || { sleep 0.1; n=$((n + 1)); }
+    done
     if [ -z "$pid" ]; then echo "the keyring daemon did not start" >&2; exit 1; fi
     status=0
     "$@" || status=$?

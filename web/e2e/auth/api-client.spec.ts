@@ -1,25 +1,10 @@
 // The API client against the fake service: renewal shared by concurrent requests, one retry,
 // and what a failed renewal does to the stored sign-in.
 import { SEED_USERS } from "../../../testing/fake-service/seed.ts";
-import type { FakeService } from "../../../testing/fake-service/index.ts";
 import type { Page } from "@playwright/test";
-import { expect, test } from "./harness-fixtures.ts";
+import { expect, storeSignIn, test } from "./harness-fixtures.ts";
 
 const PAST = "2020-01-01T00:00:00.000Z";
-
-/** Stores a live token pair for the student in the page's localStorage ("remember me"). */
-async function storeSignIn(page: Page, service: FakeService, overrides: Record<string, string> = {}) {
-  const tokens = service.state.issueTokens(SEED_USERS.student.id);
-  const user = service.state.findUser(SEED_USERS.student.id);
-  await page.evaluate(
-    ([values, userText]) => {
-      for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
-      localStorage.setItem("user", userText);
-    },
-    [{ ...tokens, ...overrides }, JSON.stringify(user)] as const,
-  );
-  return tokens;
-}
 
 /** Counts the auth-failure signals in the page from now on. */
 async function countAuthFailures(page: Page) {

@@ -1,49 +1,9 @@
-// Browser tests of the sign-in modules run against a small page that loads them (harness/),
-// built once per worker with the same API origin placeholder as the app's e2e build.
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { join } from "node:path";
-import react from "@vitejs/plugin-react";
-import { build } from "vite";
-import { test as base } from "../support/fixtures.ts";
-import { API_URL_PLACEHOLDER, E2E_BUILD_ROOT } from "../support/paths.ts";
+// Browser tests of the sign-in modules run against the page in harness/ that loads them.
+import { harnessTest } from "../support/harness.ts";
 
-const HARNESS_ROOT = new URL("./harness/", import.meta.url).pathname;
-
-async function buildHarness(): Promise<string> {
-  mkdirSync(E2E_BUILD_ROOT, { recursive: true });
-  const outDir = mkdtempSync(join(E2E_BUILD_ROOT, "auth-harness-"));
-  await build({
-    configFile: false,
-    root: HARNESS_ROOT,
-    mode: "e2e",
-    logLevel: "warn",
-    plugins: [react()],
-    define: {
-      "import.meta.env.VITE_API_BASE_URL": JSON.stringify(API_URL_PLACEHOLDER),
-      "import.meta.env.VITE_COLLAB_SERVER_URL": JSON.stringify(""),
-      "import.meta.env.VITE_WEB_BASE_URL": JSON.stringify(""),
-    },
-    build: { outDir, emptyOutDir: true, sourcemap: false },
-  });
-  return outDir;
-}
-
-export const test = base.extend<{ openHarness: () => Promise<void> }, { harnessBuildDir: string }>({
-  harnessBuildDir: [
-    async ({}, use) => {
-      const dir = await buildHarness();
-      await use(dir);
-      rmSync(dir, { recursive: true, force: true });
-    },
-    { scope: "worker", timeout: 120_000 },
-  ],
-  appBuildDir: async ({ harnessBuildDir }, use) => use(harnessBuildDir),
-  openHarness: async ({ page, openApp }, use) => {
-    await use(async () => {
-      await openApp("/");
-      await page.waitForFunction(() => document.documentElement.dataset.harness === "ready");
-    });
-  },
+export const test = harnessTest(new URL("./harness/", import.meta.url).pathname, "auth-harness-", {
+  VITE_COLLAB_SERVER_URL: "",
+  VITE_WEB_BASE_URL: "",
 });
 
 declare global {
@@ -54,4 +14,4 @@ declare global {
   }
 }
 
-export { expect } from "../support/fixtures.ts";
+export { expect, storeSignIn } from "../support/harness.ts";

@@ -1,6 +1,5 @@
 // The external-link and zoom bridges in the fake desktop host and in plain browser pages.
-import { expect, test } from "./harness-fixtures.ts";
-import { harnessReady } from "./harness-fixtures.ts";
+import { expect, harnessReady, test } from "./harness-fixtures.ts";
 
 test.describe("in the desktop host", () => {
   test.use({ desktopHost: true });

@@ -1,20 +1,6 @@
 // The sessions and folders requests and stores against the fake service.
-import type { Page } from "@playwright/test";
-import { SEED_USERS } from "../../../testing/fake-service/seed.ts";
 import type { FakeService } from "../../../testing/fake-service/index.ts";
-import { expect, test } from "./harness-fixtures.ts";
-
-async function storeSignIn(page: Page, service: FakeService) {
-  const tokens = service.state.issueTokens(SEED_USERS.student.id);
-  const user = service.state.findUser(SEED_USERS.student.id);
-  await page.evaluate(
-    ([values, userText]) => {
-      for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
-      localStorage.setItem("user", userText);
-    },
-    [tokens as unknown as Record<string, string>, JSON.stringify(user)] as const,
-  );
-}
+import { expect, storeSignIn, test } from "./harness-fixtures.ts";
 
 const paths = (service: FakeService) => service.requests().map((request) => request.url);
 

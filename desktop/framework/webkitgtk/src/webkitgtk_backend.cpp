@@ -459,6 +459,38 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
     return FALSE;
 }
 
+// Runs `body` as an async function in the view's top frame; `done` gets its JSON result (a
+// rejected promise or a thrown error is an error), also when the view goes away first.
+void call_page_script(WebKitWebView* view, const std::string& body, std::function<void(Result<Json>)> done) {
+    auto* heap = new std::function<void(Result<Json>)>(std::move(done));
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(Result<Json>)>> callback(
+                static_cast<std::function<void(Result<Json>)>*>(data));
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            Result<Json> out = Json(nullptr);
+            if (!value) {
+                out = err(error ? error->message : "the script failed");
+            } else if (!jsc_value_is_undefined(value)) {
+                char* text = jsc_value_to_json(value, 0);
+                Json parsed = text ? Json::parse(text, nullptr, false) : Json(nullptr);
+                g_free(text);
+                if (parsed.is_discarded()) out = err("the script's result is not JSON");
+                else out = std::move(parsed);
+            }
+            if (value) g_object_unref(value);
+            if (error) g_error_free(error);
+            guarded("A script result", [&] {
+                (*callback)(std::move(out));
+                return 0;
+            }, 0);
+        },
+        heap);
+}
+
 // GTK stamps a plain present with the last input this process saw, and X (or the window
 // manager) ignores a focus change older than the latest one. Windows are brought forward by
 // requests from elsewhere too (another launch, a command), so the request carries the server's
@@ -674,31 +706,16 @@ void WebKitGtkBackend::Impl::request_close(WebWindow& w) {
         return;
     }
     w.close_pending = true;
-    struct Pending {
-        std::weak_ptr<bool> alive;
-        Impl* impl;
-        std::string label;
-        std::uint64_t serial;
-    };
-    auto* pending = new Pending{alive, this, w.label, w.serial};
     // The page's receiver answers a promise of whether it had listeners, settled once they
     // have all finished; with no listeners, no receiver or a failing page the window closes.
     std::string body = "const f = window[" + ipc::to_script_json(w.dispatch) +
                        "]; return typeof f === \"function\" ? await f({kind: \"close-requested\"}) : false;";
-    webkit_web_view_call_async_javascript_function(
-        w.view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (value) g_object_unref(value);
-            if (error) g_error_free(error);
-            if (p->alive.expired()) return;
-            WebWindow* win = p->impl->find(p->label);
-            if (win && win->serial == p->serial) p->impl->close_later(p->label);
-        },
-        pending);
+    std::weak_ptr<bool> live = alive;
+    call_page_script(w.view, body, [live, this, label = w.label, serial = w.serial](Result<Json>) {
+        if (live.expired()) return;
+        WebWindow* win = find(label);
+        if (win && win->serial == serial) close_later(label);
+    });
 }
 
 void WebKitGtkBackend::Impl::teardown() {
@@ -1027,33 +1044,7 @@ void WebKitGtkBackend::run_script(const std::string& label, const std::string& b
         done(err("no window with the label '" + label + "'"));
         return;
     }
-    auto* heap = new std::function<void(Result<Json>)>(std::move(done));
-    webkit_web_view_call_async_javascript_function(
-        w->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(Result<Json>)>> callback(
-                static_cast<std::function<void(Result<Json>)>*>(data));
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            Result<Json> out = Json(nullptr);
-            if (!value) {
-                out = err(error ? error->message : "the script failed");
-            } else if (!jsc_value_is_undefined(value)) {
-                char* text = jsc_value_to_json(value, 0);
-                Json parsed = text ? Json::parse(text, nullptr, false) : Json(nullptr);
-                g_free(text);
-                if (parsed.is_discarded()) out = err("the script's result is not JSON");
-                else out = std::move(parsed);
-            }
-            if (value) g_object_unref(value);
-            if (error) g_error_free(error);
-            guarded("A script result", [&] {
-                (*callback)(std::move(out));
-                return 0;
-            }, 0);
-        },
-        heap);
+    call_page_script(w->view, body, std::move(done));
 }
 
 Result<std::string> WebKitGtkBackend::page_url(const std::string& label) const {
