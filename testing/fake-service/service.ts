@@ -13,6 +13,7 @@ import { Router } from "./router.ts";
 import { applySeed, type SeedName } from "./seed.ts";
 import { createServiceContext } from "./service-context.ts";
 import { FakeState } from "./state.ts";
+import { startStorageOrigin, type StorageOrigin } from "./storage-origin.ts";
 
 export const API_PREFIX = "/api";
 export const CONTROL_PREFIX = "/__control";
@@ -38,6 +39,8 @@ export interface FakeServiceOptions {
 export interface FakeServiceControl {
   readonly apiBaseUrl: string;
   readonly state: FakeState;
+  /** The file storage on its own loopback port (presigned URLs, byte ranges). */
+  readonly storage: StorageOrigin;
   requests(): LoggedRequest[];
   clearRequests(): void;
   faults(): Fault[];
@@ -128,11 +131,13 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
   const cors = new CorsPolicy();
   for (const origin of options.allowOrigins ?? []) cors.allow(origin);
   const features = options.features ?? FEATURES;
-  const context = createServiceContext(state);
+  const storage = await startStorageOrigin({ host, cors, now: () => state.now() });
+  const context = createServiceContext(state, storage);
   const router = new Router();
   for (const feature of features) feature.routes(router.tableFor(feature.name), context);
 
   const seedWith = (seed: SeedName) => {
+    storage.clear();
     applySeed(state, seed);
     for (const feature of features) feature.seed?.(state, seed);
   };
@@ -144,6 +149,7 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
       return apiBaseUrl;
     },
     state,
+    storage,
     requests: () => log.list(),
     clearRequests: () => log.clear(),
     faults: () => faults.list(),
@@ -283,9 +289,12 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
     origin,
     allowOrigin: (extra: string) => cors.allow(extra),
     stop: () =>
-      new Promise<void>((resolve) => {
-        server.close(() => resolve());
-        server.closeAllConnections();
-      }),
+      Promise.all([
+        new Promise<void>((resolve) => {
+          server.close(() => resolve());
+          server.closeAllConnections();
+        }),
+        storage.stop(),
+      ]).then(() => undefined),
   }) as FakeService;
 }

@@ -6,6 +6,7 @@ import type { ServerSession } from "../records.ts";
 import type { FakeState } from "../state.ts";
 import { SEED_USERS } from "../seed.ts";
 import { folderIdsMatching, folderVisibleTo } from "./folders.ts";
+import { sessionVisibleTo } from "./uploads.ts";
 
 interface Booking {
   id: string;
@@ -143,7 +144,13 @@ export const sessionsFeature: Feature = {
       return ok(session, undefined, 201);
     });
 
-    table.get("/self/sessions/:id", (request) => ok(withLiveUploads(ownSession(state, service.requireUser(request).id, request.params.id!))));
+    // The detail also answers a shared session of another user and one the caller takes notes for.
+    table.get("/self/sessions/:id", (request) => {
+      const userId = service.requireUser(request).id;
+      const session = state.sessions.find((item) => item.id === request.params.id && sessionVisibleTo(item, userId));
+      if (!session) throw new HttpError(404, "Session not found");
+      return ok(withLiveUploads(session));
+    });
 
     table.put("/self/sessions/:id", (request) => {
       const session = ownSession(state, service.requireUser(request).id, request.params.id!);

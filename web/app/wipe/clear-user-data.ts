@@ -72,6 +72,14 @@ export function registerStoreReset(label: StoreResetLabel, reset: () => void): (
   };
 }
 
+// Until the session workspace hands over its own clear (map, generation and key), only the key goes.
+let clearSessionPrefetch: () => void = () => globalThis.sessionStorage.removeItem(SESSION_PREFETCH_KEY);
+
+/** The session workspace hands over how to empty its prefetch cache. */
+export function registerSessionPrefetchClear(clear: () => void): void {
+  clearSessionPrefetch = clear;
+}
+
 type PopoutCloser = () => Promise<void>;
 let closePopoutWindows: PopoutCloser | null = null;
 
@@ -143,7 +151,7 @@ export function clearUserData(options: WipeOptions = {}): WipeResult {
     const reset = storeResets.get(label);
     if (reset) guarded(label, reset);
   }
-  guarded("session prefetch cache", () => globalThis.sessionStorage.removeItem(SESSION_PREFETCH_KEY));
+  guarded("session prefetch cache", () => clearSessionPrefetch());
 
   if (!preserve) {
     if (hasDesktopHost()) {

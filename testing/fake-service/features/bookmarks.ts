@@ -1,0 +1,42 @@
+// Bookmarks of a media upload: the list.
+import { ok } from "../http-types.ts";
+import type { Feature } from "../feature.ts";
+import type { FakeState } from "../state.ts";
+import { visibleUpload } from "./uploads.ts";
+
+export interface FakeBookmark {
+  id: string;
+  uploadId: string;
+  timestamp: number;
+  wordIndex?: number | null;
+  color: string;
+  updatedAt: string;
+}
+
+interface BookmarksData {
+  /** Upload id → its bookmarks in time order. */
+  byUpload: Map<string, FakeBookmark[]>;
+}
+
+export const bookmarksData = (state: FakeState) => state.feature<BookmarksData>("bookmarks", () => ({ byUpload: new Map() }));
+
+export const bookmarksFeature: Feature = {
+  name: "bookmarks",
+  routes(table, service) {
+    const { state } = service;
+    table.get("/self/uploads/:id/bookmarks", (request) => {
+      const { upload } = visibleUpload(state, service.requireUser(request).id, request.params.id!);
+      return ok(bookmarksData(state).byUpload.get(upload.id) ?? []);
+    });
+  },
+
+  seed(state, seed) {
+    if (seed === "empty") return;
+    const at = "2025-01-04T10:00:00.000Z";
+    bookmarksData(state).byUpload.set("upload-1", [
+      { id: "bookmark-1", uploadId: "upload-1", timestamp: 4_000, wordIndex: 6, color: "red", updatedAt: at },
+      { id: "bookmark-2", uploadId: "upload-1", timestamp: 12_500, color: "green", updatedAt: at },
+    ]);
+    bookmarksData(state).byUpload.set("ws-shared-upload", [{ id: "bookmark-3", uploadId: "ws-shared-upload", timestamp: 2_000, wordIndex: null, color: "purple", updatedAt: at }]);
+  },
+};

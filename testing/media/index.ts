@@ -1,0 +1,66 @@
+// Media files for tests, made when first asked for into a cache folder beside this file (never
+// committed): tone audio and a small video with ffmpeg, PDFs with our own writer.
+import { execFile } from "node:child_process";
+import { existsSync, mkdirSync, renameSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { makeBrokenPdf, makePdf } from "./pdf.ts";
+
+const run = promisify(execFile);
+
+/** Length of the tone audio and the video, in seconds. */
+export const MEDIA_SECONDS = 20;
+
+export const MEDIA_CACHE_DIR = process.env.VT_MEDIA_CACHE ?? join(dirname(fileURLToPath(import.meta.url)), ".cache");
+
+type Maker = (path: string) => Promise<void>;
+
+const lavfiTone = ["-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${MEDIA_SECONDS}`];
+const ffmpeg = (args: readonly string[]): Maker => async (path) => {
+  await run("ffmpeg", ["-hide_banner", "-loglevel", "error", "-nostdin", "-y", ...args, path], { timeout: 120_000 });
+};
+const written = (bytes: () => Buffer): Maker => async (path) => writeFileSync(path, bytes());
+
+export const MEDIA_FILES = {
+  "tone.wav": { type: "audio/wav", make: ffmpeg([...lavfiTone, "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le", "-f", "wav"]) },
+  "tone.webm": { type: "audio/webm", make: ffmpeg([...lavfiTone, "-ac", "1", "-c:a", "libopus", "-b:a", "32k", "-f", "webm"]) },
+  "tone.mp3": { type: "audio/mpeg", make: ffmpeg([...lavfiTone, "-ac", "1", "-c:a", "libmp3lame", "-b:a", "48k", "-f", "mp3"]) },
+  "video.webm": {
+    type: "video/webm",
+    make: ffmpeg([
+      "-f", "lavfi", "-i", `testsrc=size=320x240:rate=15:duration=${MEDIA_SECONDS}`,
+      ...lavfiTone,
+      "-c:v", "libvpx", "-b:v", "200k", "-c:a", "libopus", "-b:a", "32k", "-shortest", "-f", "webm",
+    ]),
+  },
+  "one-page.pdf": { type: "application/pdf", make: written(() => makePdf(["Page 1 of 1"])) },
+  "three-pages.pdf": { type: "application/pdf", make: written(() => makePdf(["Page 1 of 3", "Page 2 of 3", "Page 3 of 3"])) },
+  "broken.pdf": { type: "application/pdf", make: written(makeBrokenPdf) },
+} as const satisfies Record<string, { type: string; make: Maker }>;
+
+export type MediaName = keyof typeof MEDIA_FILES;
+
+const pending = new Map<MediaName, Promise<string>>();
+
+/** The path of the named file, made first when the cache lacks it. */
+export function mediaFile(name: MediaName): Promise<string> {
+  let made = pending.get(name);
+  if (!made) {
+    made = (async () => {
+      const path = join(MEDIA_CACHE_DIR, name);
+      if (existsSync(path)) return path;
+      mkdirSync(MEDIA_CACHE_DIR, { recursive: true });
+      // Made under a process-unique name and moved in whole, so a parallel test never reads half a file.
+      const partial = join(MEDIA_CACHE_DIR, `.${process.pid}-${name}`);
+      await MEDIA_FILES[name].make(partial);
+      renameSync(partial, path);
+      return path;
+    })();
+    made.catch(() => pending.delete(name));
+    pending.set(name, made);
+  }
+  return made;
+}
+
+export const mediaType = (name: MediaName): string => MEDIA_FILES[name].type;

@@ -1,0 +1,46 @@
+// A minimal PDF writer for test documents: one text line per page, a correct cross-reference
+// table, and a deliberately broken variant.
+
+function page(contentId: number, fontId: number, parentId: number): string {
+  return `<< /Type /Page /Parent ${parentId} 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${fontId} 0 R >> >> /Contents ${contentId} 0 R >>`;
+}
+
+function stream(text: string): string {
+  const escaped = text.replace(/[\\()]/g, (char) => `\\${char}`);
+  const body = `BT /F1 24 Tf 72 700 Td (${escaped}) Tj ET`;
+  return `<< /Length ${Buffer.byteLength(body, "latin1")} >>\nstream\n${body}\nendstream`;
+}
+
+/** A valid PDF with one page per text, each showing its text. */
+export function makePdf(pageTexts: readonly string[]): Buffer {
+  // Objects: 1 catalog, 2 pages, 3 font, then a page and its content per text.
+  const objects: string[] = [];
+  const kids: number[] = [];
+  objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+  objects[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  pageTexts.forEach((text, index) => {
+    const pageId = 4 + index * 2;
+    kids.push(pageId);
+    objects[pageId] = page(pageId + 1, 3, 2);
+    objects[pageId + 1] = stream(text);
+  });
+  objects[2] = `<< /Type /Pages /Kids [${kids.map((id) => `${id} 0 R`).join(" ")}] /Count ${kids.length} >>`;
+
+  let out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+  const offsets: number[] = [];
+  for (let id = 1; id < objects.length; id += 1) {
+    offsets[id] = Buffer.byteLength(out, "latin1");
+    out += `${id} 0 obj\n${objects[id]}\nendobj\n`;
+  }
+  const xref = Buffer.byteLength(out, "latin1");
+  out += `xref\n0 ${objects.length}\n0000000000 65535 f \n`;
+  for (let id = 1; id < objects.length; id += 1) out += `${String(offsets[id]).padStart(10, "0")} 00000 n \n`;
+  out += `trailer\n<< /Size ${objects.length} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(out, "latin1");
+}
+
+/** A file that starts like a PDF but is cut off inside its first page and has no trailer. */
+export function makeBrokenPdf(): Buffer {
+  const whole = makePdf(["Broken"]);
+  return whole.subarray(0, Math.floor(whole.length / 2));
+}

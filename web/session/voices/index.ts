@@ -1,0 +1,2 @@
+export * from "./voice-requests.ts";
+export * from "./reading-voice-store.ts";
