@@ -1,5 +1,5 @@
-// Adds the kit's fixture page (e2e/ui/kit.html) to builds made with "--mode e2e", the builds the
-// browser suite serves. Product builds carry only index.html.
+// Adds the fixture pages (e2e/ui/kit.html, e2e/session/layout.html) to builds made with
+// "--mode e2e", the builds the browser suite serves. Product builds carry only index.html.
 import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
 
@@ -13,7 +13,7 @@ export function e2eFixturePages(): Plugin {
       mode === "e2e"
         ? {
             build: {
-              rolldownOptions: { input: { main: page("../../index.html"), kit: page("./kit.html") } },
+              rolldownOptions: { input: { main: page("../../index.html"), kit: page("./kit.html"), layout: page("../session/layout.html") } },
               // The fixture bundles every catalog in one chunk; that is expected, not a warning.
               chunkSizeWarningLimit: 2_000,
             },
