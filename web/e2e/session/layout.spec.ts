@@ -3,6 +3,14 @@
 import type { Page } from "@playwright/test";
 import { expect, test } from "../support/fixtures.ts";
 
+declare global {
+  interface Window {
+    /** The fixture page's layout state (session/layout/fixture/layout-fixture.tsx). */
+    // eslint-disable-next-line @typescript-eslint/no-explicit-any
+    __vtLayout?: { mosaicLayout: any };
+  }
+}
+
 const PAGE = "/e2e/session/layout.html";
 const layoutOf = (page: Page) => page.evaluate(() => window.__vtLayout!.mosaicLayout);
 const tile = (page: Page, title: string) => page.locator(".mosaic-window").filter({ has: page.locator(".mosaic-window-title", { hasText: title }) });

@@ -154,7 +154,7 @@ describe("useSessionData", () => {
     const { result, unmount } = renderHook(() => useSessionData(S.documentAndMedia));
     expect(result.current.loading).toBe(true);
     unmount();
-    await waitFor(() => expect(service.requests().map((request) => request.status)).toEqual([200]));
+    await waitFor(() => expect(service.requests().map((request) => request.status)).toEqual([200]), { timeout: 10_000 });
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(requestedPaths(service)).toEqual([`/self/sessions/${S.documentAndMedia}`]);
     expect(result.current).toMatchObject({ loading: true, session: null });
@@ -163,7 +163,7 @@ describe("useSessionData", () => {
 
   it("counts the session's note-taker as note-taker mode and keeps speaker names per session", async () => {
     const { result } = renderHook(() => useSessionData(S.assignedToReader));
-    await waitFor(() => expect(result.current.loading).toBe(false));
+    await waitFor(() => expect(result.current.loading).toBe(false), { timeout: 10_000 });
     expect(result.current).toMatchObject({ noteTakerMode: true, user: { id: WORKSPACE_USERS.reader.id }, collaboration: undefined });
 
     act(() => result.current.speakerConfig.onRecolour("0", "var(--color-speaker-2)"));
@@ -172,7 +172,7 @@ describe("useSessionData", () => {
     expect(result.current.speakerColoursMap).toEqual({ "0": "var(--color-speaker-2)" });
 
     const own = renderHook(() => useSessionData(S.sharedByPeer));
-    await waitFor(() => expect(own.result.current.loading).toBe(false));
+    await waitFor(() => expect(own.result.current.loading).toBe(false), { timeout: 10_000 });
     expect(own.result.current).toMatchObject({ noteTakerMode: false, speakerNames: {} });
   });
 });

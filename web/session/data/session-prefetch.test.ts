@@ -12,6 +12,7 @@ import {
   prefetchSessions,
   PREFETCH_STORAGE_KEY,
   PREFETCH_TTL_MS,
+  prefetchesSettled,
   restorePrefetchCache,
 } from "./session-prefetch.ts";
 
@@ -27,6 +28,7 @@ beforeAll(async () => {
 });
 afterAll(() => service.stop());
 beforeEach(async () => {
+  await prefetchesSettled();
   service.reset();
   clearSessionPrefetch();
   capturedLogs.length = 0;
@@ -34,16 +36,7 @@ beforeEach(async () => {
 });
 afterEach(() => vi.useRealTimers());
 
-/** Waits until every request the service received has been answered and nothing new came in. */
-async function settled(): Promise<void> {
-  let seen = -1;
-  for (;;) {
-    await new Promise((resolve) => setTimeout(resolve, 60));
-    const count = service.requests().length;
-    if (count === seen) return;
-    seen = count;
-  }
-}
+const settled = prefetchesSettled;
 
 async function open(sessionId: string) {
   let fields = initialLoadFields();
@@ -106,7 +99,6 @@ describe("prefetching", () => {
     for (const clear of [clearSessionPrefetch, () => void clearUserData({ preserveRecordings: true })]) {
       service.addFault({ path: `/self/sessions/${S.video}`, delayMs: 100, times: 1 });
       prefetchSession(S.video);
-      await new Promise((resolve) => setTimeout(resolve, 20));
       clear();
       await signInAs(service);
       await settled();

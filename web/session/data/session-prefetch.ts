@@ -44,6 +44,7 @@ const storedCacheSchema = z.array(z.tuple([z.string(), storedEntrySchema]));
 
 const cache = new Map<string, SessionPrefetch>();
 const inFlight = new Set<string>();
+const running = new Set<Promise<void>>();
 let generation = 0;
 
 function persist(): void {
@@ -143,7 +144,14 @@ async function prefetch(sessionId: string, noted: number): Promise<void> {
 export function prefetchSession(sessionId: string): void {
   if (cache.has(sessionId) || inFlight.has(sessionId)) return;
   inFlight.add(sessionId);
-  void prefetch(sessionId, generation);
+  const work = prefetch(sessionId, generation);
+  running.add(work);
+  void work.finally(() => running.delete(work));
+}
+
+/** Settles when every prefetch started so far has finished (for callers that must wait, and tests). */
+export async function prefetchesSettled(): Promise<void> {
+  while (running.size > 0) await Promise.all([...running]);
 }
 
 export function prefetchSessions(sessionIds: readonly string[]): void {
