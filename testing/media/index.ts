@@ -29,9 +29,11 @@ export const MEDIA_FILES = {
   "video.webm": {
     type: "video/webm",
     make: ffmpeg([
-      "-f", "lavfi", "-i", `testsrc=size=320x240:rate=15:duration=${MEDIA_SECONDS}`,
+      // Small and fast: libvpx at its quickest setting keeps the first test run short.
+      "-f", "lavfi", "-i", `testsrc=size=160x120:rate=10:duration=${MEDIA_SECONDS}`,
       ...lavfiTone,
-      "-c:v", "libvpx", "-b:v", "200k", "-c:a", "libopus", "-b:a", "32k", "-shortest", "-f", "webm",
+      "-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "16", "-b:v", "100k",
+      "-c:a", "libopus", "-b:a", "32k", "-shortest", "-f", "webm",
     ]),
   },
   "one-page.pdf": { type: "application/pdf", make: written(() => makePdf(["Page 1 of 1"])) },
