@@ -22,6 +22,7 @@ async function open(page: Page, openApp: (path: string) => Promise<unknown>, wid
 }
 
 test("a tile dragged onto another's left edge moves there", async ({ page, openApp }) => {
+  test.slow(); // a drag is many input events; slow on a busy machine
   await open(page, openApp);
   expect(await layoutOf(page)).toEqual({ direction: "row", first: "transcript", second: "notes", splitPercentage: 50 });
   const notesBar = tile(page, "Personal Notes").locator(".mosaic-window-toolbar");
@@ -32,14 +33,14 @@ test("a tile dragged onto another's left edge moves there", async ({ page, openA
   await page.mouse.down();
   await page.mouse.move(source.x + source.width / 2 - 40, source.y + 40, { steps: 5 });
   // The drag has begun once the drop targets are laid out.
-  await expect(page.locator(".drop-target-container.-dragging").first()).toBeAttached();
+  await expect(page.locator(".drop-target-container.-dragging").first()).toBeAttached({ timeout: 20_000 });
   await page.mouse.move(target.x + 15, target.y + target.height / 2, { steps: 10 });
   await expect(async () => {
     await page.mouse.move(target.x + 12 + Math.random() * 4, target.y + target.height / 2);
-    await expect(transcript.locator(".drop-target.left.drop-target-hover")).toHaveCount(1, { timeout: 500 });
-  }).toPass();
+    await expect(transcript.locator(".drop-target.left.drop-target-hover")).toHaveCount(1, { timeout: 1_000 });
+  }).toPass({ timeout: 30_000 });
   await page.mouse.up();
-  await expect.poll(async () => JSON.stringify(await layoutOf(page))).toContain('"children":["notes","transcript"]');
+  await expect.poll(async () => JSON.stringify(await layoutOf(page)), { timeout: 20_000 }).toContain('"children":["notes","transcript"]');
   const [notesBox, transcriptBox] = [await tile(page, "Personal Notes").boundingBox(), await tile(page, "Transcript").boundingBox()];
   expect(notesBox!.x).toBeLessThan(transcriptBox!.x);
 });

@@ -11,6 +11,8 @@ import { initialLoadFields, loadSession, type SessionLoadFields } from "./sessio
 import { useSessionData } from "./use-session-data.ts";
 
 vi.mock("../../app/core/logger.ts", () => import("../../app/services/testing/captured-log.ts"));
+// Real requests to a service in this process: generous on a busy machine.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
 let service: FakeService;

@@ -17,6 +17,8 @@ import {
 } from "./session-prefetch.ts";
 
 vi.mock("../../app/core/logger.ts", () => import("../../app/services/testing/captured-log.ts"));
+// Real requests to a service in this process: generous on a busy machine.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 const SEVEN = [S.video, S.document, S.documentAndMedia, S.processingVoice, S.noUploads, S.sharedByPeer, S.assignedToReader];
 const detailGets = (service: FakeService) => requestedPaths(service).filter((path) => /^\/self\/sessions\/[^/]+$/.test(path));

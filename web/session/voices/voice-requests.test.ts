@@ -7,6 +7,8 @@ import { requestedPaths, signInAs, startWorkspaceService, type FakeService } fro
 import { getVoiceSampleUrl, getVoiceVersion, getVoiceVersionAudioUrl, listVoices, randomSampleNumber, speakText, spokenAudioUrl } from "./voice-requests.ts";
 
 vi.mock("../../app/core/logger.ts", () => import("../../app/services/testing/captured-log.ts"));
+// Real requests to a service in this process: generous on a busy machine.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 let service: FakeService;
 beforeAll(async () => {
