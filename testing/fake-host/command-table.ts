@@ -1,5 +1,9 @@
-// Command handlers of the fake host, by command name.
+// Command handlers of the fake host, by the interface's command names (the same table that types
+// the interface's calls), so the fake cannot answer a command the interface does not know.
+import type { HostCommandName } from "../../web/app/desktop/host-commands.ts";
 import type { PageLike } from "./playwright-like.ts";
+
+export type { HostCommandName };
 
 export interface ChannelSender {
   readonly id: number;
@@ -17,4 +21,4 @@ export interface CommandCall {
 
 export type CommandHandler = (args: Record<string, unknown>, call: CommandCall) => unknown;
 
-export type CommandTable = Map<string, CommandHandler>;
+export type CommandTable = Map<HostCommandName, CommandHandler>;

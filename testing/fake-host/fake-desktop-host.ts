@@ -3,13 +3,14 @@
 // handlers (keychain, key-value store, events and whatever a test registers), logs every
 // command, injects failures, and delivers events and channel messages back into the pages.
 import { commandNotFound, FakeHostError } from "./host-error.ts";
-import type { ChannelSender, CommandCall, CommandHandler, CommandTable } from "./command-table.ts";
+import { HOST_GLOBAL } from "../../web/app/desktop/host-global.ts";
+import type { ChannelSender, CommandCall, CommandHandler, CommandTable, HostCommandName } from "./command-table.ts";
 import { FakeKeychain, registerKeychainCommands } from "./keychain.ts";
 import { installFakeDesktopHost, type PageScriptConfig } from "./page-script.ts";
 import type { BindingSourceLike, BrowserContextLike, PageLike } from "./playwright-like.ts";
 import { FakeStores, registerStoreCommands } from "./store-plugin.ts";
 
-export const HOST_GLOBAL = "__VT_DESKTOP__";
+export { HOST_GLOBAL };
 const BINDING_NAME = "__vtFakeHostBroker";
 const INTERNAL_KEY = "vantrel.fakeHost.internal";
 
@@ -77,7 +78,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   readonly stores = new FakeStores();
   readonly commands: CommandLogEntry[] = [];
   private readonly handlers: CommandTable = new Map();
-  private readonly failures = new Map<string, PendingFailure[]>();
+  private readonly failures = new Map<HostCommandName, PendingFailure[]>();
   private readonly pages = new Map<P, string>();
   private readonly deliveryQueues = new Map<PageLike, Promise<unknown>>();
   private readonly context: BrowserContextLike<P>;
@@ -139,31 +140,31 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   }
 
   /** Registers (or replaces) the handler of a command. */
-  handle(cmd: string, handler: CommandHandler): void {
+  handle(cmd: HostCommandName, handler: CommandHandler): void {
     this.handlers.set(cmd, handler);
   }
 
-  unhandle(cmd: string): void {
+  unhandle(cmd: HostCommandName): void {
     this.handlers.delete(cmd);
   }
 
   /** The next `times` calls of the command reject with `error` (a function is called and may throw). */
-  failNext(cmd: string, error: InjectedFailure, times = 1): void {
+  failNext(cmd: HostCommandName, error: InjectedFailure, times = 1): void {
     this.queueFailure(cmd, { error, remaining: times });
   }
 
   /** Every call of the command rejects with `error` until clearFailures(). */
-  failAlways(cmd: string, error: InjectedFailure): void {
+  failAlways(cmd: HostCommandName, error: InjectedFailure): void {
     this.queueFailure(cmd, { error, remaining: Number.POSITIVE_INFINITY });
   }
 
-  clearFailures(cmd?: string): void {
+  clearFailures(cmd?: HostCommandName): void {
     if (cmd === undefined) this.failures.clear();
     else this.failures.delete(cmd);
   }
 
   /** The logged calls of one command. */
-  callsOf(cmd: string): CommandLogEntry[] {
+  callsOf(cmd: HostCommandName): CommandLogEntry[] {
     return this.commands.filter((entry) => entry.cmd === cmd);
   }
 
@@ -203,13 +204,13 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     };
   }
 
-  private queueFailure(cmd: string, failure: PendingFailure): void {
+  private queueFailure(cmd: HostCommandName, failure: PendingFailure): void {
     const queue = this.failures.get(cmd) ?? [];
     queue.push(failure);
     this.failures.set(cmd, queue);
   }
 
-  private takeFailure(cmd: string): PendingFailure | undefined {
+  private takeFailure(cmd: HostCommandName): PendingFailure | undefined {
     const queue = this.failures.get(cmd);
     const failure = queue?.[0];
     if (!queue || !failure) return undefined;
@@ -250,12 +251,14 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     const entry: CommandLogEntry = { seq: this.seq, windowLabel, cmd: request.cmd, args, outcome: "ok" };
     this.commands.push(entry);
     try {
-      const failure = this.takeFailure(request.cmd);
+      // The page may name any command; only the interface's have handlers or failures.
+      const cmd = request.cmd as HostCommandName;
+      const failure = this.takeFailure(cmd);
       if (failure) {
         const value = typeof failure.error === "function" ? (failure.error as () => unknown)() : failure.error;
         throw new FakeHostError(value);
       }
-      const handler = this.handlers.get(request.cmd);
+      const handler = this.handlers.get(cmd);
       if (!handler) throw commandNotFound(request.cmd);
       const call: CommandCall = { windowLabel, page, channel: (argument) => this.channelOf(page, channelId(argument)) };
       const result = (await handler(args, call)) ?? null;

@@ -52,8 +52,10 @@ function key(args: Record<string, unknown>): string {
   return args.key;
 }
 
+type StoreCommand = "load" | "get_store" | "get" | "set" | "has" | "delete" | "clear" | "reset" | "keys" | "values" | "entries" | "length" | "reload" | "save";
+
 export function registerStoreCommands(table: CommandTable, stores: FakeStores): void {
-  const command = (name: string, run: (args: Record<string, unknown>) => unknown) => table.set(`plugin:store|${name}`, (args) => run(args));
+  const command = (name: StoreCommand, run: (args: Record<string, unknown>) => unknown) => table.set(`plugin:store|${name}`, (args) => run(args));
   command("load", (args) => {
     if (typeof args.path !== "string") throw new FakeHostError("store: path must be a string");
     stores.store(args.path);

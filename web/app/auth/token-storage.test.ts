@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import type { DesktopStore } from "../services/desktop-store.ts";
+import type { DesktopStore } from "./token-storage.ts";
 import {
   clearStoredSignIn,
   createBrowserTokenBackend,

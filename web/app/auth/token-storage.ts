@@ -2,11 +2,10 @@
 // counter every asynchronous sign-in step compares before it stores anything.
 //   desktop: user and expiry times in the store file auth.json, the two tokens in the keychain
 //   browser: all five values in localStorage ("remember me") or sessionStorage
-import { isDesktopShell } from "../core/platform.ts";
+import { isDesktopShell } from "../desktop/shell-flags.ts";
 import type { TokenSet } from "../records/tokens.ts";
 import type { UserRecord } from "../records/user.ts";
-import { desktopStore, type DesktopStore } from "../services/desktop-store.ts";
-import { callNative, valueOrThrow } from "../services/native.ts";
+import { call, Store, valueOrThrow, type ArgsOf } from "../desktop/index.ts";
 import { normaliseUser } from "./user-record.ts";
 
 export const SIGN_IN_KEYS = ["accessToken", "accessTokenExpiresAt", "refreshToken", "refreshTokenExpiresAt", "user"] as const;
@@ -33,11 +32,25 @@ function completeTokenSet(values: Record<string, unknown>): TokenSet | null {
 
 // ---- desktop -------------------------------------------------------------------------------
 
-export type HostCall = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+/** The part of the key-value store file the desktop back end uses. */
+export interface DesktopStore {
+  get(key: string): Promise<unknown>;
+  set(key: string, value: unknown): Promise<void>;
+  delete(key: string): Promise<unknown>;
+  save(): Promise<void>;
+}
 
-const invokeHost: HostCall = async (cmd, args) => valueOrThrow(await callNative<unknown>(cmd, args, null));
+type KeychainCommand = "store_auth_tokens" | "load_auth_tokens" | "clear_auth_tokens";
+/** The keychain commands, raising the host's refusal. */
+export type HostCall = (cmd: KeychainCommand, args?: ArgsOf<"store_auth_tokens">) => Promise<unknown>;
 
-export function createDesktopTokenBackend(file: DesktopStore = desktopStore(AUTH_STORE_FILE), host: HostCall = invokeHost): TokenBackend {
+const invokeHost: HostCall = async (cmd, args) =>
+  valueOrThrow(await (cmd === "store_auth_tokens" && args ? call(cmd, args) : call(cmd as Exclude<KeychainCommand, "store_auth_tokens">)));
+
+export function createDesktopTokenBackend(
+  file: DesktopStore = Store.at(AUTH_STORE_FILE, { autoSave: true, defaults: {} }),
+  host: HostCall = invokeHost,
+): TokenBackend {
   // Builds older than this one kept the two tokens in auth.json; move them into the keychain.
   async function moveTokensOutOfFile(): Promise<void> {
     const accessToken = await file.get("accessToken");

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import { capturedLogs, messagesAt } from "../services/testing/captured-log.ts";
 import { openExternalUrl } from "./external-links.ts";
-import { installStubHost } from "./testing/stub-host.ts";
+import { installStubHost, removeStubHost } from "../desktop/testing/stub-host.ts";
 import { useZoom, zoomShortcutOf } from "./use-zoom.ts";
 import { isWindowDecorated, isWindowMaximized, minimizeWindow, onWindowResized } from "./window-controls.ts";
 import { setWebviewZoom } from "./webview-zoom.ts";
@@ -14,9 +14,7 @@ vi.mock("../core/logger.ts", () => import("../services/testing/captured-log.ts")
 beforeEach(() => {
   capturedLogs.length = 0;
 });
-afterEach(() => {
-  Reflect.deleteProperty(window, "__VT_DESKTOP__");
-});
+afterEach(removeStubHost);
 
 describe("openExternalUrl", () => {
   it.each([

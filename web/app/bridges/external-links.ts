@@ -1,8 +1,7 @@
 // Opens web links in the user's browser. Only http and https leave the app: any other scheme
 // (mailto, javascript, file, custom handlers) could run code or programs the user never chose.
 import { createLogger } from "../core/logger.ts";
-import { callNative, hasDesktopHost } from "../services/native.ts";
-import { HOST_COMMANDS } from "./host-commands.ts";
+import { call, hasDesktopHost } from "../desktop/index.ts";
 
 const log = createLogger("OpenExternalUrl");
 
@@ -32,7 +31,7 @@ export async function openExternalUrl(url: string): Promise<boolean> {
       return false;
     }
   }
-  const outcome = await callNative(HOST_COMMANDS.openUrl, { url: parsed.href }, null);
+  const outcome = await call("plugin:opener|open_url", { url: parsed.href });
   if (!outcome.ok) log.warn("Failed to open external URL via opener plugin", outcome.error);
   return outcome.ok;
 }

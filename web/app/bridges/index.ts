@@ -4,4 +4,3 @@ export * from "./webview-zoom.ts";
 export * from "./zoom-levels.ts";
 export * from "./zoom-store.ts";
 export * from "./use-zoom.ts";
-export { currentWindowLabel, listenToHost } from "./host-events.ts";

@@ -1,9 +1,7 @@
 // Where deep links come from in the desktop host: the link the deep-link plugin holds as current
 // (the one that started the app, or the last one that reached it) and its event for later ones.
 import { createLogger } from "../core/logger.ts";
-import { callNative, hasDesktopHost } from "../services/native.ts";
-import { HOST_COMMANDS, HOST_EVENTS } from "../bridges/host-commands.ts";
-import { listenToHost } from "../bridges/host-events.ts";
+import { call, hasDesktopHost, HOST_EVENTS, listenToHost } from "../desktop/index.ts";
 import { parseDeepLink, redactDeepLink, type DeepLink } from "./parse-deep-link.ts";
 
 const log = createLogger("DeepLinks");
@@ -15,12 +13,12 @@ export interface ReceivedDeepLink {
 
 export async function getInitialDeepLink(): Promise<ReceivedDeepLink | null> {
   if (!hasDesktopHost()) return null;
-  const outcome = await callNative<unknown>(HOST_COMMANDS.currentDeepLinks, undefined, null);
+  const outcome = await call("plugin:deep-link|get_current");
   if (!outcome.ok) {
     log.warn("Failed to read initial deep link", outcome.error);
     return null;
   }
-  const url = Array.isArray(outcome.value) ? outcome.value.find((item): item is string => typeof item === "string") : undefined;
+  const url = outcome.value?.find((item): item is string => typeof item === "string");
   if (url === undefined) return null;
   const link = parseDeepLink(url);
   log.info(`Cold start via deep link: ${redactDeepLink(url)} -> ${link.type}`);

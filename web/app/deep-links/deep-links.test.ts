@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { loginWithMagicLink } from "../auth/auth-api.ts";
 import { useAuthStore } from "../auth/auth-store.ts";
 import type { UserRecord } from "../records/user.ts";
-import { installStubHost } from "../bridges/testing/stub-host.ts";
+import { installStubHost, removeStubHost } from "../desktop/testing/stub-host.ts";
 import { capturedLogs, messagesAt } from "../services/testing/captured-log.ts";
 import { forgetHandledDeepLinks, handleDeepLink, type DeepLinkDeps } from "./handle-deep-link.ts";
 import { buildMagicLinkDeepLink, buildSessionDeepLink, parseDeepLink } from "./parse-deep-link.ts";
@@ -20,9 +20,7 @@ beforeEach(() => {
   vi.mocked(loginWithMagicLink).mockReset();
   useAuthStore.setState({ user: null, accessToken: null, isAuthenticated: false, isInitialising: false });
 });
-afterEach(() => {
-  Reflect.deleteProperty(window, "__VT_DESKTOP__");
-});
+afterEach(removeStubHost);
 
 describe("parseDeepLink", () => {
   it.each([

@@ -6,7 +6,7 @@ import { toast } from "sonner";
 import { loginWithMagicLink } from "../auth/auth-api.ts";
 import { useAuthStore } from "../auth/auth-store.ts";
 import { t } from "../../i18n/index.ts";
-import { currentWindowLabel } from "../bridges/host-events.ts";
+import { currentWindowLabel } from "../desktop/index.ts";
 import { useUiPreferencesStore } from "../stores/ui-preferences-store.ts";
 import { getInitialDeepLink, subscribeToDeepLinks } from "./deep-link-source.ts";
 import { handleDeepLink, type DeepLinkDeps, type DeepLinkNotifier } from "./handle-deep-link.ts";

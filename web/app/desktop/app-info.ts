@@ -1,6 +1,6 @@
 // What the host reports about the application.
-import { pluginInvoke } from "./invoke.ts";
+import { call, valueOrThrow } from "./call.ts";
 
-export const getName = () => pluginInvoke<string>("app", "name");
-export const getVersion = () => pluginInvoke<string>("app", "version");
-export const getIdentifier = () => pluginInvoke<string>("app", "identifier");
+export const getName = async () => valueOrThrow(await call("plugin:app|name"));
+export const getVersion = async () => valueOrThrow(await call("plugin:app|version"));
+export const getIdentifier = async () => valueOrThrow(await call("plugin:app|identifier"));

@@ -2,14 +2,15 @@
 // as ArrayBuffer) until the page goes away. Passed as an argument it serialises as
 // {"__vtChannel": id}.
 import type { HostChannel } from "./host-global.ts";
-import { desktopHost, NO_DESKTOP_HOST } from "./invoke.ts";
+import { NO_DESKTOP_HOST } from "./call.ts";
+import { findDesktopHost } from "./host-global.ts";
 
 export class Channel<T = unknown> {
   #handler: (message: T) => void = () => {};
   readonly #inner: HostChannel;
 
   constructor(onmessage?: (message: T) => void) {
-    const host = desktopHost();
+    const host = findDesktopHost();
     if (!host) throw new Error(NO_DESKTOP_HOST);
     if (onmessage) this.#handler = onmessage;
     this.#inner = host.channel((message) => this.#handler(message as T));

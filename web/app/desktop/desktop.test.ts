@@ -1,14 +1,18 @@
-// The desktop bridge over a stand-in for the host's global.
+// The door to the desktop host over a stand-in for the host's global.
 import { afterEach, describe, expect, it } from "vitest";
-import type { HostEvent, VtDesktopHost } from "./host-global.ts";
+import { computeShellFlags } from "./shell-flags.ts";
+import { installStubHost as installHost, removeStubHost } from "./testing/stub-host.ts";
 import {
   ask,
+  call,
   Channel,
   emit,
   emitTo,
+  forgetLoadedStores,
   getCurrentWebview,
   getCurrentWindow,
-  invoke,
+  getVersion,
+  HOST_GLOBAL,
   listen,
   NO_DESKTOP_HOST,
   once,
@@ -17,75 +21,63 @@ import {
   writeTextFile,
 } from "./index.ts";
 
-type Call = { cmd: string; args: Record<string, unknown> | undefined };
-
-function installHost(answers: Record<string, (args: Record<string, unknown> | undefined) => unknown> = {}) {
-  const calls: Call[] = [];
-  const listeners = new Map<number, { event: string; handler: (e: HostEvent) => unknown }>();
-  const channels = new Map<number, (m: unknown) => void>();
-  let next = 1;
-  const host: VtDesktopHost = Object.freeze({
-    version: 1 as const,
-    windowLabel: "panel-s1-notes",
-    platform: "linux" as const,
-    async invoke(cmd: string, args?: Record<string, unknown>) {
-      calls.push({ cmd, args: args === undefined ? undefined : JSON.parse(JSON.stringify(args)) });
-      const answer = answers[cmd];
-      if (!answer) throw `Command ${cmd} not found`;
-      return answer(args);
-    },
-    listen(event: string, handler: (e: HostEvent) => unknown) {
-      listeners.set(next, { event, handler });
-      return next++;
-    },
-    unlisten(id: number) {
-      listeners.delete(id);
-    },
-    channel(onmessage: (m: unknown) => void) {
-      const id = next++;
-      channels.set(id, onmessage);
-      return Object.freeze({ id, toJSON: () => ({ __vtChannel: id }) });
-    },
-  });
-  Object.defineProperty(window, "__VT_DESKTOP__", { value: host, configurable: true });
-  return {
-    calls,
-    fire: (event: string, payload: unknown) => [...listeners.values()].filter((l) => l.event === event).map((l) => l.handler({ event, payload })),
-    send: (id: number, message: unknown) => channels.get(id)?.(message),
-    listenerCount: () => listeners.size,
-  };
-}
-
-afterEach(() => {
-  Reflect.deleteProperty(window, "__VT_DESKTOP__");
-});
+afterEach(removeStubHost);
 
 describe("desktop bridge", () => {
-  it("rejects every call outside the desktop host", async () => {
-    await expect(invoke("system_audio_permission_granted")).rejects.toBe(NO_DESKTOP_HOST);
+  it("fails every call outside the desktop host", async () => {
+    await expect(call("load_auth_tokens")).resolves.toEqual({ ok: false, error: new Error(NO_DESKTOP_HOST) });
     await expect(listen("x", () => {})).rejects.toBe(NO_DESKTOP_HOST);
+    await expect(getVersion()).rejects.toThrow(NO_DESKTOP_HOST);
     expect(() => getCurrentWindow()).toThrow(NO_DESKTOP_HOST);
     expect(() => new Channel()).toThrow(NO_DESKTOP_HOST);
   });
 
-  it("passes answers and the host's errors through", async () => {
-    const bytes = new ArrayBuffer(4);
-    installHost({ read_recording_chunk: () => bytes, start_screen_recording: () => Promise.reject({ kind: "permission", message: "denied" }) });
-    await expect(invoke("read_recording_chunk", { id: "r1", offset: 0 })).resolves.toBe(bytes);
-    await expect(invoke("start_screen_recording")).rejects.toEqual({ kind: "permission", message: "denied" });
-    await expect(invoke("nope")).rejects.toBe("Command nope not found");
+  it("answers an outcome for every call and never throws", async () => {
+    installHost({
+      load_auth_tokens: () => ({ accessToken: "a", refreshToken: "r" }),
+      store_auth_tokens: () => Promise.reject({ kind: "keychain", message: "locked" }),
+      clear_auth_tokens: () => {
+        throw "denied";
+      },
+      list_recording_files: () => [{ recordingId: 7 }],
+    });
+    await expect(call("load_auth_tokens")).resolves.toEqual({ ok: true, value: { accessToken: "a", refreshToken: "r" } });
+    const refused = await call("store_auth_tokens", { accessToken: "a", refreshToken: "r" });
+    expect(refused).toEqual({ ok: false, error: new Error("locked") });
+    expect(!refused.ok && refused.error.cause).toEqual({ kind: "keychain", message: "locked" });
+    await expect(call("clear_auth_tokens")).resolves.toEqual({ ok: false, error: new Error("denied") });
+    await expect(call("list_recording_files")).resolves.toEqual({ ok: false, error: new Error("Native command list_recording_files answered an unexpected value") });
+    await expect(call("plugin:app|version")).resolves.toEqual({ ok: false, error: new Error("Command plugin:app|version not found") });
   });
 
-  it("serialises channels as their id and delivers their messages", async () => {
-    const host = installHost({ start_screen_recording: () => null });
+  it("takes only known commands with their own arguments", async () => {
+    installHost({ "plugin:opener|open_url": () => null });
+    // @ts-expect-error: no such command
+    await call("open_everything");
+    // @ts-expect-error: open_url takes { url: string }
+    await call("plugin:opener|open_url", { href: "https://example.com" });
+    // @ts-expect-error: store_auth_tokens needs its arguments
+    await call("store_auth_tokens");
+    await expect(call("plugin:opener|open_url", { url: "https://example.com" })).resolves.toEqual({ ok: true, value: null });
+  });
+
+  it("serialises channels as their id and delivers their messages", () => {
+    const host = installHost();
     const got: unknown[] = [];
     const channel = new Channel<unknown>();
     channel.onmessage = (m) => got.push(m);
-    await invoke("start_screen_recording", { preview: channel });
-    expect(host.calls[0].args).toEqual({ preview: { __vtChannel: channel.id } });
+    expect(JSON.parse(JSON.stringify({ preview: channel }))).toEqual({ preview: { __vtChannel: channel.id } });
     host.send(channel.id, 1);
     host.send(channel.id, { frame: 2 });
     expect(got).toEqual([1, { frame: 2 }]);
+  });
+
+  it("tells the desktop host by its injected global", () => {
+    expect(computeShellFlags(window, { platform: "Linux x86_64" })).toEqual({ isDesktopShell: false, isDesktopNonMac: false });
+    expect(computeShellFlags({ [HOST_GLOBAL]: {} }, { platform: "Linux x86_64" })).toEqual({ isDesktopShell: true, isDesktopNonMac: true });
+    expect(computeShellFlags({ [HOST_GLOBAL]: {} }, { platform: "MacIntel" }).isDesktopNonMac).toBe(false);
+    expect(computeShellFlags({}, { platform: "Win32" })).toEqual({ isDesktopShell: false, isDesktopNonMac: false });
+    expect(computeShellFlags(undefined, undefined)).toEqual({ isDesktopShell: false, isDesktopNonMac: false });
   });
 
   it("listens locally, once or until stopped, and emits through the event commands", async () => {
@@ -93,12 +85,12 @@ describe("desktop bridge", () => {
     const seen: unknown[] = [];
     const stop = await listen<number>("vt:session-state", (e) => seen.push(e.payload));
     await once("vt:popout-hello", (e) => seen.push(`once ${e.payload}`));
-    host.fire("vt:session-state", 1);
-    host.fire("vt:popout-hello", "a");
-    host.fire("vt:popout-hello", "b");
+    host.emit("vt:session-state", 1);
+    host.emit("vt:popout-hello", "a");
+    host.emit("vt:popout-hello", "b");
     stop();
     stop();
-    host.fire("vt:session-state", 2);
+    host.emit("vt:session-state", 2);
     expect(seen).toEqual([1, "once a"]);
     expect(host.listenerCount()).toBe(0);
     await emit("vt:popout-goodbye", { id: "s1" });
@@ -110,13 +102,16 @@ describe("desktop bridge", () => {
   });
 
   it("names the window and web view each command acts on", async () => {
-    const host = installHost({
-      "plugin:window|is_maximized": () => true,
-      "plugin:window|destroy": () => null,
-      "plugin:webview|set_webview_zoom": () => null,
-      "plugin:webview|create_webview_window": () => null,
-      "plugin:window|get_all_windows": () => ["main", "panel-s1-notes"],
-    });
+    const host = installHost(
+      {
+        "plugin:window|is_maximized": () => true,
+        "plugin:window|destroy": () => null,
+        "plugin:webview|set_webview_zoom": () => null,
+        "plugin:webview|create_webview_window": () => null,
+        "plugin:window|get_all_windows": () => ["main", "panel-s1-notes"],
+      },
+      "panel-s1-notes",
+    );
     expect(await getCurrentWindow().isMaximized()).toBe(true);
     await getCurrentWindow().destroy();
     await getCurrentWebview().setZoom(1.25);
@@ -133,7 +128,7 @@ describe("desktop bridge", () => {
   });
 
   it("hands the close request's promise to the host, for the window's own page only", async () => {
-    const host = installHost();
+    const host = installHost({}, "panel-s1-notes");
     const order: string[] = [];
     let finish = () => {};
     const stop = await getCurrentWindow().onCloseRequested(async () => {
@@ -141,7 +136,7 @@ describe("desktop bridge", () => {
       await new Promise<void>((resolve) => (finish = resolve));
       order.push("handler done");
     });
-    const [pending] = host.fire("window://close-requested", null);
+    const [pending] = host.emit("window://close-requested", null);
     expect(pending).toBeInstanceOf(Promise);
     const settled = (pending as Promise<void>).then(() => order.push("host may close"));
     finish();
@@ -153,6 +148,7 @@ describe("desktop bridge", () => {
   });
 
   it("maps the plugins' answers", async () => {
+    forgetLoadedStores();
     const host = installHost({
       "plugin:store|load": () => 7,
       "plugin:store|get": (args) => (args?.key === "user" ? ['{"id":"u1"}', true] : [null, false]),
@@ -170,3 +166,4 @@ describe("desktop bridge", () => {
     });
   });
 });
+

@@ -1,6 +1,7 @@
 // The one global that the desktop host injects into every page at document start: a frozen,
 // read-only object under `window.__VT_DESKTOP__` (contract shared with the native host and with
-// the fake host of testing/fake-host/). Only the desktop bridge (web/app/desktop/) talks to it.
+// the fake host of testing/fake-host/, which imports the name from here). Only web/app/desktop/
+// talks to it.
 
 export const HOST_GLOBAL = "__VT_DESKTOP__";
 
@@ -44,9 +45,14 @@ declare global {
   }
 }
 
-/** The host object of the given window, or null in an ordinary browser. */
+/** The host object of the given window, or null in an ordinary browser (read at each call). */
 export function findDesktopHost(target: unknown = globalThis.window): VtDesktopHost | null {
   if (target === null || typeof target !== "object") return null;
   const host = (target as Record<string, unknown>)[HOST_GLOBAL];
   return host !== null && typeof host === "object" ? (host as VtDesktopHost) : null;
+}
+
+/** Whether the page runs in the desktop host: the one test for it. */
+export function hasDesktopHost(target: unknown = globalThis.window): boolean {
+  return findDesktopHost(target) !== null;
 }

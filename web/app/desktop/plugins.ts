@@ -1,99 +1,104 @@
 // The plugins' commands as functions: links, the key-value store, dialogs, export writes, deep
-// links and paths. They reject with the plugin's error, like invoke.
-import { listen, type UnlistenFn } from "./events.ts";
-import { pluginInvoke } from "./invoke.ts";
+// links and paths. They reject with the plugin's error.
+import { call, valueOrThrow } from "./call.ts";
+import { HOST_EVENTS, listen, type UnlistenFn } from "./events.ts";
+import type { BaseDirectory, MessageOptions, OpenDialogOptions, SaveDialogOptions, StoreOptions } from "./host-commands.ts";
+
+export type { BaseDirectory, DialogFilter, MessageOptions, OpenDialogOptions, SaveDialogOptions, StoreOptions } from "./host-commands.ts";
 
 // ---- opener ----
-export const openUrl = (url: string) => pluginInvoke<void>("opener", "open_url", { url });
-export const revealItemInDir = (path: string) => pluginInvoke<void>("opener", "reveal_item_in_dir", { path });
+export const openUrl = async (url: string) => void valueOrThrow(await call("plugin:opener|open_url", { url }));
+export const revealItemInDir = async (path: string) => void valueOrThrow(await call("plugin:opener|reveal_item_in_dir", { path }));
 
 // ---- key-value store: JSON files in the application's data folder ----
-export interface StoreOptions {
-  defaults?: Record<string, unknown>;
-  autoSave?: boolean | number;
+
+// One resource id per file for this page. A failed load is tried again at the next use instead
+// of being remembered.
+const loaded = new Map<string, Promise<number>>();
+
+function resourceId(path: string, options: StoreOptions): Promise<number> {
+  let rid = loaded.get(path);
+  if (!rid) {
+    rid = call("plugin:store|load", { path, options }).then(valueOrThrow);
+    rid.catch(() => loaded.delete(path));
+    loaded.set(path, rid);
+  }
+  return rid;
+}
+
+/** Forgets the loaded files' resource ids (tests that swap the host). */
+export function forgetLoadedStores(): void {
+  loaded.clear();
 }
 
 export class Store {
-  private constructor(readonly rid: number) {}
+  private constructor(
+    readonly path: string,
+    private readonly options: StoreOptions,
+  ) {}
 
-  static async load(path: string, options?: StoreOptions): Promise<Store> {
-    return new Store(await pluginInvoke<number>("store", "load", { path, options }));
+  /** The store file, loaded now. */
+  static async load(path: string, options: StoreOptions = {}): Promise<Store> {
+    await resourceId(path, options);
+    return new Store(path, options);
+  }
+
+  /** The store file, loaded at its first use. */
+  static at(path: string, options: StoreOptions = {}): Store {
+    return new Store(path, options);
   }
 
   /** An already loaded store, or null. */
   static async get(path: string): Promise<Store | null> {
-    const rid = await pluginInvoke<number | null>("store", "get_store", { path });
-    return rid === null ? null : new Store(rid);
+    const rid = valueOrThrow(await call("plugin:store|get_store", { path }));
+    if (rid === null) return null;
+    loaded.set(path, Promise.resolve(rid));
+    return new Store(path, {});
   }
 
-  #call<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-    return pluginInvoke<T>("store", command, { rid: this.rid, ...args });
-  }
+  #rid = () => resourceId(this.path, this.options);
 
   async get<T>(key: string): Promise<T | undefined> {
-    const [value, exists] = await this.#call<[unknown, boolean]>("get", { key });
+    const [value, exists] = valueOrThrow(await call("plugin:store|get", { rid: await this.#rid(), key }));
     return exists ? (value as T) : undefined;
   }
 
-  set = (key: string, value: unknown) => this.#call<void>("set", { key, value });
-  has = (key: string) => this.#call<boolean>("has", { key });
-  delete = (key: string) => this.#call<boolean>("delete", { key });
-  clear = () => this.#call<void>("clear");
-  reset = () => this.#call<void>("reset");
-  keys = () => this.#call<string[]>("keys");
-  values = <T = unknown>() => this.#call<T[]>("values");
-  entries = <T = unknown>() => this.#call<[string, T][]>("entries");
-  length = () => this.#call<number>("length");
-  reload = () => this.#call<void>("reload");
-  save = () => this.#call<void>("save");
+  set = async (key: string, value: unknown) => void valueOrThrow(await call("plugin:store|set", { rid: await this.#rid(), key, value }));
+  has = async (key: string) => valueOrThrow(await call("plugin:store|has", { rid: await this.#rid(), key }));
+  delete = async (key: string) => valueOrThrow(await call("plugin:store|delete", { rid: await this.#rid(), key }));
+  clear = async () => void valueOrThrow(await call("plugin:store|clear", { rid: await this.#rid() }));
+  reset = async () => void valueOrThrow(await call("plugin:store|reset", { rid: await this.#rid() }));
+  keys = async () => valueOrThrow(await call("plugin:store|keys", { rid: await this.#rid() }));
+  values = async <T = unknown>() => valueOrThrow(await call("plugin:store|values", { rid: await this.#rid() })) as T[];
+  entries = async <T = unknown>() => valueOrThrow(await call("plugin:store|entries", { rid: await this.#rid() })) as [string, T][];
+  length = async () => valueOrThrow(await call("plugin:store|length", { rid: await this.#rid() }));
+  reload = async () => void valueOrThrow(await call("plugin:store|reload", { rid: await this.#rid() }));
+  save = async () => void valueOrThrow(await call("plugin:store|save", { rid: await this.#rid() }));
 }
 
 // ---- dialogs ----
-export interface MessageOptions {
-  title?: string;
-  kind?: "info" | "warning" | "error";
-  okLabel?: string;
-  cancelLabel?: string;
-}
-
-export function message(text: string, options: MessageOptions = {}): Promise<void> {
-  return pluginInvoke<string>("dialog", "message", { message: text, buttons: "Ok", ...options }).then(() => undefined);
+export async function message(text: string, options: MessageOptions = {}): Promise<void> {
+  valueOrThrow(await call("plugin:dialog|message", { message: text, buttons: "Ok", ...options }));
 }
 
 /** Yes or No; answers true for Yes. */
 export async function ask(text: string, options: MessageOptions = {}): Promise<boolean> {
-  return (await pluginInvoke<string>("dialog", "message", { message: text, buttons: "YesNo", ...options })) === "Yes";
+  return valueOrThrow(await call("plugin:dialog|message", { message: text, buttons: "YesNo", ...options })) === "Yes";
 }
 
 /** Ok or Cancel; answers true for Ok. */
 export async function confirm(text: string, options: MessageOptions = {}): Promise<boolean> {
-  return (await pluginInvoke<string>("dialog", "message", { message: text, buttons: "OkCancel", ...options })) === "Ok";
-}
-
-export interface DialogFilter {
-  name: string;
-  extensions: string[];
-}
-
-export interface SaveDialogOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: DialogFilter[];
-}
-
-export interface OpenDialogOptions extends SaveDialogOptions {
-  multiple?: boolean;
-  directory?: boolean;
+  return valueOrThrow(await call("plugin:dialog|message", { message: text, buttons: "OkCancel", ...options })) === "Ok";
 }
 
 /** The chosen path, or null when the user cancelled. */
-export const save = (options: SaveDialogOptions = {}) => pluginInvoke<string | null>("dialog", "save", { ...options });
+export const save = async (options: SaveDialogOptions = {}) => valueOrThrow(await call("plugin:dialog|save", { ...options }));
 /** The chosen path (a list when `multiple`), or null when the user cancelled. */
-export const open = (options: OpenDialogOptions = {}) => pluginInvoke<string | string[] | null>("dialog", "open", { ...options });
+export const open = async (options: OpenDialogOptions = {}) => valueOrThrow(await call("plugin:dialog|open", { ...options }));
 
 // ---- file access: writes below Downloads, Documents and Desktop ----
-export function writeFile(path: string, data: Uint8Array, options: { append?: boolean } = {}): Promise<void> {
-  return pluginInvoke<void>("fs", "write_file", { path, data: bytesToBase64(data), options });
+export async function writeFile(path: string, data: Uint8Array, options: { append?: boolean } = {}): Promise<void> {
+  valueOrThrow(await call("plugin:fs|write_file", { path, data: bytesToBase64(data), options }));
 }
 
 export function writeTextFile(path: string, text: string, options: { append?: boolean } = {}): Promise<void> {
@@ -108,14 +113,12 @@ function bytesToBase64(bytes: Uint8Array): string {
 }
 
 // ---- deep links ----
-export const DEEP_LINK_EVENT = "deep-link://new-url";
 /** The links that started or reached the application, or null. */
-export const getCurrentDeepLinks = () => pluginInvoke<string[] | null>("deep-link", "get_current");
+export const getCurrentDeepLinks = async () => valueOrThrow(await call("plugin:deep-link|get_current"));
 export const onOpenUrl = (handler: (urls: string[]) => void): Promise<UnlistenFn> =>
-  listen<string[]>(DEEP_LINK_EVENT, (e) => handler(e.payload));
+  listen<string[]>(HOST_EVENTS.deepLinks, (e) => handler(e.payload));
 
 // ---- paths ----
-export type BaseDirectory = "home" | "appData" | "appLog" | "temp" | "download" | "document" | "desktop";
-export const resolveDirectory = (directory: BaseDirectory, path?: string) =>
-  pluginInvoke<string>("path", "resolve_directory", { directory, path: path ?? null });
-export const joinPath = (...paths: string[]) => pluginInvoke<string>("path", "join", { paths });
+export const resolveDirectory = async (directory: BaseDirectory, path?: string) =>
+  valueOrThrow(await call("plugin:path|resolve_directory", { directory, path: path ?? null }));
+export const joinPath = async (...paths: string[]) => valueOrThrow(await call("plugin:path|join", { paths }));

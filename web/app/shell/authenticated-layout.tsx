@@ -7,7 +7,7 @@ import { toast } from "sonner";
 import { onAuthFailure } from "../api/client.ts";
 import { useAuthStore } from "../auth/auth-store.ts";
 import { isNoteTaker } from "../auth/roles.ts";
-import { isDesktopShell } from "../core/platform.ts";
+import { isDesktopShell } from "../desktop/shell-flags.ts";
 import { ErrorBoundary, OfflineBanner } from "../feedback/index.ts";
 import { useRecordingActivityStore } from "../services/recording-activity.ts";
 import { useUploadRecoveryStore } from "../services/recovery-index.ts";

@@ -2,7 +2,7 @@
 // search in an ordinary browser and empties the shared query when it is left.
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
-import { isDesktopShell } from "../core/platform.ts";
+import { isDesktopShell } from "../desktop/shell-flags.ts";
 import { DashboardSearch } from "./search/dashboard-search.tsx";
 import { useSearchQueryStore } from "./search/search-stores.ts";
 

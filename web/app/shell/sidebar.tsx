@@ -21,7 +21,7 @@ import {
 } from "lucide-react";
 import { useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { isDesktopShell } from "../core/platform.ts";
+import { isDesktopShell } from "../desktop/shell-flags.ts";
 import type { UserRecord } from "../records/user.ts";
 import { Button } from "../ui/button.tsx";
 import { cn } from "../ui/cn.ts";

@@ -3,7 +3,7 @@
 import { MinusIcon, SquareIcon, CopyIcon, XIcon } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { isDesktopNonMac, isDesktopShell } from "../core/platform.ts";
+import { isDesktopNonMac, isDesktopShell } from "../desktop/shell-flags.ts";
 import { cn } from "../ui/cn.ts";
 import {
   closeWindow,

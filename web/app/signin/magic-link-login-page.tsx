@@ -3,7 +3,7 @@ import { useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { loginWithMagicLink } from "../auth/auth-api.ts";
 import { createLogger } from "../core/logger.ts";
-import { isDesktopShell } from "../core/platform.ts";
+import { isDesktopShell } from "../desktop/shell-flags.ts";
 import { buildMagicLinkDeepLink } from "../deep-links/parse-deep-link.ts";
 import { Button } from "../ui/button.tsx";
 import { Spinner } from "../ui/marks.tsx";

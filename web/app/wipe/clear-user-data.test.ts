@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installStubHost, removeStubHost } from "../desktop/testing/stub-host.ts";
 import { capturedLogs, messagesAt } from "../services/testing/captured-log.ts";
 import { useRecordingActivityStore } from "../services/recording-activity.ts";
 import { useUploadRecoveryStore } from "../services/recovery-index.ts";
@@ -35,7 +36,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   disposers.splice(0).forEach((dispose) => dispose());
-  Reflect.deleteProperty(window, "__VT_DESKTOP__");
+  removeStubHost();
 });
 
 describe("clearUserData in a browser", () => {
@@ -80,17 +81,7 @@ describe("clearUserData in a browser", () => {
 });
 
 describe("clearUserData in the desktop host", () => {
-  function installHost(answers: Record<string, () => unknown>) {
-    const calls: string[] = [];
-    const invoke = async (cmd: string) => {
-      calls.push(cmd);
-      const answer = answers[cmd];
-      if (!answer) throw new Error(`Command ${cmd} not found`);
-      return answer();
-    };
-    Object.defineProperty(window, "__VT_DESKTOP__", { value: { invoke }, configurable: true });
-    return calls;
-  }
+  const installHost = (answers: Parameters<typeof installStubHost>[0]) => installStubHost(answers).calls;
   const marker = () => JSON.parse(localStorage.getItem(WIPE_MARKER_KEY) ?? "null") as { recordingIds: string[] } | null;
 
   it("removes the marker once every listed file is gone", async () => {
@@ -100,7 +91,7 @@ describe("clearUserData in the desktop host", () => {
       clear_log_files: () => null,
     });
     await clearUserData().done;
-    expect(calls.sort()).toEqual(["clear_log_files", "delete_all_recording_files", "list_recording_files"]);
+    expect(calls.map(({ cmd }) => cmd).sort()).toEqual(["clear_log_files", "delete_all_recording_files", "list_recording_files"]);
     expect(marker()).toBeNull();
   });
 

@@ -3,7 +3,7 @@
 // its synchronous steps are done; the native, log, IndexedDB and pop-out tails run on and only
 // log their failures (`done` settles when they have, and never rejects).
 import { createLogger } from "../core/logger.ts";
-import { hasDesktopHost } from "../services/native.ts";
+import { hasDesktopHost } from "../desktop/index.ts";
 import { clearLogFiles, deleteAllRecordingFiles, listRecordingFiles } from "../services/recording-files.ts";
 import { clearRecoveryCache } from "../services/recovery-cache.ts";
 import { useRecordingActivityStore } from "../services/recording-activity.ts";

@@ -73,13 +73,13 @@ test.describe("with the fake desktop host", () => {
 
   test("the window buttons call the host", async ({ page, openApp, host }) => {
     host!.handle("plugin:window|is_decorated", () => false);
-    for (const cmd of ["minimize", "toggle_maximize", "close"]) host!.handle(`plugin:window|${cmd}`, () => null);
+    for (const cmd of ["minimize", "toggle_maximize", "close"] as const) host!.handle(`plugin:window|${cmd}`, () => null);
     await openApp("/");
     for (const [name, cmd] of [
       ["Minimize", "minimize"],
       ["Maximize", "toggle_maximize"],
       ["Close", "close"],
-    ]) {
+    ] as const) {
       await page.getByRole("button", { name, exact: true }).click();
       await expect.poll(() => host!.callsOf(`plugin:window|${cmd}`).length).toBe(1);
     }
