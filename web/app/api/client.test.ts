@@ -1,14 +1,29 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { capturedLogs, messagesAt } from "../services/testing/captured-log.ts";
-import { clearStoredSignIn, loadTokens, saveTokens } from "../auth/token-storage.ts";
+import type { TokenSet } from "../records/tokens.ts";
 import { ApiError } from "./api-error.ts";
 import { resetAuthFailure } from "./auth-failure.ts";
 import { apiBlobPost, apiJson, apiStreamPost, onAuthFailure, setApiBaseUrl } from "./client.ts";
+import { clearStoredSignIn, loadTokens, saveTokens, setTokenSource } from "./token-source.ts";
 
 vi.mock("../core/logger.ts", () => import("../services/testing/captured-log.ts"));
 
 const FUTURE = "2099-01-01T00:00:00.000Z";
 const tokens = (suffix: string) => ({ accessToken: `access-${suffix}`, accessTokenExpiresAt: FUTURE, refreshToken: `refresh-${suffix}`, refreshTokenExpiresAt: FUTURE });
+
+// The sign-in's token storage as the client sees it: one set, and the counter a sign-out moves.
+let stored: TokenSet | null = null;
+let generation = 0;
+setTokenSource({
+  loadTokens: async () => stored,
+  saveTokens: async (next) => void (stored = next),
+  tokensRemembered: () => true,
+  getAuthGeneration: () => generation,
+  clearStoredSignIn: async () => {
+    generation += 1;
+    stored = null;
+  },
+});
 
 type Handler = (path: string, init: RequestInit) => Response | Promise<Response>;
 const json = (status: number, body: unknown) => new Response(JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } });
@@ -30,8 +45,7 @@ beforeEach(async () => {
   setApiBaseUrl("http://api.test");
   calls = [];
   capturedLogs.length = 0;
-  localStorage.clear();
-  sessionStorage.clear();
+  stored = null;
   resetAuthFailure();
 });
 afterEach(() => {

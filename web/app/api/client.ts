@@ -3,7 +3,7 @@
 // failure logs with token-shaped parts of the path hidden.
 import { createLogger } from "../core/logger.ts";
 import { redactUrlForLog } from "../core/redact-url.ts";
-import { clearStoredSignIn, getAuthGeneration } from "../auth/token-storage.ts";
+import { clearStoredSignIn, getAuthGeneration } from "./token-source.ts";
 import { ApiError } from "./api-error.ts";
 import { fireAuthFailure, onAuthFailure, resetAuthFailure } from "./auth-failure.ts";
 import { getApiBaseUrl, setApiBaseUrl } from "./base-url.ts";

@@ -7,7 +7,7 @@
 // user out and wipe local data).
 import { createLogger } from "../core/logger.ts";
 import { refreshAnswerSchema } from "../records/tokens.ts";
-import { getAuthGeneration, isExpired, loadTokens, saveTokens, tokensRemembered } from "../auth/token-storage.ts";
+import { getAuthGeneration, isExpired, loadTokens, saveTokens, tokensRemembered } from "./token-source.ts";
 import { ApiError } from "./api-error.ts";
 import { resetAuthFailure } from "./auth-failure.ts";
 import { getApiBaseUrl } from "./base-url.ts";

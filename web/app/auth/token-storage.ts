@@ -5,6 +5,7 @@
 import { isDesktopShell } from "../desktop/shell-flags.ts";
 import type { TokenSet } from "../records/tokens.ts";
 import type { UserRecord } from "../records/user.ts";
+import { isExpired, setTokenSource } from "../api/token-source.ts";
 import { call, Store, valueOrThrow, type ArgsOf } from "../desktop/index.ts";
 import { normaliseUser } from "./user-record.ts";
 
@@ -213,11 +214,10 @@ export async function clearStoredSignIn(): Promise<void> {
   await current().clear();
 }
 
-/** True when the ISO 8601 time is at or before now; a time that does not parse counts as expired. */
-export function isExpired(time: string, now: number = Date.now()): boolean {
-  const at = Date.parse(time);
-  return Number.isNaN(at) || at <= now;
-}
+export { isExpired };
+
+// The API client reads and renews the tokens through this storage.
+setTokenSource({ loadTokens, saveTokens, tokensRemembered, getAuthGeneration, clearStoredSignIn });
 
 /** Milliseconds until the stored refresh token expires (negative when past), or nothing. */
 export async function refreshTokenTimeLeft(now: number = Date.now()): Promise<number | null> {

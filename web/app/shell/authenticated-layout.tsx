@@ -16,7 +16,7 @@ import { cn } from "../ui/cn.ts";
 import { useLogoutGuard } from "../wipe/logout-guard.tsx";
 import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
 import { resolveDateFormat } from "../stores/date-format.ts";
-import { useNoteTakerStore } from "../stores/note-taker-store.ts";
+import { useNoteTakerStore } from "../../library/note-taker/note-taker-store.ts";
 import { useUiPreferencesStore } from "../stores/ui-preferences-store.ts";
 import { setCurrentDateFormat } from "../ui/format-date.ts";
 import { contentLabelKey, documentTitle } from "./route-titles.ts";
@@ -26,6 +26,7 @@ import { TitleBar } from "./title-bar.tsx";
 import { useLayoutShortcuts } from "./use-layout-shortcuts.ts";
 
 const WIDE_VIEWPORT = "(min-width: 768px)";
+const signedInUserId = () => useAuthStore.getState().user?.id ?? null;
 
 /** Recordings waiting for recovery, as the sidebar counts them (none while recording here). */
 function usePendingRecoveryCount(pathname: string): number {
@@ -54,7 +55,7 @@ export function AuthenticatedLayout() {
     },
     [go, t],
   );
-  const { requestLogout, dialog: logoutDialog } = useLogoutGuard(signOut);
+  const { requestLogout, dialog: logoutDialog } = useLogoutGuard(signOut, signedInUserId);
 
   useSessionExpiryWatch(() => {
     toast.error(t("toast.sessionExpired"));

@@ -1,6 +1,3 @@
-export * from "./session-store.ts";
-export * from "./folder-store.ts";
-export * from "./note-taker-store.ts";
 export * from "./instructor-store.ts";
 export * from "./onboarding-store.ts";
 export * from "./ui-preferences-store.ts";

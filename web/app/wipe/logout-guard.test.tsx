@@ -1,16 +1,16 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { capturedLogs, messagesAt } from "../services/testing/captured-log.ts";
-import { useAuthStore } from "../auth/auth-store.ts";
-import type { UserRecord } from "../records/user.ts";
 import { useUploadRecoveryStore, type PendingSession } from "../services/recovery-index.ts";
 import { isUploadQueuePaused, registerUploadQueue } from "../services/upload-queue-control.ts";
 import { recordingsAtRisk, useLogoutGuard, type SignOut } from "./logout-guard.tsx";
 
 vi.mock("../core/logger.ts", () => import("../services/testing/captured-log.ts"));
 
+const signedInUserId = () => "u1";
+
 function Guarded({ signOut, label = "Sign out" }: { signOut: SignOut; label?: string }) {
-  const { requestLogout, dialog } = useLogoutGuard(signOut);
+  const { requestLogout, dialog } = useLogoutGuard(signOut, signedInUserId);
   return (
     <>
       <button onClick={requestLogout}>{label}</button>
@@ -23,7 +23,6 @@ const OWN_UPLOAD: PendingSession = { recoveryId: "r1", type: "recording", upload
 
 beforeEach(() => {
   capturedLogs.length = 0;
-  useAuthStore.setState({ user: { id: "u1" } as UserRecord, isAuthenticated: true });
   useUploadRecoveryStore.setState({ pendingSessions: [OWN_UPLOAD] });
 });
 afterEach(() => {

@@ -4,7 +4,6 @@
 import { useCallback, useRef, useState, type ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { createLogger } from "../core/logger.ts";
-import { useAuthStore } from "../auth/auth-store.ts";
 import { queuedUploadsForUser, useUploadRecoveryStore, type PendingSession } from "../services/recovery-index.ts";
 import { pauseUploadQueue, resumeUploadQueue } from "../services/upload-queue-control.ts";
 import type { WipeOptions } from "./clear-user-data.ts";
@@ -46,7 +45,8 @@ export interface LogoutGuard {
   dialog: ReactElement;
 }
 
-export function useLogoutGuard(signOut: SignOut): LogoutGuard {
+/** `signedInUserId` answers whose recordings count (the sign-in is not this folder's to know). */
+export function useLogoutGuard(signOut: SignOut, signedInUserId: () => string | null): LogoutGuard {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
   const [loading, setLoading] = useState(false);
@@ -55,14 +55,14 @@ export function useLogoutGuard(signOut: SignOut): LogoutGuard {
 
   const requestLogout = useCallback(() => {
     const entries = useUploadRecoveryStore.getState().pendingSessions;
-    const userId = useAuthStore.getState().user?.id ?? null;
+    const userId = signedInUserId();
     if (recordingsAtRisk(entries, userId) === 0) {
       void runSignOut(signOut, {}).catch((error: unknown) => log.error("Sign-out failed", error));
       return;
     }
     setFailed(false);
     setOpen(true);
-  }, [signOut]);
+  }, [signOut, signedInUserId]);
 
   const confirm = useCallback(async () => {
     if (confirming.current) return;
@@ -86,7 +86,7 @@ export function useLogoutGuard(signOut: SignOut): LogoutGuard {
     } finally {
       confirming.current = false;
     }
-  }, [signOut]);
+  }, [signOut, signedInUserId]);
 
   const dialog = (
     <ConfirmDialog

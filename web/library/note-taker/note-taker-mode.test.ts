@@ -4,7 +4,7 @@ import { useAuthStore } from "../../app/auth/auth-store.ts";
 import type { UserRecord } from "../../app/records/user.ts";
 import { capturedLogs, messagesAt } from "../../app/services/testing/captured-log.ts";
 import { listNoteTakerSessions } from "../../app/sessions/note-taker-api.ts";
-import { useNoteTakerStore } from "../../app/stores/note-taker-store.ts";
+import { useNoteTakerStore } from "./note-taker-store.ts";
 import { isNoteTakerRoute, useNoteTakerMode } from "./use-note-taker-mode.ts";
 
 vi.mock("../../app/core/logger.ts", () => import("../../app/services/testing/captured-log.ts"));

@@ -4,7 +4,7 @@ import { useEffect } from "react";
 import { useAuthStore } from "../../app/auth/auth-store.ts";
 import { isNoteTakerRole } from "../../app/auth/roles.ts";
 import { createLogger } from "../../app/core/logger.ts";
-import { useNoteTakerStore } from "../../app/stores/note-taker-store.ts";
+import { useNoteTakerStore } from "./note-taker-store.ts";
 
 const log = createLogger("NoteTakerMode");
 

@@ -1,10 +1,10 @@
 // Whether the signed-in user has note-taking work; once known to be true it stays true for the
 // rest of the sign-in (a later empty list is a finished assignment, not a change of role).
 import { create } from "zustand";
-import { createLogger } from "../core/logger.ts";
-import { currentStoreGeneration, isCurrentStoreGeneration } from "../services/store-generation.ts";
-import { listNoteTakerSessions } from "../sessions/note-taker-api.ts";
-import { registerStoreReset } from "../wipe/clear-user-data.ts";
+import { createLogger } from "../../app/core/logger.ts";
+import { currentStoreGeneration, isCurrentStoreGeneration } from "../../app/services/store-generation.ts";
+import { listNoteTakerSessions } from "../../app/sessions/note-taker-api.ts";
+import { registerStoreReset } from "../../app/wipe/clear-user-data.ts";
 
 const log = createLogger("NoteTakerStore");
 

@@ -2,12 +2,12 @@
 import { useEffect } from "react";
 import { create } from "zustand";
 import { useShallow } from "zustand/react/shallow";
-import { createLogger } from "../core/logger.ts";
-import { currentStoreGeneration, isCurrentStoreGeneration } from "../services/store-generation.ts";
-import { registerStoreReset } from "../wipe/clear-user-data.ts";
-import type { FolderSummary } from "../../library/folders/folder-records.ts";
-import { createFolder as createFolderRequest, listFoldersWithCounts, unarchiveFolder } from "../../library/folders/folders-api.ts";
-import { runSync, type SyncState } from "./store-sync.ts";
+import { createLogger } from "../../app/core/logger.ts";
+import { currentStoreGeneration, isCurrentStoreGeneration } from "../../app/services/store-generation.ts";
+import { registerStoreReset } from "../../app/wipe/clear-user-data.ts";
+import type { FolderSummary } from "./folder-records.ts";
+import { createFolder as createFolderRequest, listFoldersWithCounts, unarchiveFolder } from "./folders-api.ts";
+import { runSync, type SyncState } from "../../app/stores/store-sync.ts";
 
 const log = createLogger("FolderStore");
 

@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { SessionSummary } from "../records/session-summary.ts";
-import { listSessions, moveSessionToFolder, type ListSessionsOptions, type SessionListResult } from "../sessions/sessions-api.ts";
+import { listSessions, moveSessionToFolder, type ListSessionsOptions, type SessionListResult } from "./sessions-api.ts";
 import { clearUserData } from "../wipe/clear-user-data.ts";
 import { useSessionStore } from "./session-store.ts";
 
 vi.mock("../core/logger.ts", () => import("../services/testing/captured-log.ts"));
-vi.mock("../sessions/sessions-api.ts", () => ({ listSessions: vi.fn(), moveSessionToFolder: vi.fn() }));
+vi.mock("./sessions-api.ts", () => ({ listSessions: vi.fn(), moveSessionToFolder: vi.fn() }));
 
 const list = vi.mocked(listSessions);
 const move = vi.mocked(moveSessionToFolder);

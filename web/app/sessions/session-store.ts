@@ -7,9 +7,9 @@ import { createLogger } from "../core/logger.ts";
 import type { Pagination } from "../records/envelope.ts";
 import type { SessionOrderField, SessionSummary, SortDirection } from "../records/session-summary.ts";
 import { currentStoreGeneration, isCurrentStoreGeneration } from "../services/store-generation.ts";
-import { listSessions, moveSessionToFolder, type ListSessionsOptions } from "../sessions/sessions-api.ts";
+import { listSessions, moveSessionToFolder, type ListSessionsOptions } from "./sessions-api.ts";
 import { registerStoreReset } from "../wipe/clear-user-data.ts";
-import { runSync, type SyncState } from "./store-sync.ts";
+import { runSync, type SyncState } from "../stores/store-sync.ts";
 
 const log = createLogger("SessionStore");
 
