@@ -16,11 +16,12 @@ import { useLogoutGuard } from "../../../app/wipe/logout-guard.tsx";
 api.setApiBaseUrl(appConfig.apiBaseUrl);
 
 let signOuts = 0;
+const signedInUserId = () => useAuthStore.getState().user?.id ?? null;
 function SignOutButton() {
   const { requestLogout, dialog } = useLogoutGuard(async (options) => {
     signOuts += 1;
     await useAuthStore.getState().logout(options);
-  });
+  }, signedInUserId);
   return createElement("main", { id: "main-content", tabIndex: -1 }, createElement("button", { type: "button", onClick: requestLogout }, "Sign out"), dialog);
 }
 

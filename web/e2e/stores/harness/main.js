@@ -9,11 +9,17 @@ import { appConfig } from "../../../app/core/app-config.ts";
 import * as bridges from "../../../app/bridges/index.ts";
 import { useDeepLinkHandler } from "../../../app/deep-links/use-deep-link-handler.ts";
 import * as sessions from "../../../app/sessions/index.ts";
-import * as stores from "../../../app/stores/index.ts";
+import { useSessionStore } from "../../../app/sessions/session-store.ts";
+import * as sharedStores from "../../../app/stores/index.ts";
 import { clearUserData } from "../../../app/wipe/clear-user-data.ts";
+import { useFolderStore } from "../../../library/folders/folder-store.ts";
 import * as folders from "../../../library/folders/index.ts";
+import { useNoteTakerStore } from "../../../library/note-taker/note-taker-store.ts";
 
 api.setApiBaseUrl(appConfig.apiBaseUrl);
+
+// The stores by name, wherever their feature keeps them.
+const stores = { ...sharedStores, useSessionStore, useFolderStore, useNoteTakerStore };
 
 const paths = [];
 const notices = [];
