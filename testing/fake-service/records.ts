@@ -1,14 +1,11 @@
-// The fake service's records, in the server's JSON form, as the web interface validates them.
+// The fake service's records, in the server's JSON form: the shapes the web interface validates
+// (the types its zod schemas infer, and its records), plus the fields only the server keeps.
+import type { ValidSessionDetail, ValidSessionDetailUpload, ValidSessionOrder } from "../../web/app/records/session-detail.ts";
+import type { RefreshedTokens } from "../../web/app/records/tokens.ts";
+import type { UserRecord } from "../../web/app/records/user.ts";
 
-export interface ServerUser {
-  id: string;
-  email: string;
-  name: { firstName: string | null; lastName: string | null; fullName: string };
-  role: string;
-  meta: Record<string, unknown>;
-  deleted: boolean;
-  location: string;
-}
+/** The user record as the interface reads it (user answers are not validated by a schema). */
+export type ServerUser = UserRecord;
 
 /** A seeded account: the user record and its password (never sent to the client). */
 export interface FakeAccount {
@@ -16,42 +13,17 @@ export interface FakeAccount {
   password: string;
 }
 
-export interface ServerUpload {
-  id: string;
+export type ServerUpload = ValidSessionDetailUpload & {
   sessionId: string;
-  type: string;
   filename: string;
-  mimeType: string;
   sizeBytes: number | null;
-  fileSize?: number | string | null;
-  duration: number | null;
-  status: string;
-  createdAt: string;
   updatedAt: string;
   deletedAt: string | null;
-  title?: string | null;
-  abstract?: string | null;
-  ostraneProjectStatus?: string | null;
-  uploadSource?: string | null;
-  keywords?: unknown;
-  quiz?: unknown;
-}
+};
 
-export interface ServerOrder {
-  id: string;
-  orderType: string;
-  orderStatus: string;
-  createdAt: string;
-  noteTakerId: string | null;
-}
+export type ServerOrder = ValidSessionOrder;
 
-export interface ServerSession {
-  id: string;
-  userId: string;
-  title: string;
-  createdAt: string;
-  updatedAt: string;
-  originalCreatedAt: string;
+export type ServerSession = Omit<ValidSessionDetail, "uploads" | "orders"> & {
   deletedAt: string | null;
   archivedAt: string | null;
   isShared: boolean;
@@ -61,12 +33,6 @@ export interface ServerSession {
   localSessionId?: string | null;
   uploads: ServerUpload[];
   orders: ServerOrder[];
-}
+};
 
-export interface IssuedTokens {
-  accessToken: string;
-  accessTokenExpiresAt: string;
-  refreshToken: string;
-  refreshTokenExpiresAt: string;
-  tokenType: "bearer";
-}
+export type IssuedTokens = RefreshedTokens & { tokenType: "bearer" };

@@ -93,6 +93,10 @@ export const sessionDetailAnswerSchema = envelopeSchema(rawSessionDetailSchema);
 
 export type RawSessionDetail = z.input<typeof rawSessionDetailSchema>;
 export type RawSessionDetailUpload = z.input<typeof rawSessionDetailUploadSchema>;
+/** The same records as they pass validation (what a server that answers correctly sends). */
+export type ValidSessionDetail = z.infer<typeof rawSessionDetailSchema>;
+export type ValidSessionDetailUpload = z.infer<typeof rawSessionDetailUploadSchema>;
+export type ValidSessionOrder = z.infer<typeof rawSessionOrderSchema>;
 
 /** A quiz (a list or its JSON text): the valid cards, or null when there are none. */
 export function coerceQuiz(value: unknown): QuizCard[] | null {

@@ -21,6 +21,8 @@ export const refreshedTokensSchema = z.object({
   refreshTokenExpiresAt: z.string(),
 });
 
+export type RefreshedTokens = z.infer<typeof refreshedTokensSchema>;
+
 /** The validated answer of POST /auth/refresh. */
 export const refreshAnswerSchema = envelopeSchema(refreshedTokensSchema);
 export type RefreshAnswer = z.infer<typeof refreshAnswerSchema>;
