@@ -52,7 +52,8 @@ module.exports = {
   ],
   options: {
     doNotFollow: { path: "node_modules" },
-    exclude: { path: "(^|/)node_modules/" },
+    // The test servers under ../testing are not part of the interface's layers.
+    exclude: { path: "(^|/)node_modules/|^\\.\\./testing/" },
     tsPreCompilationDeps: true,
     tsConfig: { fileName: "tsconfig.app.json" },
     enhancedResolveOptions: { extensions: [".ts", ".tsx", ".js"] },

@@ -3,7 +3,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { toast } from "sonner";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { useNoteTakerStore } from "../../app/stores/note-taker-store.ts";
+import { useNoteTakerStore } from "../../library/note-taker/note-taker-store.ts";
 import { capturedLogs, messagesAt } from "../../app/services/testing/captured-log.ts";
 import { requestedPaths, signInAs, startWorkspaceService, WORKSPACE_SESSIONS as S, WORKSPACE_USERS, type FakeService } from "../testing/workspace-service.ts";
 import { clearSessionPrefetch } from "./session-prefetch.ts";
