@@ -51,16 +51,11 @@ struct AbiFixture : ::testing::Test {
   int created = 0;
 
   void SetUp() override {
-    EngineEnvironment env;
+    EngineEnvironment env = engineEnvironmentOver(fakes.platform());
     env.recorders = [this](ScreenRecorderCallbacks) -> std::shared_ptr<Recorder> {
       ++created;
       return next;
     };
-    env.systemAudio = fakes.systemAudio;
-    env.microphones = fakes.microphones;
-    env.windows = fakes.windows;
-    env.clock = fakes.clock;
-    env.timings = FakePlatform::shrunkTimings();
     setEngineEnvironment(env);
   }
   void TearDown() override {
@@ -225,11 +220,7 @@ TEST(CaptureAbiWithTheRealBackends, AFileAlreadyAtThePathIsAnErrorAndStaysUnchan
   fakes.captureSource->contentAnswer = ShareableContent{{{1, 800, 600, {0, 0, 800, 600}, std::nullopt}}, {}};
   CapturePlatform platform = fakes.platform();
   platform.assetWriters = std::make_shared<FfmpegAssetWriterFactory>();
-  EngineEnvironment env = defaultEngineEnvironment();
-  env.recorders = [platform](ScreenRecorderCallbacks callbacks) -> std::shared_ptr<Recorder> {
-    return ScreenRecorder::create(std::move(callbacks), platform);
-  };
-  setEngineEnvironment(env);
+  setEngineEnvironment(engineEnvironmentOver(platform));
   const std::string path = vt::capture::testing::tempPath("taken.mov");
   { std::ofstream(path) << "an earlier recording"; }
   CapturedLog log;

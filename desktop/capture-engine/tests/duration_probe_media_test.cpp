@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "abi/engine_environment.h"
-#include "core/duration_probe.h"
+#include "platform/duration_probe.h"
 #include "media_test_support.h"
 #include "platform/fake/fake_services.h"
 #include "vt_capture_engine.h"
@@ -42,7 +42,7 @@ TEST(DurationProbe, AnswersMinusOneForWhatIsNotAMovie) {
 
 TEST(DurationProbe, AFifoThatNeverAnswersTimesOutAndLogsOnlyTheFileName) {
   EngineEnvironment env = defaultEngineEnvironment();
-  env.timings.probeTimeout = milliseconds(300);
+  env.platform.timings.probeTimeout = milliseconds(300);
   setEngineEnvironment(env);
   const std::string path = tempPath("stuck-fifo.mov");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);

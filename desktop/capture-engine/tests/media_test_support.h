@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/media_sample.h"
+#include "values/media_sample.h"
 #include "core/recorder_writer.h"
 #include "platform/linux/ffmpeg_asset_writer.h"
 

@@ -19,7 +19,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "core/duration_probe.h"
+#include "platform/duration_probe.h"
 #include "media_test_support.h"
 
 using namespace vt::capture;

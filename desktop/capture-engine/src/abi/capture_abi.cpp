@@ -1,17 +1,21 @@
 // The C entries of the capture module. Each entry checks its arguments, works
 // on the two module slots (the one recording, the one system-audio capture)
 // and catches everything: no exception leaves the module. The host serialises
-// its calls, so the slots take no lock.
+// its calls, so the slots take no lock; the environment behind them is built
+// once under its own lock, because the host calls the probe and the listings
+// outside its recorder lock.
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "abi/engine_environment.h"
-#include "core/duration_probe.h"
+#include "platform/duration_probe.h"
 #include "core/screen_recorder.h"
 #include "platform/capture_platform.h"
 #include "runtime/diagnostics_log.h"
+#include "runtime/serial_queue.h"
 #include "runtime/utf8.h"
 #include "vt_capture_engine.h"
 
@@ -21,7 +25,6 @@ namespace {
 struct ModuleSlots {
   std::shared_ptr<Recorder> activeRecorder;
   std::unique_ptr<SystemAudioSession> activeCapture;
-  std::optional<EngineEnvironment> environment;
 };
 
 ModuleSlots& slots() {
@@ -29,10 +32,30 @@ ModuleSlots& slots() {
   return s;
 }
 
-EngineEnvironment& environment() {
-  ModuleSlots& s = slots();
-  if (!s.environment) s.environment = defaultEngineEnvironment();
-  return *s.environment;
+struct EnvironmentSlot {
+  std::mutex mutex;
+  std::shared_ptr<const EngineEnvironment> current;
+};
+
+EnvironmentSlot& environmentSlot() {
+  static EnvironmentSlot slot;
+  return slot;
+}
+
+// Each caller holds its own reference, so a replacement never frees one in use.
+std::shared_ptr<const EngineEnvironment> environment() {
+  EnvironmentSlot& slot = environmentSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  if (!slot.current) slot.current = std::make_shared<const EngineEnvironment>(defaultEngineEnvironment());
+  return slot.current;
+}
+
+// An entry called from a callback would wait on the queue that runs the
+// callback (or tear down the recording from under it): refused, with a line.
+bool calledFromCallback(LogComponent component, const char* entry) {
+  if (!SerialQueue::onAnyQueue()) return false;
+  diagnosticsLog(component, std::string(entry) + " was called from inside a callback of the engine; refused");
+  return true;
 }
 
 int32_t statusFor(const StartFailure& failure) {
@@ -51,8 +74,9 @@ int32_t statusFor(const StartFailure& failure) {
 
 // -1 on an empty slot (and on any failure), otherwise runs `action` and answers 0.
 template <class Action>
-int32_t withActiveRecorder(Action action) {
+int32_t withActiveRecorder(const char* entry, Action action) {
   try {
+    if (calledFromCallback(LogComponent::ScreenRecorder, entry)) return VT_STATUS_FAILED;
     auto& recorder = slots().activeRecorder;
     if (!recorder) return VT_STATUS_FAILED;
     action(*recorder);
@@ -68,22 +92,30 @@ uint32_t clampDimension(int value) { return value > 0 ? static_cast<uint32_t>(va
 
 }  // namespace
 
-EngineEnvironment defaultEngineEnvironment() {
-  CapturePlatform platform = linuxPlatform();
+EngineEnvironment engineEnvironmentOver(CapturePlatform platform) {
   EngineEnvironment env;
-  env.systemAudio = platform.systemAudio;
-  env.microphones = platform.microphones;
-  env.windows = platform.windows;
-  env.clock = platform.clock;
-  env.timings = platform.timings;
-  env.recorders = [platform](ScreenRecorderCallbacks callbacks) -> std::shared_ptr<Recorder> {
+  env.platform = std::move(platform);
+  env.recorders = [platform = env.platform](ScreenRecorderCallbacks callbacks) -> std::shared_ptr<Recorder> {
     return ScreenRecorder::create(std::move(callbacks), platform);
   };
   return env;
 }
 
-void setEngineEnvironment(EngineEnvironment env) { slots().environment = std::move(env); }
-void resetEngineEnvironment() { slots().environment.reset(); }
+EngineEnvironment defaultEngineEnvironment() { return engineEnvironmentOver(linuxPlatform()); }
+
+void setEngineEnvironment(EngineEnvironment env) {
+  auto replacement = std::make_shared<const EngineEnvironment>(std::move(env));
+  EnvironmentSlot& slot = environmentSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  slot.current = std::move(replacement);
+}
+
+void resetEngineEnvironment() {
+  std::shared_ptr<const EngineEnvironment> previous;
+  EnvironmentSlot& slot = environmentSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  previous.swap(slot.current);
+}
 
 }  // namespace vt::capture
 
@@ -97,6 +129,7 @@ int32_t vt_screen_recorder_start(void* context, int32_t sourceKind, uint32_t sou
                                  VtRecorderPreviewCallback previewCallback) {
   std::shared_ptr<Recorder> recorder;
   try {
+    if (calledFromCallback(LogComponent::ScreenRecorder, "vt_screen_recorder_start")) return VT_STATUS_FAILED;
     ModuleSlots& s = slots();
     if (s.activeRecorder) return VT_STATUS_ALREADY_ACTIVE;
     if (outputPath == nullptr) return VT_STATUS_FAILED;
@@ -114,7 +147,7 @@ int32_t vt_screen_recorder_start(void* context, int32_t sourceKind, uint32_t sou
       previewCallback(context, jpeg.data(), static_cast<intptr_t>(jpeg.size()), clampDimension(width),
                       clampDimension(height));
     };
-    recorder = environment().recorders(std::move(callbacks));
+    recorder = environment()->recorders(std::move(callbacks));
     if (!recorder) {
       diagnosticsLog(LogComponent::ScreenRecorder, "start failed: no recorder could be created");
       return VT_STATUS_FAILED;
@@ -147,22 +180,23 @@ int32_t vt_screen_recorder_start(void* context, int32_t sourceKind, uint32_t sou
 }
 
 int32_t vt_screen_recorder_pause(void) {
-  return withActiveRecorder([](Recorder& recorder) { recorder.pause(); });
+  return withActiveRecorder("vt_screen_recorder_pause", [](Recorder& recorder) { recorder.pause(); });
 }
 
 int32_t vt_screen_recorder_resume(void) {
-  return withActiveRecorder([](Recorder& recorder) { recorder.resume(); });
+  return withActiveRecorder("vt_screen_recorder_resume", [](Recorder& recorder) { recorder.resume(); });
 }
 
 int32_t vt_screen_recorder_set_preview_enabled(int32_t enabled) {
-  return withActiveRecorder([enabled](Recorder& recorder) { recorder.setPreviewEnabled(enabled != 0); });
+  return withActiveRecorder("vt_screen_recorder_set_preview_enabled", [enabled](Recorder& recorder) { recorder.setPreviewEnabled(enabled != 0); });
 }
 
 double vt_screen_recorder_media_time_ms(void) {
   try {
+    if (calledFromCallback(LogComponent::ScreenRecorder, "vt_screen_recorder_media_time_ms")) return 0.0;
     auto& recorder = slots().activeRecorder;
     if (!recorder) return 0.0;
-    const MediaTime now = environment().clock->now();  // before waiting for the recorder
+    const MediaTime now = environment()->platform.clock->now();  // before waiting for the recorder
     const double ms = recorder->mediaTimeMs(now);
     return std::isfinite(ms) && ms > 0 ? ms : 0.0;
   } catch (...) {
@@ -171,6 +205,7 @@ double vt_screen_recorder_media_time_ms(void) {
 }
 
 int32_t vt_screen_recorder_stop(double* outDurationMs, int32_t* outSettled, uint64_t* outDroppedCounts) {
+  if (calledFromCallback(LogComponent::ScreenRecorder, "vt_screen_recorder_stop")) return VT_STATUS_FAILED;
   ModuleSlots& s = slots();
   try {
     if (!s.activeRecorder) return VT_STATUS_FAILED;
@@ -199,8 +234,9 @@ int32_t vt_screen_recorder_stop(double* outDurationMs, int32_t* outSettled, uint
 
 double vt_probe_recording_duration_ms(const char* path) {
   try {
+    if (calledFromCallback(LogComponent::ScreenRecorder, "vt_probe_recording_duration_ms")) return -1.0;
     if (path == nullptr) return -1.0;
-    return probeMovieDurationMs(path, environment().timings.probeTimeout);
+    return probeMovieDurationMs(path, environment()->platform.timings.probeTimeout);
   } catch (...) {
     return -1.0;
   }
@@ -208,8 +244,10 @@ double vt_probe_recording_duration_ms(const char* path) {
 
 void vt_list_audio_input_devices(void* context, VtAudioInputDeviceCallback callback) {
   try {
-    if (callback == nullptr || !environment().microphones) return;
-    for (const AudioInputDevice& device : environment().microphones->inputDevices()) {
+    if (calledFromCallback(LogComponent::ScreenRecorder, "vt_list_audio_input_devices")) return;
+    const auto env = environment();
+    if (callback == nullptr || !env->platform.microphones) return;
+    for (const AudioInputDevice& device : env->platform.microphones->inputDevices()) {
       const std::string id = sanitizeUtf8(device.uniqueId);
       const std::string name = sanitizeUtf8(device.name);
       callback(context, id.c_str(), name.c_str());
@@ -220,8 +258,10 @@ void vt_list_audio_input_devices(void* context, VtAudioInputDeviceCallback callb
 
 void vt_list_window_layers(void* context, VtWindowLayerCallback callback) {
   try {
-    if (callback == nullptr || !environment().windows) return;
-    for (const WindowLayer& window : environment().windows->windowLayers()) {
+    if (calledFromCallback(LogComponent::ScreenRecorder, "vt_list_window_layers")) return;
+    const auto env = environment();
+    if (callback == nullptr || !env->platform.windows) return;
+    for (const WindowLayer& window : env->platform.windows->windowLayers()) {
       callback(context, window.windowNumber, window.layer);
     }
   } catch (...) {
@@ -230,14 +270,16 @@ void vt_list_window_layers(void* context, VtWindowLayerCallback callback) {
 
 int32_t vt_system_audio_start(void* context, VtSystemAudioSamplesCallback callback) {
   try {
+    if (calledFromCallback(LogComponent::SystemAudio, "vt_system_audio_start")) return VT_STATUS_FAILED;
     ModuleSlots& s = slots();
     if (s.activeCapture) return VT_STATUS_OK;
     if (callback == nullptr) return VT_STATUS_FAILED;
-    if (!environment().systemAudio) {
+    const auto env = environment();
+    if (!env->platform.systemAudio) {
       diagnosticsLog(LogComponent::SystemAudio, "start failed: no system audio backend");
       return VT_STATUS_FAILED;
     }
-    auto started = environment().systemAudio->start(
+    auto started = env->platform.systemAudio->start(
         [context, callback](const float* samples, intptr_t count) { callback(context, samples, count); });
     if (!started) {
       diagnosticsLog(LogComponent::SystemAudio, "start failed: " + started.error().description);
@@ -252,6 +294,7 @@ int32_t vt_system_audio_start(void* context, VtSystemAudioSamplesCallback callba
 
 void vt_system_audio_stop(void) {
   try {
+    if (calledFromCallback(LogComponent::SystemAudio, "vt_system_audio_stop")) return;
     ModuleSlots& s = slots();
     if (!s.activeCapture) return;
     s.activeCapture->stop();

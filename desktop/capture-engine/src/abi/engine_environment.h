@@ -1,26 +1,21 @@
-// What the C entries work with: the recorder factory and the platform
-// facilities behind the listing and system-audio entries. The entries use the
-// Linux backends unless a test installs another environment.
+// What the C entries work with: the platform facilities and the recorder
+// factory over them. The entries use the Linux backends unless a test installs
+// another environment.
 #pragma once
 
-#include <memory>
-
-#include "core/engine_timings.h"
 #include "core/recorder.h"
-#include "platform/capture_services.h"
-#include "runtime/host_clock.h"
+#include "platform/capture_platform.h"
 
 namespace vt::capture {
 
 struct EngineEnvironment {
+  CapturePlatform platform;
+  // Makes the recorder of one recording; by default a ScreenRecorder over `platform`.
   RecorderFactory recorders;
-  std::shared_ptr<SystemAudioSource> systemAudio;
-  std::shared_ptr<MicrophoneSystem> microphones;
-  std::shared_ptr<WindowList> windows;
-  std::shared_ptr<Clock> clock;
-  EngineTimings timings;
 };
 
+// ScreenRecorder over `platform`.
+EngineEnvironment engineEnvironmentOver(CapturePlatform platform);
 // ScreenRecorder over linuxPlatform().
 EngineEnvironment defaultEngineEnvironment();
 

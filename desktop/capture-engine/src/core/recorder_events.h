@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform_error.h"
+#include "values/platform_error.h"
 #include "core/recording_types.h"
 #include "runtime/serial_queue.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/capture_target.h"
-#include "core/engine_timings.h"
+#include "values/engine_timings.h"
 #include "core/recording_types.h"
 #include "platform/asset_writer.h"
 #include "runtime/host_clock.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/engine_timings.h"
+#include "values/engine_timings.h"
 #include "platform/asset_writer.h"
 #include "platform/capture_services.h"
 #include "platform/capture_source.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/media_sample.h"
-#include "core/platform_error.h"
+#include "values/media_sample.h"
+#include "values/platform_error.h"
 
 namespace vt::capture {
 

@@ -63,6 +63,8 @@ const std::string& SerialQueue::label() const { return state_->label; }
 
 bool SerialQueue::isCurrent() const { return tlsCurrentQueue == state_.get(); }
 
+bool SerialQueue::onAnyQueue() { return tlsCurrentQueue != nullptr; }
+
 unsigned SerialQueue::selfSyncCount() const { return state_->selfSyncs.load(); }
 
 void SerialQueue::async(std::function<void()> task) {

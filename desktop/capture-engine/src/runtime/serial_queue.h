@@ -42,6 +42,8 @@ class SerialQueue {
 
   // True while the calling thread runs a task of this queue.
   bool isCurrent() const;
+  // True while the calling thread runs a task of any serial queue.
+  static bool onAnyQueue();
 
   // Number of sync() calls that were made from the queue itself.
   unsigned selfSyncCount() const;

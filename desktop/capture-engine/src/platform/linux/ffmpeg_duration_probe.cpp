@@ -14,7 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "core/duration_probe.h"
+#include "platform/duration_probe.h"
 #include "runtime/completion.h"
 #include "runtime/diagnostics_log.h"
 

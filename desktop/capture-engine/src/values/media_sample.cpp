@@ -1,4 +1,4 @@
-#include "core/media_sample.h"
+#include "values/media_sample.h"
 
 namespace vt::capture {
 

@@ -1,4 +1,4 @@
-#include "core/platform_error.h"
+#include "values/platform_error.h"
 
 #include <cstring>
 
