@@ -1,5 +1,8 @@
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +10,7 @@
 #include "core/screen_recorder.h"
 #include "media_test_support.h"
 #include "platform/fake/fake_services.h"
+#include "runtime/serial_queue.h"
 #include "vt_capture_engine.h"
 
 using namespace vt::capture;
@@ -202,6 +206,67 @@ TEST_F(AbiFixture, ListingsCallBackOnTheCallingThread) {
   EXPECT_EQ(layers, (std::vector<std::pair<uint32_t, int32_t>>{{101, 0}, {102, 3}}));
   vt_list_audio_input_devices(nullptr, nullptr);
   vt_list_window_layers(nullptr, nullptr);
+}
+
+TEST_F(AbiFixture, AnEntryCalledFromACallbackQueueIsRefusedWithALine) {
+  ASSERT_EQ(startWith("/tmp/a.mov"), 0);
+  struct Row {
+    const char* entry;
+    const char* prefix;
+    std::function<bool()> refused;  // the entry's refusal answer
+  };
+  const std::vector<Row> rows = {
+      {"vt_screen_recorder_start", "[ScreenRecorder] ", [] { return startWith("/tmp/b.mov") == -1; }},
+      {"vt_screen_recorder_pause", "[ScreenRecorder] ", [] { return vt_screen_recorder_pause() == -1; }},
+      {"vt_screen_recorder_resume", "[ScreenRecorder] ", [] { return vt_screen_recorder_resume() == -1; }},
+      {"vt_screen_recorder_set_preview_enabled", "[ScreenRecorder] ",
+       [] { return vt_screen_recorder_set_preview_enabled(1) == -1; }},
+      {"vt_screen_recorder_media_time_ms", "[ScreenRecorder] ", [] { return vt_screen_recorder_media_time_ms() == 0.0; }},
+      {"vt_screen_recorder_stop", "[ScreenRecorder] ",
+       [] { return vt_screen_recorder_stop(nullptr, nullptr, nullptr) == -1; }},
+      {"vt_probe_recording_duration_ms", "[ScreenRecorder] ",
+       [] { return vt_probe_recording_duration_ms("/tmp/a.mov") == -1.0; }},
+      {"vt_system_audio_start", "[SystemAudio] ",
+       [] { return vt_system_audio_start(nullptr, [](void*, const float*, intptr_t) {}) == -1; }},
+  };
+  next->mediaTime = 500;
+  SerialQueue events("com.vantrel.recorder.events");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.entry);
+    CapturedLog log;
+    bool refused = false;
+    events.sync([&] { refused = row.refused(); });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{std::string(row.prefix) + row.entry +
+                                                    " was called from inside a callback of the engine; refused"});
+  }
+  // Nothing reached the recording, and the same calls from the host's thread work.
+  EXPECT_EQ(next->pauses + next->resumes + next->stops, 0);
+  EXPECT_FALSE(next->preview.has_value());
+  EXPECT_EQ(fakes.systemAudio->starts.load(), 0);
+  EXPECT_EQ(vt_screen_recorder_media_time_ms(), 500.0);
+  EXPECT_EQ(vt_screen_recorder_stop(nullptr, nullptr, nullptr), 0);
+}
+
+TEST(CaptureAbiEnvironment, FirstCallsFromSeveralThreadsShareOneEnvironment) {
+  // The host calls the probe and the listings outside its recorder lock, so
+  // the first calls may come at once; the sanitizer runs check the build-up.
+  resetEngineEnvironment();
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&ready, i] {
+      ++ready;
+      while (ready.load() < 4) std::this_thread::yield();
+      if (i % 2 == 0) {
+        vt_list_window_layers(nullptr, [](void*, uint32_t, int32_t) {});
+      } else {
+        EXPECT_EQ(vt_probe_recording_duration_ms("/nonexistent/vt.mov"), -1.0);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  resetEngineEnvironment();
 }
 
 TEST(CaptureAbiWithTheRealBackends, AStartWithoutACaptureBackendFailsCleanly) {

@@ -3,6 +3,8 @@
 #include <clocale>
 #include <thread>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -94,6 +96,29 @@ TEST(Timers, FireOnTheirQueueUntilCancelled) {
   auto realTimer = real.scheduleRepeating(queue, milliseconds(1), milliseconds(1), milliseconds(0), [&] { ++realTicks; });
   while (realTicks < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   realTimer->cancel();
+}
+
+TEST(Timers, TheTimerThreadLetsGoOfItsLockBeforeEndingWhatATimerHeld) {
+  // A timer's last reference ends on the timer thread. Whatever it held (here
+  // a queue whose draining task schedules a timer) must not run under the
+  // service's lock: that would stall every timer, or deadlock as here.
+  auto* service = new ThreadTimerService;
+  auto scheduled = std::make_shared<std::promise<void>>();
+  std::future<void> done = scheduled->get_future();
+  {
+    auto queue = std::make_shared<SerialQueue>("test.timer.held");
+    queue->async([service, scheduled] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // still queued when the queue ends
+      service->scheduleRepeating(std::weak_ptr<SerialQueue>(), milliseconds(1), milliseconds(1), milliseconds(0), [] {});
+      scheduled->set_value();
+    });
+    auto timer = service->scheduleRepeating(std::weak_ptr<SerialQueue>(), milliseconds(5), milliseconds(5),
+                                            milliseconds(0), [queue] {});
+    timer->cancel();
+  }  // the timer now holds the queue's last reference
+  const bool finished = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(finished) << "the timer thread deadlocked";
+  if (finished) delete service;  // a deadlocked service cannot be joined
 }
 
 namespace {

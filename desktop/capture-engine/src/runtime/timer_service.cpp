@@ -54,11 +54,20 @@ struct ThreadTimerService::Impl {
         fired.push_back(due.begin()->second);
         due.erase(due.begin());
       }
+      // Firing can release the last reference to a queue, whose end joins its
+      // thread and may run a task that schedules a timer: never under the lock.
+      lock.unlock();
+      std::vector<std::shared_ptr<TimerEntry>> repeating;
       for (auto& entry : fired) {
-        if (!entry->fire()) continue;
-        // A late timer fires once and keeps its period from now on.
-        due.emplace(now + std::chrono::nanoseconds(entry->intervalNs), entry);
+        if (entry->fire()) repeating.push_back(entry);
       }
+      fired.clear();
+      lock.lock();
+      // A late timer fires once and keeps its period from now on.
+      for (auto& entry : repeating) due.emplace(now + std::chrono::nanoseconds(entry->intervalNs), entry);
+      lock.unlock();
+      repeating.clear();  // an entry cancelled meanwhile may end here, outside the lock
+      lock.lock();
     }
   }
 };
@@ -112,13 +121,27 @@ std::shared_ptr<TimerHandle> ManualTimerService::scheduleRepeating(std::weak_ptr
 }
 
 void ManualTimerService::advance(MediaTime span) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const int64_t target = (now_ + span).nanoseconds();
-  while (!due_.empty() && due_.begin()->first <= target) {
-    auto [at, entry] = *due_.begin();
-    due_.erase(due_.begin());
-    if (entry->fire()) due_.emplace(at + entry->intervalNs, entry);
+  const int64_t target = [&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return (now_ + span).nanoseconds();
+  }();
+  // One firing at a time, outside the lock (as the real service does).
+  for (;;) {
+    std::shared_ptr<Entry> entry;
+    int64_t at = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (due_.empty() || due_.begin()->first > target) break;
+      at = due_.begin()->first;
+      entry = due_.begin()->second;
+      due_.erase(due_.begin());
+      now_ = MediaTime::fromNanoseconds(at);
+    }
+    if (!entry->fire()) continue;
+    std::lock_guard<std::mutex> lock(mutex_);
+    due_.emplace(at + entry->intervalNs, entry);
   }
+  std::lock_guard<std::mutex> lock(mutex_);
   now_ = MediaTime::fromNanoseconds(target);
 }
 
