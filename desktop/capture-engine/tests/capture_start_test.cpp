@@ -125,6 +125,31 @@ TEST_F(RecorderFixture, AWriterThatCannotStartIsAWriterErrorAndItsFileIsRemoved)
   EXPECT_NE(::access(request.outputPath.c_str(), F_OK), 0);
 }
 
+TEST_F(RecorderFixture, AFailedStartRemovesOnlyTheFileItCreated) {
+  // Someone moves the new file away and puts their own at the path while the
+  // start runs: the failed start must leave theirs alone.
+  struct Case {
+    const char* name;
+    bool writerFails;
+  };
+  for (const Case c : {Case{"writer cannot start", true}, Case{"stream cannot start", false}}) {
+    SCOPED_TRACE(c.name);
+    fakes.assetWriters->script.startWritingFails = c.writerFails;
+    fakes.captureSource->streamStartError = PlatformError{kCaptureStreamErrorDomain, -3802, "failed"};
+    fakes.assetWriters->afterCreate = [](const std::string& path) {
+      ASSERT_EQ(::rename(path.c_str(), (path + ".moved").c_str()), 0);
+      std::ofstream(path) << "someone else's movie";
+    };
+    recorder = ScreenRecorder::create(log.callbacks(), fakes.platform());
+    ASSERT_TRUE(recorder->start(request));
+    recorder->disarmEvents();
+    std::ifstream in(request.outputPath);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's movie");
+    ::unlink(request.outputPath.c_str());
+    ::unlink((request.outputPath + ".moved").c_str());
+  }
+}
+
 TEST_F(RecorderFixture, AStreamThatFailsToStartIsFinalisedAndItsFileRemoved) {
   struct Case {
     std::optional<PlatformError> error;

@@ -75,8 +75,9 @@ Expected<std::shared_ptr<RecorderWriter>, WriterSetupError> RecorderWriter::crea
     return error;
   }
   std::shared_ptr<RecorderWriter> self(new RecorderWriter(std::move(created.value()), std::move(hostClock), timings));
-  auto writerError = [](RecorderWriterError::Kind kind, std::optional<PlatformError> underlying) {
+  auto writerError = [&self](RecorderWriterError::Kind kind, std::optional<PlatformError> underlying) {
     WriterSetupError error;
+    error.createdFile = self->createdFile();
     error.isRecorderWriterError = true;
     error.writerError = RecorderWriterError{kind, std::move(underlying)};
     return error;

@@ -32,6 +32,7 @@ struct WriterSetupError {
   bool isRecorderWriterError = false;
   RecorderWriterError writerError;  // when isRecorderWriterError
   PlatformError creationError;      // otherwise
+  std::optional<FileIdentity> createdFile;  // the file the asset writer had created
   std::string description() const;
 };
 
@@ -75,6 +76,8 @@ class RecorderWriter {
   bool hasFailed() const { return writer_->status() == AssetWriterStatus::Failed; }
   // The asset writer's error, or the engine's own writer-failed error.
   PlatformError failureError() const;
+  // The file the asset writer created at the path, if any.
+  std::optional<FileIdentity> createdFile() const { return writer_->createdFile(); }
 
   // Ends the session and finishes the file; blocks at most about
   // writerFinishTimeout + writerFinishPolls * writerFinishPollInterval. Never throws.

@@ -1,15 +1,11 @@
 #include "core/screen_recorder.h"
 
-#include <unistd.h>
-
 #include "core/capture_start.h"
 #include "core/capture_target.h"
 #include "runtime/diagnostics_log.h"
 
 namespace vt::capture {
 namespace {
-
-void removeFile(const std::string& path) { (void)::unlink(path.c_str()); }
 
 std::string describe(const PlatformError& error) { return error.description + " (" + errorCode(error) + ")"; }
 
@@ -56,13 +52,13 @@ std::optional<StartFailure> ScreenRecorder::start(const RecorderStartRequest& re
                                        request.captureSystemAudio, false, platform_.clock, timings);
   if (!writer) {
     const WriterSetupError& error = writer.error();
-    if (!error.isRecorderWriterError) {
-      // The file could not be created, so whatever is at the path is not ours:
-      // it stays untouched.
-      return StartFailure{StartFailure::Kind::Other, error.description()};
-    }
-    removeFile(path);
+    // Only a file the writer made goes; whatever else is at the path stays.
+    if (error.createdFile) (void)removeIfSameFile(path, *error.createdFile);
+    if (!error.isRecorderWriterError) return StartFailure{StartFailure::Kind::Other, error.description()};
     return StartFailure{StartFailure::Kind::WriterSetup, error.description()};
+  }
+  if (auto identity = writer.value()->createdFile()) {
+    stateQueue_->sync([&] { createdFile_ = CreatedFile{path, *identity}; });
   }
 
   StreamConfiguration configuration;
@@ -73,14 +69,13 @@ std::optional<StartFailure> ScreenRecorder::start(const RecorderStartRequest& re
   auto stream = platform_.captureSource->makeStream(target->filter, configuration, weak_from_this());
   if (!stream) {
     writer.value()->finish();  // no session yet: cancels the writing
-    removeFile(path);
+    removeCreatedFile();
     return StartFailure{StartFailure::Kind::Other, describe(stream.error())};
   }
 
   stateQueue_->sync([&] {
     stream_ = stream.value();
     writer_ = writer.value();
-    recordingPath_ = path;
     expectsSystemAudio_ = request.captureSystemAudio;
   });
 
@@ -93,16 +88,16 @@ std::optional<StartFailure> ScreenRecorder::start(const RecorderStartRequest& re
       if (auto self = weak.lock()) self->handleAudioSample(sample);
     });
   }
-  if (added) return failAfterStream(*added, path);
-  if (auto error = startCaptureWithin(stream.value(), timings.captureStartTimeout)) return failAfterStream(*error, path);
+  if (added) return failAfterStream(*added);
+  if (auto error = startCaptureWithin(stream.value(), timings.captureStartTimeout)) return failAfterStream(*error);
 
   events_.fire(RecorderEventCode::Started, "");
   return std::nullopt;
 }
 
-std::optional<StartFailure> ScreenRecorder::failAfterStream(const PlatformError& error, const std::string& path) {
+std::optional<StartFailure> ScreenRecorder::failAfterStream(const PlatformError& error) {
   finalize(std::nullopt, true);
-  removeFile(path);
+  removeCreatedFile();  // also when samples came in meanwhile: a failed start keeps no file
   if (error.domain == kCaptureStreamErrorDomain && error.code == kCaptureStreamUserDeclined) {
     return StartFailure{StartFailure::Kind::UserDeclined, "userDeclined"};
   }
@@ -112,6 +107,12 @@ std::optional<StartFailure> ScreenRecorder::failAfterStream(const PlatformError&
 // Samples are not routed into the writer yet: they are dropped here.
 void ScreenRecorder::handleVideoSample(const MediaSample&) {}
 void ScreenRecorder::handleAudioSample(const MediaSample&) {}
+
+void ScreenRecorder::removeCreatedFile() {
+  std::optional<CreatedFile> file;
+  stateQueue_->sync([&] { file.swap(createdFile_); });
+  if (file) (void)removeIfSameFile(file->path, file->identity);
+}
 
 void ScreenRecorder::pause() { stateQueue_->sync([] {}); }
 void ScreenRecorder::resume() { stateQueue_->sync([] {}); }
@@ -152,14 +153,11 @@ RecorderFinishOutcome ScreenRecorder::finalize(std::optional<std::string> reason
 
   std::shared_ptr<CaptureStream> stream;
   std::shared_ptr<RecorderWriter> writer;
-  std::optional<std::string> path;
   stateQueue_->sync([&] {
     stream = std::move(stream_);
     writer = std::move(writer_);
-    path = std::move(recordingPath_);
     stream_.reset();
     writer_.reset();
-    recordingPath_.reset();
     finalizedDurationMs_ = 0.0;
   });
   if (stopStream && stream && !stopCaptureWithin(stream, platform_.timings.streamStopTimeout)) {
@@ -178,7 +176,7 @@ RecorderFinishOutcome ScreenRecorder::finalize(std::optional<std::string> reason
     finalizedOutcome_ = outcome;
     if (outcome.durationMs > 0) finalizedDurationMs_ = outcome.durationMs;
   });
-  if (!sessionStarted && path) removeFile(*path);
+  if (!sessionStarted) removeCreatedFile();
   if (reason) events_.fire(RecorderEventCode::StoppedByOs, *reason);
   events_.fire(RecorderEventCode::Finalized, "");
   return outcome;

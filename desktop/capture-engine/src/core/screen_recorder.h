@@ -58,7 +58,9 @@ class ScreenRecorder final : public Recorder,
   ScreenRecorder(ScreenRecorderCallbacks callbacks, CapturePlatform platform);
   void handleVideoSample(const MediaSample& sample);
   void handleAudioSample(const MediaSample& sample);
-  std::optional<StartFailure> failAfterStream(const PlatformError& error, const std::string& path);
+  std::optional<StartFailure> failAfterStream(const PlatformError& error);
+  // Deletes the file this recording created, once, and only while the path still names it.
+  void removeCreatedFile();
 
   CapturePlatform platform_;
   RecorderEvents events_;
@@ -67,7 +69,11 @@ class ScreenRecorder final : public Recorder,
   // On the state queue once published.
   std::shared_ptr<CaptureStream> stream_;
   std::shared_ptr<RecorderWriter> writer_;
-  std::optional<std::string> recordingPath_;
+  struct CreatedFile {
+    std::string path;
+    FileIdentity identity;
+  };
+  std::optional<CreatedFile> createdFile_;
   bool expectsSystemAudio_ = false;
   bool writerFailureReported_ = false;
   bool lastKnownSystemLowOnSpace_ = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "runtime/file_identity.h"
 #include "values/media_sample.h"
 #include "values/platform_error.h"
 
@@ -61,6 +62,8 @@ class AssetWriter {
   // The completion runs once, on any thread, when the file is finished (or failed).
   virtual void finishWriting(std::function<void()> completion) = 0;
   virtual void cancelWriting() = 0;
+  // The file this writer created, if it made one.
+  virtual std::optional<FileIdentity> createdFile() const = 0;
 };
 
 class AssetWriterFactory {

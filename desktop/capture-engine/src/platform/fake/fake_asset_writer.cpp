@@ -53,13 +53,17 @@ void FakeAssetWriter::fail(std::optional<PlatformError> error) {
 
 Expected<std::unique_ptr<AssetWriter>> FakeAssetWriterFactory::create(const std::string& path) {
   if (script.createError) return *script.createError;
+  std::optional<FileIdentity> file;
   if (touchFiles) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return posixError(errno, "cannot create the movie file");
+    file = identityOf(fd);
     ::close(fd);
+    if (afterCreate) afterCreate(path);
   }
   createdPaths.push_back(path);
   auto writer = std::make_unique<FakeAssetWriter>(script);
+  writer->file = file;
   last = writer.get();
   return std::unique_ptr<AssetWriter>(std::move(writer));
 }

@@ -63,6 +63,7 @@ class FakeAssetWriter final : public AssetWriter {
   void endSession(MediaTime t) override { sessionEnd = t; }
   void finishWriting(std::function<void()> completion) override;
   void cancelWriting() override { status_.store(AssetWriterStatus::Cancelled); }
+  std::optional<FileIdentity> createdFile() const override { return file; }
 
   // The platform writer fails (with or without an error of its own).
   void fail(std::optional<PlatformError> error);
@@ -72,6 +73,7 @@ class FakeAssetWriter final : public AssetWriter {
   std::atomic<int> sessionStarts{0};
   MediaTime sessionStart, sessionEnd;
   HeldAnswers held;
+  std::optional<FileIdentity> file;
 
  private:
   FakeWriterScript script_;
@@ -87,6 +89,8 @@ class FakeAssetWriterFactory final : public AssetWriterFactory {
   FakeAssetWriter* last = nullptr;  // owned by the caller of create()
   // When set, create() makes the file like a real writer would (to see it deleted).
   bool touchFiles = false;
+  // Runs once the file exists (to change what is at the path meanwhile).
+  std::function<void(const std::string& path)> afterCreate;
   Expected<std::unique_ptr<AssetWriter>> create(const std::string& path) override;
 };
 

@@ -695,7 +695,8 @@ void Muxer::release() {
 
 class FfmpegAssetWriter final : public AssetWriter {
  public:
-  FfmpegAssetWriter(int fd, FfmpegWriterOptions options) : muxer_(std::make_shared<Muxer>(fd, std::move(options))) {}
+  FfmpegAssetWriter(int fd, FfmpegWriterOptions options)
+      : file_(identityOf(fd)), muxer_(std::make_shared<Muxer>(fd, std::move(options))) {}
   ~FfmpegAssetWriter() override { muxer_->abandon(); }
 
   void configure(const AssetWriterOptions& options) override { muxer_->configure(options); }
@@ -708,8 +709,10 @@ class FfmpegAssetWriter final : public AssetWriter {
   void endSession(MediaTime t) override { muxer_->endSession(t); }
   void finishWriting(std::function<void()> completion) override { muxer_->finishWriting(std::move(completion)); }
   void cancelWriting() override { muxer_->cancelWriting(); }
+  std::optional<FileIdentity> createdFile() const override { return file_; }
 
  private:
+  std::optional<FileIdentity> file_;
   std::shared_ptr<Muxer> muxer_;
 };
 
