@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace vt::capture::testing {
 
@@ -62,7 +63,12 @@ bool feed(RecorderWriter& writer, const FeedPlan& plan, MediaTime origin, double
       if (!(ft >= plan.stillFrom && ft < plan.stillTo)) {
         MediaSample frame = syntheticFrame(plan.width, plan.height, frameIndex, origin + MediaTime::fromSeconds(ft));
         writer.startSessionIfNeeded(frame.pts());
-        writer.appendVideo(frame, true);
+        // Faster than real time: wait for room rather than lose the frame
+        // (an uncounted try is refused while the writer's queue is full).
+        while (!writer.appendVideo(frame, false) && writer.status() == AssetWriterStatus::Writing &&
+               writer.lastVideoPts() < frame.pts()) {
+          std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
       }
       ++frameIndex;
     }

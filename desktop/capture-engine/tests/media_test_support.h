@@ -18,7 +18,8 @@ MediaSample syntheticFrame(int width, int height, int index, MediaTime pts);
 MediaSample sineBuffer(int channels, int64_t firstSample, int frames, double hz, MediaTime pts);
 
 // Feeds `seconds` of video (30 fps, skipping the still gap) and 10 ms audio
-// buffers on both tracks, in time order, starting at `origin`.
+// buffers on both tracks, in time order, starting at `origin`, as fast as the
+// writer takes them (a video frame waits for room instead of being dropped).
 struct FeedPlan {
   double seconds = 6.0;
   double stillFrom = -1, stillTo = -1;  // no video frames in [stillFrom, stillTo)

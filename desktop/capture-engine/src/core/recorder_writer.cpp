@@ -215,8 +215,10 @@ TrackAppendHostTimes RecorderWriter::appendHostTimes() const {
 }
 
 DroppedSampleCounts RecorderWriter::droppedCounts() const {
+  auto later = [](const Track& track) { return track.input ? track.input->droppedAfterAppend() : 0; };
   std::lock_guard<std::mutex> lock(timingLock_);
-  return DroppedSampleCounts{video_.dropped, systemAudio_.dropped, mic_.dropped};
+  return DroppedSampleCounts{video_.dropped + later(video_), systemAudio_.dropped + later(systemAudio_),
+                             mic_.dropped + later(mic_)};
 }
 
 PlatformError RecorderWriter::failureError() const {

@@ -42,9 +42,13 @@ class AssetWriterInput {
   virtual ~AssetWriterInput() = default;
   virtual void setExpectsMediaDataInRealTime(bool realTime) = 0;
   virtual bool isReadyForMoreMediaData() const = 0;
-  // False when the sample was refused (the writer may then have failed).
+  // False when the sample was refused (the writer may then have failed). True
+  // can mean "taken": a writer that writes on a thread of its own may still
+  // drop it later, counted in droppedAfterAppend().
   virtual bool append(const MediaSample& sample) = 0;
   virtual void markAsFinished() = 0;
+  // Samples taken but then not written (older than one the track already holds).
+  virtual int64_t droppedAfterAppend() const = 0;
 };
 
 class AssetWriter {

@@ -35,6 +35,7 @@ class FakeWriterInput final : public AssetWriterInput {
   }
   bool append(const MediaSample& sample) override;
   void markAsFinished() override { finished = true; }
+  int64_t droppedAfterAppend() const override { return 0; }
 
   TrackSettings settings;
   std::atomic<bool> ready{true};

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,9 +61,12 @@ class Track final : public AssetWriterInput {
   ~Track() override;
 
   void setExpectsMediaDataInRealTime(bool) override {}
+  // False while the track's queue is full: the sample is not taken then.
   bool isReadyForMoreMediaData() const override;
+  // Hands the sample to the writer's thread; never encodes on the caller's.
   bool append(const MediaSample& sample) override;
   void markAsFinished() override { finished_.store(true); }
+  int64_t droppedAfterAppend() const override { return dropped_.load(); }
 
   bool isVideo() const { return std::holds_alternative<VideoTrackSettings>(settings_); }
 
@@ -70,6 +75,15 @@ class Track final : public AssetWriterInput {
   Muxer& owner_;
   TrackSettings settings_;
   std::atomic<bool> finished_{false};
+  std::atomic<int64_t> dropped_{0};
+  // The hand-over queue, under the muxer's queue lock.
+  struct Queued {
+    uint64_t order;
+    MediaSample sample;
+  };
+  std::deque<Queued> queue_;
+  int64_t queuedAudioNs_ = 0;
+  // Below: the writer's thread only, under the muxer's lock.
   AVStream* stream_ = nullptr;
   AVCodecContext* encoder_ = nullptr;
   // Video.
@@ -84,12 +98,20 @@ class Track final : public AssetWriterInput {
   int64_t packetsWritten_ = 0;
 };
 
-// The muxer and encoders of one file. Shared with a finishing thread, so a
-// finish that outlives the writer object stays safe.
+int64_t audioDurationNs(const MediaSample& sample) {
+  if (!sample.audio || sample.audio->sampleRate <= 0) return 0;
+  return int64_t{sample.audio->frames} * 1'000'000'000 / sample.audio->sampleRate;
+}
+
+// The muxer and encoders of one file, driven by a thread of its own: the
+// appending threads only queue samples (bounded per track), so a slow encode or
+// disk never holds up capture. The thread shares the muxer, so a finish that
+// outlives the writer object stays safe.
 class Muxer : public std::enable_shared_from_this<Muxer> {
  public:
   Muxer(int fd, FfmpegWriterOptions options) : fd_(fd), options_(std::move(options)) {
     if (!options_.writeFn) options_.writeFn = [](int f, const void* d, size_t n) { return ::write(f, d, n); };
+    if (!options_.syncFn) options_.syncFn = [](int f) { return ::fdatasync(f); };
   }
   ~Muxer() { release(); }
 
@@ -134,6 +156,28 @@ class Muxer : public std::enable_shared_from_this<Muxer> {
       return false;
     }
     status_.store(AssetWriterStatus::Writing);
+    {
+      std::lock_guard<std::mutex> queueLock(queueMutex_);
+      threadStarted_ = true;
+    }
+    std::shared_ptr<Muxer> self = shared_from_this();
+    std::thread([self] { self->run(); }).detach();
+    return true;
+  }
+
+  bool hasRoom(const Track& track) const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return roomLocked(track);
+  }
+
+  bool enqueue(Track& track, const MediaSample& sample) {
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      if (stopping_ || finishRequested_ || !roomLocked(track)) return false;
+      track.queue_.push_back(Track::Queued{nextOrder_++, sample});
+      if (!track.isVideo()) track.queuedAudioNs_ += audioDurationNs(sample);
+    }
+    queueWake_.notify_one();
     return true;
   }
 
@@ -152,34 +196,43 @@ class Muxer : public std::enable_shared_from_this<Muxer> {
   bool appendVideo(Track& track, const MediaSample& sample);
   bool appendAudio(Track& track, const MediaSample& sample);
 
+  // The writer's thread writes what is queued, then finishes the file and calls
+  // the completion, so the caller's timed wait stays in charge of a slow disk.
   void finishWriting(std::function<void()> completion) {
-    // Draining the encoders and writing the tail may touch a slow disk: do it
-    // on a thread of its own so the caller's timed wait stays in charge.
-    std::shared_ptr<Muxer> self = shared_from_this();
-    finishing_.store(true);
-    std::thread([self, completion = std::move(completion)] {
-      self->finishNow();
-      try {
-        if (completion) completion();
-      } catch (...) {
+    bool running;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      running = !stopping_ && !finishRequested_ && status_.load() == AssetWriterStatus::Writing;
+      if (running) {
+        finishRequested_ = true;
+        completion_ = std::move(completion);
       }
-    }).detach();
+    }
+    if (running) {
+      queueWake_.notify_one();
+    } else {
+      runCompletion(completion);
+    }
   }
 
   void cancelWriting() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (status_.load() != AssetWriterStatus::Writing) return;
-    status_.store(AssetWriterStatus::Cancelled);
-    release();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (status_.load() != AssetWriterStatus::Writing) return;
+      status_.store(AssetWriterStatus::Cancelled);
+    }
+    stop();
   }
 
-  // The writer object goes away. A finish under way owns the muxer and ends
-  // it by itself; waiting for it here could block on a stuck disk.
+  // The writer object goes away. A finish under way ends by itself; waiting
+  // for it here could block on a stuck disk.
   void abandon() {
-    if (finishing_.load()) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      if (finishRequested_) return;
+    }
     if (status_.load() == AssetWriterStatus::Writing) status_.store(AssetWriterStatus::Cancelled);
-    release();
+    stop();
   }
 
  private:
@@ -205,6 +258,36 @@ class Muxer : public std::enable_shared_from_this<Muxer> {
     }
     return size;
   }
+
+  static void runCompletion(const std::function<void()>& completion) {
+    try {
+      if (completion) completion();
+    } catch (...) {
+    }
+  }
+
+  bool roomLocked(const Track& track) const {
+    if (track.isVideo()) return track.queue_.size() < static_cast<size_t>(std::max(1, options_.videoQueueFrames));
+    return track.queuedAudioNs_ < std::max<int64_t>(1, options_.audioQueueDuration.nanoseconds());
+  }
+
+  // Ends the writer's thread: what is still queued is dropped, the encoders released.
+  void stop() {
+    bool started;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      stopping_ = true;
+      started = threadStarted_;
+    }
+    queueWake_.notify_one();
+    if (!started) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      release();
+    }
+  }
+
+  void run();
+  bool write(Track& track, const MediaSample& sample);
 
   std::optional<PlatformError> open();
   std::optional<PlatformError> openVideoEncoder(Track& track, const VideoTrackSettings& s);
@@ -234,10 +317,12 @@ class Muxer : public std::enable_shared_from_this<Muxer> {
   bool drainVideo(Track& track);
   bool encodeAudio(Track& track, bool flushAll);
   bool cutFragment();
+  bool syncFile();
   bool writeHeaderNow();
   bool cutFragmentAfterAudio(int64_t audioEndNs);
   FramePtr videoFrameFor(Track& track, const std::shared_ptr<const PixelBuffer>& image);
   void finishNow();
+  bool flushEncoder(Track& track, const std::string& what);
   void release();
 
   mutable std::mutex mutex_;
@@ -248,7 +333,15 @@ class Muxer : public std::enable_shared_from_this<Muxer> {
   mutable std::mutex errorMutex_;
   std::optional<PlatformError> error_;
   int writeErrno_ = 0;
-  std::atomic<bool> finishing_{false};
+
+  // The hand-over between the appending threads and the writer's thread.
+  mutable std::mutex queueMutex_;
+  std::condition_variable queueWake_;
+  uint64_t nextOrder_ = 0;
+  bool threadStarted_ = false;
+  bool stopping_ = false;
+  bool finishRequested_ = false;
+  std::function<void()> completion_;
 
   AVFormatContext* format_ = nullptr;
   AVIOContext* avio_ = nullptr;
@@ -267,12 +360,65 @@ Track::~Track() {
 }
 
 bool Track::isReadyForMoreMediaData() const {
-  return owner_.status() == AssetWriterStatus::Writing && !finished_.load();
+  return owner_.status() == AssetWriterStatus::Writing && !finished_.load() && owner_.hasRoom(*this);
 }
 
 bool Track::append(const MediaSample& sample) {
-  if (!isReadyForMoreMediaData()) return false;
-  return isVideo() ? owner_.appendVideo(*this, sample) : owner_.appendAudio(*this, sample);
+  if (owner_.status() != AssetWriterStatus::Writing || finished_.load()) return false;
+  if (isVideo() ? !sample.image : !sample.audio) return false;
+  return owner_.enqueue(*this, sample);
+}
+
+void Muxer::run() {
+  for (;;) {
+    Track* next = nullptr;
+    MediaSample sample;
+    {
+      std::unique_lock<std::mutex> lock(queueMutex_);
+      auto queued = [&] {
+        return std::any_of(tracks_.begin(), tracks_.end(), [](auto& t) { return !t->queue_.empty(); });
+      };
+      queueWake_.wait(lock, [&] { return stopping_ || finishRequested_ || queued(); });
+      if (stopping_) break;
+      // Samples are written in the order they were handed over, across tracks.
+      for (auto& track : tracks_) {
+        if (!track->queue_.empty() && (next == nullptr || track->queue_.front().order < next->queue_.front().order)) {
+          next = track.get();
+        }
+      }
+      if (next == nullptr) break;  // finishing, and everything is written
+      sample = std::move(next->queue_.front().sample);
+      next->queue_.pop_front();
+      if (!next->isVideo()) next->queuedAudioNs_ -= audioDurationNs(sample);
+    }
+    if (options_.beforeEachSample) options_.beforeEachSample();
+    if (status_.load() == AssetWriterStatus::Writing && !write(*next, sample) &&
+        status_.load() == AssetWriterStatus::Writing) {
+      ++next->dropped_;  // taken, but older than what the track already holds
+    }
+  }
+  std::function<void()> completion;
+  bool finish;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    finish = finishRequested_ && !stopping_;
+    completion = std::move(completion_);
+    for (auto& track : tracks_) {
+      track->queue_.clear();
+      track->queuedAudioNs_ = 0;
+    }
+  }
+  if (finish) {
+    finishNow();
+  } else {
+    std::lock_guard<std::mutex> lock(mutex_);
+    release();
+  }
+  runCompletion(completion);
+}
+
+bool Muxer::write(Track& track, const MediaSample& sample) {
+  return track.isVideo() ? appendVideo(track, sample) : appendAudio(track, sample);
 }
 
 std::optional<PlatformError> Muxer::open() {
@@ -410,9 +556,18 @@ bool Muxer::cutFragment() {
     failWith(rc, "cannot write a fragment");
     return false;
   }
-  // Hand the fragment to the kernel now: a crash from here on keeps it.
+  // Hand the fragment to the kernel and on to the disk now: a crash or a power
+  // loss from here on keeps every fragment the file holds.
   avio_flush(avio_);
-  return checkIo();
+  return checkIo() && syncFile();
+}
+
+bool Muxer::syncFile() {
+  if (options_.syncFn(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    failLocked(posixError(errno, "flushing the movie file failed"));
+    return false;
+  }
+  return true;
 }
 
 bool Muxer::drainVideo(Track& track) {
@@ -543,17 +698,17 @@ bool Muxer::encodeAudio(Track& track, bool flushAll) {
 bool Muxer::cutFragmentAfterAudio(int64_t audioEndNs) {
   // Audio runs on while the screen is still: cut anyway, so a crash loses at
   // most one fragment of sound. The video part of the new fragment opens with
-  // the last picture again as an IDR frame at the cut time.
+  // the last picture again as an IDR frame.
   const int64_t grace = std::min<int64_t>(500'000'000, fragmentNs_ / 4);
   if (audioEndNs < nextCutNs_ + grace) return true;
-  const int64_t cutNs = nextCutNs_;
   nextCutNs_ = (audioEndNs / fragmentNs_ + 1) * fragmentNs_;
   if (video_ == nullptr || !video_->lastImage_) {
     cutPending_ = true;
     return cutFragment();
   }
-  const int64_t pts = nsToTicks(cutNs, kVideoTimescale);
-  if (pts <= video_->lastFramePts_) return true;
+  // The repeat goes right after the newest picture rather than at the cut, so
+  // frames still on their way (video running behind the audio) follow it in order.
+  const int64_t pts = video_->lastFramePts_ + 1;
   FramePtr frame = videoFrameFor(*video_, video_->lastImage_);
   if (!frame) return true;
   frame->pts = pts;
@@ -613,7 +768,7 @@ void Muxer::finishNow() {
   for (auto& track : tracks_) {
     if (!ok) break;
     if (track->isVideo()) {
-      ok = avcodec_send_frame(track->encoder_, nullptr) >= 0 && drainVideo(*track);
+      ok = flushEncoder(*track, "H.264 encoding failed") && drainVideo(*track);
       if (ok && track->heldPacket_) {
         // The last picture lasts until the session end.
         AVPacket* last = track->heldPacket_.get();
@@ -622,7 +777,7 @@ void Muxer::finishNow() {
         track->heldPacket_.reset();
       }
     } else {
-      ok = encodeAudio(*track, true) && avcodec_send_frame(track->encoder_, nullptr) >= 0;
+      ok = encodeAudio(*track, true) && flushEncoder(*track, "AAC encoding failed");
       const int64_t limit = nsToTicks(endNs, kAudioRate);
       while (ok) {
         PacketPtr packet(av_packet_alloc());
@@ -651,10 +806,7 @@ void Muxer::finishNow() {
       ok = checkIo();
     }
   }
-  if (ok && ::fdatasync(fd_) != 0 && errno != EINVAL) {
-    failLocked(posixError(errno, "flushing the movie file failed"));
-    ok = false;
-  }
+  if (ok) ok = syncFile();
   if (ok && fd_ >= 0) {
     const int closed = ::close(fd_);
     fd_ = -1;
@@ -663,8 +815,22 @@ void Muxer::finishNow() {
       ok = false;
     }
   }
-  if (ok) status_.store(AssetWriterStatus::Completed);
+  if (ok) {
+    status_.store(AssetWriterStatus::Completed);
+  } else if (status_.load() == AssetWriterStatus::Writing) {
+    // Every way out of a finish that did not complete is a failed file.
+    failLocked(PlatformError{kRecorderWriterErrorDomain, -1, "finishing the movie file failed"});
+  }
   release();
+}
+
+bool Muxer::flushEncoder(Track& track, const std::string& what) {
+  const int rc = options_.flushFault ? options_.flushFault() : avcodec_send_frame(track.encoder_, nullptr);
+  if (rc < 0) {
+    failWith(rc, what);
+    return false;
+  }
+  return true;
 }
 
 void Muxer::release() {
