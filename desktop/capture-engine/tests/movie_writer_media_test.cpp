@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -81,7 +83,16 @@ std::vector<VideoPacketInfo> videoPackets(const std::string& path) {
 }  // namespace
 
 TEST(MovieWriter, WritesAFragmentedQuickTimeMovieWithThreeTracksAcrossAStillScreen) {
-  FfmpegAssetWriterFactory factory(FfmpegWriterOptions{{}, "ultrafast"});
+  FfmpegWriterOptions options{{}, "ultrafast"};
+  // Every fragment reaches the disk on its own, from the writer's thread.
+  auto syncs = std::make_shared<std::vector<std::thread::id>>();
+  auto syncsMutex = std::make_shared<std::mutex>();
+  options.syncFn = [syncs, syncsMutex](int fd) {
+    std::lock_guard<std::mutex> lock(*syncsMutex);
+    syncs->push_back(std::this_thread::get_id());
+    return ::fdatasync(fd);
+  };
+  FfmpegAssetWriterFactory factory(options);
   const std::string path = tempPath("six-seconds.mov");
   auto writer = makeWriter(factory, path);
   ASSERT_TRUE(writer);
@@ -139,6 +150,10 @@ TEST(MovieWriter, WritesAFragmentedQuickTimeMovieWithThreeTracksAcrossAStillScre
     EXPECT_TRUE(first->idr) << "fragment " << f;
   }
   for (const auto& p : packets) EXPECT_TRUE(p.ptsEqualsDts);
+
+  std::lock_guard<std::mutex> lock(*syncsMutex);
+  EXPECT_GE(syncs->size(), moofs.size());  // each fragment (the last one with the end)
+  for (const auto& id : *syncs) EXPECT_NE(id, std::this_thread::get_id());
 }
 
 TEST(MovieWriter, AMovieCutOffByAKillStillPlaysItsCompleteFragments) {
@@ -251,4 +266,133 @@ TEST(MovieWriter, NeverWritesThroughAnExistingFileOrLink) {
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_EQ(S_ISLNK(st.st_mode), c.symlink);
   }
+}
+
+namespace {
+
+struct StreamCounts {
+  std::string type;
+  int packets = 0;
+  double end = 0;  // seconds: start time plus duration
+};
+
+std::vector<StreamCounts> streamCounts(const std::string& path) {
+  const auto probe = nlohmann::json::parse(runCommand(
+      "ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets,start_time,duration "
+      "-of json '" + path + "'"));
+  std::vector<StreamCounts> out;
+  for (const auto& stream : probe.at("streams")) {
+    // A track without samples has neither a packet count nor times.
+    out.push_back({stream.at("codec_type").get<std::string>(), std::stoi(stream.value("nb_read_packets", "0")),
+                   std::stod(stream.value("start_time", "0")) + std::stod(stream.value("duration", "0"))});
+  }
+  return out;
+}
+
+// Opens and closes by hand: the writer's thread waits at it before each sample.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = true;
+  void set(bool value) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      open = value;
+    }
+    changed.notify_all();
+  }
+  void pass() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return open; });
+  }
+};
+
+}  // namespace
+
+TEST(MovieWriter, AFullQueueAnswersNotReadyAndEveryRefusedSampleIsCounted) {
+  // The capture threads only hand samples over: with the writer's thread held,
+  // appends still return at once, and what does not fit is refused and counted.
+  auto gate = std::make_shared<Gate>();
+  FfmpegWriterOptions options{{}, "ultrafast"};
+  options.videoQueueFrames = 4;
+  options.audioQueueDuration = MediaTime::fromSeconds(0.2);
+  options.beforeEachSample = [gate] { gate->pass(); };
+  FfmpegAssetWriterFactory factory(options);
+  const std::string path = tempPath("held-writer.mov");
+  auto writer = makeWriter(factory, path);
+  ASSERT_TRUE(writer);
+  const MediaTime origin = MediaTime::fromSeconds(20);
+  writer->startSessionIfNeeded(origin);
+  gate->set(false);
+  int videoTaken = 0, audioTaken = 0;
+  for (int i = 0; i < 12; ++i) {
+    videoTaken += writer->appendVideo(syntheticFrame(320, 180, i, origin + MediaTime::fromSeconds(i / 30.0)), true);
+  }
+  for (int i = 0; i < 6; ++i) {
+    audioTaken += writer->appendSystemAudio(
+        sineBuffer(2, int64_t{i} * 4'800, 4'800, 440, origin + MediaTime::fromSeconds(i / 10.0)));
+  }
+  EXPECT_LE(videoTaken, 5);  // the queue, and the one frame the writer's thread holds
+  EXPECT_LE(audioTaken, 3);
+  DroppedSampleCounts dropped = writer->droppedCounts();
+  EXPECT_EQ(dropped.video, 12 - videoTaken);
+  EXPECT_EQ(dropped.systemAudio, 6 - audioTaken);
+
+  gate->set(true);
+  const RecorderFinishOutcome outcome = writer->finish();
+  EXPECT_TRUE(outcome.settled);
+  EXPECT_EQ(outcome.dropped.video, 12 - videoTaken);
+  EXPECT_EQ(outcome.dropped.systemAudio, 6 - audioTaken);
+  const auto streams = streamCounts(path);
+  ASSERT_EQ(streams.size(), 3u);
+  EXPECT_EQ(streams[0].packets, videoTaken);  // every frame taken is in the file
+}
+
+TEST(MovieWriter, VideoRunningBehindTheAudioKeepsEveryFrame) {
+  // Audio 0.6 s ahead makes the writer cut fragments before the video gets
+  // there; the frames that come after a cut, in order, are still written.
+  FfmpegAssetWriterFactory factory(FfmpegWriterOptions{{}, "ultrafast"});
+  const std::string path = tempPath("video-behind.mov");
+  auto writer = makeWriter(factory, path);
+  ASSERT_TRUE(writer);
+  const MediaTime origin = MediaTime::fromSeconds(30);
+  writer->startSessionIfNeeded(origin);
+  int audioTick = 0;
+  auto audioUpTo = [&](double seconds) {
+    for (; audioTick / 100.0 < seconds; ++audioTick) {
+      const MediaTime pts = origin + MediaTime::fromSeconds(audioTick / 100.0);
+      ASSERT_TRUE(writer->appendSystemAudio(sineBuffer(2, int64_t{audioTick} * 480, 480, 440, pts)));
+      ASSERT_TRUE(writer->appendMic(sineBuffer(1, int64_t{audioTick} * 480, 480, 660, pts)));
+    }
+  };
+  for (int i = 0; i < 90; ++i) {
+    const double t = i / 30.0;
+    audioUpTo(t + 0.6);
+    MediaSample frame = syntheticFrame(320, 180, i, origin + MediaTime::fromSeconds(t));
+    while (!writer->appendVideo(frame, false)) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  audioUpTo(3.0);
+  const RecorderFinishOutcome outcome = writer->finish();
+  EXPECT_TRUE(outcome.settled);
+  EXPECT_EQ(outcome.dropped.video, 0);
+  const auto streams = streamCounts(path);
+  ASSERT_EQ(streams.size(), 3u);
+  EXPECT_GE(streams[0].packets, 90);  // each of the 90 frames, plus the pictures repeated at cuts
+  EXPECT_GE(completeFragments(topLevelBoxes(path)), 2);
+}
+
+TEST(MovieWriter, AFailedFinalFlushFinishesTheFileAsFailed) {
+  FfmpegWriterOptions options{{}, "ultrafast"};
+  options.flushFault = [] { return AVERROR(EIO); };
+  FfmpegAssetWriterFactory factory(options);
+  auto writer = makeWriter(factory, tempPath("flush-fails.mov"));
+  ASSERT_TRUE(writer);
+  FeedPlan plan;
+  plan.seconds = 1;
+  ASSERT_TRUE(feed(*writer, plan, MediaTime::fromSeconds(40)));
+  const RecorderFinishOutcome outcome = writer->finish();
+  EXPECT_TRUE(outcome.settled);  // failed, not still writing
+  EXPECT_EQ(writer->status(), AssetWriterStatus::Failed);
+  EXPECT_EQ(writer->failureError().domain, "FFmpeg");
+  EXPECT_EQ(writer->failureError().code, AVERROR(EIO));
 }
