@@ -11,11 +11,13 @@ function(vt_add_gtest name)
   endif()
   add_executable(${name} ${VT_SOURCES})
   target_link_libraries(${name} PRIVATE ${VT_LIBS} GTest::gmock GTest::gtest_main vt_warnings)
+  # Discovery takes one value per property (a list would spill into the next property, ENV
+  # among them): the first label here, and a second pass over the discovered list, run when
+  # CTest reads it, gives each test all of them.
+  list(GET VT_LABELS 0 vt_first_label)
   gtest_discover_tests(${name}
-    PROPERTIES LABELS "${VT_LABELS}" ENVIRONMENT "${VT_ENV}"
+    PROPERTIES LABELS "${vt_first_label}" ENVIRONMENT "${VT_ENV}"
     DISCOVERY_TIMEOUT 60)
-  # Discovery passes only the first label through; a second pass over the discovered list,
-  # run when CTest reads it, gives each test all of them.
   list(LENGTH VT_LABELS vt_label_count)
   if(vt_label_count GREATER 1)
     set(vt_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
