@@ -97,6 +97,14 @@ TEST_F(RecorderTest, SystemLevelsReachTheMainWindowAndOddCallsAreIgnored) {
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0].window, "main");
     EXPECT_EQ(levels[0].payload, (Json{{"source", "system"}, {"bands", expected}}));
+
+    // Sent at the float's own precision.
+    const float uneven[3] = {0.1f, 0.3f, 1.0f / 3.0f};
+    engine().emit_levels(0, uneven, 3);
+    app->backend->drain();
+    levels = events_named(*app->backend, "vt:screen-recording-levels");
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[1].payload.at("bands").dump(), "[0.1,0.3,0.33333334]");
 }
 
 TEST(EngineCallbacks, ANullContextIsIgnored) {
