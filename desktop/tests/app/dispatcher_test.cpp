@@ -1,8 +1,12 @@
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "app_fixture.h"
 #include "dispatcher.h"
 #include "keychain.h"
+#include "plugins/capabilities.h"
 
 using vt::fw::Answer;
 using vt::fw::Json;
@@ -172,4 +176,122 @@ TEST(Dispatcher, StubEngineAndUpdateRefusals) {
               guard_text("panel-s1-notes"));
     EXPECT_EQ(f.call("main", "install_update").error, "A recording is in progress. Finish it before updating.")
         << "a refused caller must not have cleared the flag";
+}
+
+namespace {
+
+// The commands the plugins answer today, by plugin.
+std::vector<std::string> plugin_commands() {
+    std::vector<std::string> out;
+    auto add = [&](const std::string& plugin, std::initializer_list<const char*> names) {
+        for (const char* n : names) out.push_back("plugin:" + plugin + "|" + n);
+    };
+    add("event", {"emit", "emit_to", "listen", "unlisten"});
+    add("app", {"name", "version", "identifier", "framework_version", "supports_multiple_windows", "bundle_type",
+                "register_listener", "remove_listener"});
+    add("window", {"get_all_windows", "available_monitors", "primary_monitor", "monitor_from_point",
+                   "cursor_position", "activity_name", "scene_identifier", "close", "destroy", "minimize",
+                   "set_focus", "start_dragging", "toggle_maximize", "internal_toggle_maximize", "current_monitor",
+                   "inner_position", "outer_position", "inner_size", "outer_size", "scale_factor", "title", "theme",
+                   "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen",
+                   "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable", "is_visible"});
+    add("webview", {"create_webview_window", "get_all_webviews", "set_webview_zoom", "webview_position",
+                    "webview_size", "internal_toggle_devtools"});
+    add("deep-link", {"get_current"});
+    add("opener", {"open_url", "reveal_item_in_dir"});
+    add("store", {"load", "get_store", "set", "get", "has", "delete", "clear", "reset", "keys", "values", "entries",
+                  "length", "reload", "save"});
+    add("dialog", {"message", "open", "save"});
+    add("fs", {"write_file", "open", "write"});
+    add("path", {"resolve_directory", "resolve", "join", "normalize", "dirname", "extname", "basename",
+                 "is_absolute"});
+    add("resources", {"close"});
+    return out;
+}
+
+std::string described(const Answer& a) {
+    switch (a.kind) {
+        case Answer::Kind::Json: return "value " + a.json.dump();
+        case Answer::Kind::Bytes: return "bytes " + std::to_string(a.bytes.size());
+        case Answer::Kind::Error: return "error " + a.error;
+        case Answer::Kind::StructuredError: return "structured " + a.json.dump();
+    }
+    return "?";
+}
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spit(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Every command the host knows or grants, app and plugin alike, plus names it does not know,
+// called from the main window, a pop-out and any other window: each answer is the listed one.
+TEST(Dispatcher, EveryCommandAnswersAsListedFromEachWindow) {
+    std::set<std::string> names = {"no_such_command", "plugin:nosuch|name", "plugin:store|nosuch", "plugin:app"};
+    for (const auto& c : app_lib::command_table()) names.insert(c.name);
+    for (const auto& c : plugin_commands()) names.insert(c);
+    const auto& granted = app_lib::capabilities::embedded();
+    ASSERT_TRUE(granted.ok()) << granted.error();
+    for (const auto& [key, grants] : granted->commands()) names.insert(key);
+    // Their answers follow whether the display accepts a connection at that moment; the test
+    // above checks that they have no window rule.
+    names.erase("start_system_audio");
+    names.erase("system_audio_permission_granted");
+
+    std::map<std::string, Json> args;
+    for (const auto& r : rows()) args[r.name] = r.args;
+    // Arguments that reach the plugins' bodies, where they have no effect outside the fixture.
+    // Valid options would open a real dialog, and a valid link a browser: those stop before.
+    args["plugin:dialog|open"] = args["plugin:dialog|save"] = {{"title", 5}};
+    args["plugin:opener|reveal_item_in_dir"] = {{"path", "relative/file"}};
+    args["plugin:event|emit"] = args["plugin:event|listen"] = {{"event", "ping"}};
+    args["plugin:event|emit_to"] = {{"target", "main"}, {"event", "ping"}};
+    args["plugin:event|unlisten"] = {{"event", "ping"}, {"eventId", 1}};
+    for (const char* c : {"basename", "dirname", "extname", "normalize", "is_absolute"}) {
+        args[std::string("plugin:path|") + c] = {{"path", "/a/./b.txt"}, {"ext", "txt"}};
+    }
+    args["plugin:path|join"] = args["plugin:path|resolve"] = {{"paths", {"/a", "b", "../c"}}};
+    args["plugin:path|resolve_directory"] = {{"directory", "appData"}, {"path", "x"}};
+    for (const char* c : {"load", "get_store", "set", "get", "has", "delete", "clear", "reset", "keys", "values",
+                          "entries", "length", "reload", "save"}) {
+        args[std::string("plugin:store|") + c] = {{"path", "answers.json"}, {"key", "k"}, {"value", 1}};
+    }
+    args["plugin:resources|close"] = {{"rid", 99}};
+    args["plugin:fs|write_file"] = {{"path", "/proc/vt-never"}, {"data", {1}}};
+    args["plugin:fs|open"] = {{"path", "/proc/vt-never"}, {"options", {{"write", true}}}};
+    args["plugin:fs|write"] = {{"rid", 99}, {"data", {1}}};
+    args["plugin:window|monitor_from_point"] = {{"x", 0}, {"y", 0}};
+    args["plugin:webview|set_webview_zoom"] = {{"value", 1.5}};
+    args["plugin:webview|create_webview_window"] = {{"options", {{"label", "panel-new"}, {"url", "/x"}}}};
+
+    std::string actual;
+    for (const auto& name : names) {
+        // A fresh application per command: window commands close and destroy their windows.
+        vt_test::AppFixture f({"panel-x", "other"});
+        app_lib::keychain::use_vault(std::make_shared<MemoryVault>());
+        for (std::string label : {"main", "panel-x", "other"}) {
+            Json a = args.count(name) ? args[name] : Json::object();
+            if (name == "start_screen_recording") a["preview"] = {{"__vtChannel", f.backend->open_channel(label)}};
+            actual += label + " " + name + " -> " + replaced(described(f.call(label, name, a)), f.root.string(), "<root>") +
+                      "\n";
+        }
+        app_lib::keychain::use_vault(nullptr);
+    }
+    std::string expected = slurp(VT_COMMAND_ANSWERS);
+    if (actual != expected) {
+        spit("command_answers.actual.txt", actual);
+        ADD_FAILURE() << "The answers differ from " << VT_COMMAND_ANSWERS
+                      << "; they were written to command_answers.actual.txt in the test's folder";
+    }
 }
