@@ -92,19 +92,18 @@ int roundtrip() {
     paths.app_data = dir;
     auto app = vt::fw::AppBuilder()
                    .paths(paths)
-                   .invoke_handler([&](const vt::fw::AppHandle& h, vt::fw::Invocation& inv) {
-                       if (inv.command == "bench_bytes") {
-                           // As a chunk read would: from the file, on a worker.
-                           h.spawn_command(inv, [file](vt::fw::Invocation&) { return vt::fw::Answer::raw(read_all(file)); });
-                           return true;
-                       }
-                       if (inv.command == "bench_done") {
-                           report = inv.args;
-                           inv.respond(vt::fw::Answer::null());
-                           h.request_exit(0);
-                           return true;
-                       }
-                       return false;
+                   .commands({
+                       // As a chunk read would: from the file, on a worker.
+                       {"bench_bytes", vt::fw::Mode::Async,
+                        [file](const vt::fw::AppHandle&, vt::fw::Invocation&) {
+                            return vt::fw::Answer::raw(read_all(file));
+                        }},
+                       {"bench_done", vt::fw::Mode::Sync,
+                        [&report](const vt::fw::AppHandle& h, vt::fw::Invocation& inv) {
+                            report = inv.args;
+                            h.request_exit(0);
+                            return vt::fw::Answer::null();
+                        }},
                    })
                    .build(ctx, std::move(backend.value()));
     if (!app) return 1;

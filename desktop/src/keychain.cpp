@@ -35,21 +35,18 @@ Answer store(const AppHandle& app, Invocation& inv) {
     if (!access) return failure_of(access);
     auto refresh = vt::fw::args::string(inv, "refreshToken");
     if (!refresh) return failure_of(refresh);
-    if (auto rule = token_caller_rule(inv.window_label); !rule) return failure_of(rule);
     auto stored = vault_for(app)->store(TokenPair{std::move(*access), std::move(*refresh)});
     return answer_of(logged(std::move(stored), "store the sign-in tokens in"));
 }
 
-Answer load(const AppHandle& app, Invocation& inv) {
-    if (auto rule = token_caller_rule(inv.window_label); !rule) return failure_of(rule);
+Answer load(const AppHandle& app, Invocation&) {
     auto pair = logged(vault_for(app)->load(), "load the sign-in tokens from");
     if (!pair) return failure_of(pair);
     if (!*pair) return Answer::null();
     return Answer::value(Json{{"accessToken", (*pair)->access_token}, {"refreshToken", (*pair)->refresh_token}});
 }
 
-Answer clear(const AppHandle& app, Invocation& inv) {
-    if (auto rule = token_caller_rule(inv.window_label); !rule) return failure_of(rule);
+Answer clear(const AppHandle& app, Invocation&) {
     return answer_of(logged(vault_for(app)->clear(), "remove the sign-in tokens from"));
 }
 
@@ -68,9 +65,10 @@ vt::Result<void> token_caller_rule(const std::string& label) {
 
 CommandTable commands() {
     return {
-        {"store_auth_tokens", Mode::Async, store},
-        {"load_auth_tokens", Mode::Async, load},
-        {"clear_auth_tokens", Mode::Async, clear},
+        {"store_auth_tokens", Mode::Async, store, token_caller_rule,
+         vt::fw::reads({vt::fw::arg(vt::fw::args::string, "accessToken"), vt::fw::arg(vt::fw::args::string, "refreshToken")})},
+        {"load_auth_tokens", Mode::Async, load, token_caller_rule},
+        {"clear_auth_tokens", Mode::Async, clear, token_caller_rule},
     };
 }
 

@@ -31,7 +31,7 @@ vt::Result<vt::fw::App> build_app(vt::fw::Context context, std::unique_ptr<vt::f
         .manage(screen_capture::recorder::ScreenRecorderState::create(options.recorder))
         .manage(std::make_shared<updater::PendingUpdate>())
         .manage(std::make_shared<updater::RecordingActivity>())
-        .invoke_handler(dispatch)
+        .commands(command_table())
         .setup(logs::install_log_file)
         .authorizer(capabilities::make_authorizer());
     if (options.paths) builder.paths(*options.paths);

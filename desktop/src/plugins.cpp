@@ -18,7 +18,7 @@ namespace {
 class UpdaterPlaceholder final : public vt::fw::Plugin {
 public:
     std::string name() const override { return "updater"; }
-    bool invoke(const vt::fw::AppHandle&, const std::string&, vt::fw::Invocation&) override { return false; }
+    vt::fw::CommandTable commands() override { return {}; }
 };
 
 }  // namespace

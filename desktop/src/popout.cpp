@@ -22,9 +22,6 @@ Answer popout_emit(const AppHandle& app, Invocation& inv) {
     if (payload_it == inv.args.end()) return failure_of(vt::fw::args::missing(inv, "payload"));
 
     const std::string& label = inv.window_label;
-    if (!label.starts_with("panel-")) {
-        return Answer::failure("popout_emit rejected: caller '" + label + "' is not a pop-out window");
-    }
     if (std::find(kMutationEvents.begin(), kMutationEvents.end(), *event) == kMutationEvents.end()) {
         return Answer::failure("popout_emit rejected: '" + *event + "' is not an allowed pop-out mutation");
     }
@@ -39,8 +36,19 @@ Answer popout_emit(const AppHandle& app, Invocation& inv) {
     return Answer::null();
 }
 
+vt::Result<void> popout_emit_arguments(const Invocation& inv) {
+    if (auto event = vt::fw::args::string(inv, "event"); !event) return std::move(event).take_error();
+    if (!inv.args.contains("payload")) return vt::fw::args::missing(inv, "payload");
+    return {};
+}
+
+vt::Result<void> popout_only(const std::string& label) {
+    if (label.starts_with("panel-")) return {};
+    return vt::err("popout_emit rejected: caller '" + label + "' is not a pop-out window");
+}
+
 }  // namespace
 
-CommandTable commands() { return {{"popout_emit", Mode::Sync, popout_emit}}; }
+CommandTable commands() { return {{"popout_emit", Mode::Sync, popout_emit, popout_only, popout_emit_arguments}}; }
 
 }  // namespace app_lib::popout

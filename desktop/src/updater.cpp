@@ -38,10 +38,10 @@ CommandTable commands() {
          [](const AppHandle& app, Invocation& inv) {
              auto active = vt::fw::args::boolean(inv, "active");
              if (!active) return failure_of(active);
-             if (auto g = main_window_guard(inv.window_label); !g) return failure_of(g);
              app.state<RecordingActivity>()->active.exchange(*active);
              return Answer::null();
-         }},
+         },
+         main_window_only, vt::fw::reads({vt::fw::arg(vt::fw::args::boolean, "active")})},
     };
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include "core_plugins.h"
@@ -21,7 +22,9 @@ public:
     std::vector<std::unique_ptr<Plugin>> plugins;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states;
     std::mutex states_mutex;
-    InvokeHandler invoke_handler;
+    using Rows = std::unordered_map<std::string, CommandSpec>;
+    Rows app_commands;
+    std::unordered_map<std::string, Rows> plugin_commands;  // by plugin name; the first one registered wins
     SetupHook setup;
     Authorizer authorizer;
     RunEventHandler on_event;
@@ -86,30 +89,34 @@ public:
         }
     }
 
+    // Lookup, then the authorizer for a plugin's command (before its row, so that a window
+    // learns nothing of the commands it may not call), then the row: see run_command.
     void route(Invocation& inv) {
         static constexpr std::string_view kPrefix = "plugin:";
         const std::string& name = inv.command;
+        const CommandSpec* spec = nullptr;
         if (name.rfind(kPrefix, 0) == 0) {
             auto bar = name.find('|');
-            if (bar != std::string::npos) {
-                std::string plugin = name.substr(kPrefix.size(), bar - kPrefix.size());
+            auto rows = bar == std::string::npos ? plugin_commands.end()
+                                                 : plugin_commands.find(name.substr(kPrefix.size(), bar - kPrefix.size()));
+            if (rows != plugin_commands.end()) {
                 std::string cmd = name.substr(bar + 1);
-                for (auto& p : plugins) {
-                    if (p->name() != plugin) continue;
-                    if (authorizer) {
-                        if (auto ok = authorizer(inv.window_label, plugin, cmd); !ok) {
-                            inv.respond(Answer::failure(ok.error()));
-                            return;
-                        }
+                if (authorizer) {
+                    if (auto ok = authorizer(inv.window_label, rows->first, cmd); !ok) {
+                        inv.respond(failure_of(ok));
+                        return;
                     }
-                    if (p->invoke(handle(), cmd, inv)) return;
-                    break;
                 }
+                if (auto row = rows->second.find(cmd); row != rows->second.end()) spec = &row->second;
             }
-        } else if (invoke_handler && invoke_handler(handle(), inv)) {
+        } else if (auto row = app_commands.find(name); row != app_commands.end()) {
+            spec = &row->second;
+        }
+        if (!spec) {
+            inv.respond(Answer::failure("Command " + name + " not found"));
             return;
         }
-        inv.respond(Answer::failure("Command " + name + " not found"));
+        run_command(handle(), *spec, inv);
     }
 
     void on_exit_requested(int code) override {
@@ -163,12 +170,14 @@ void AppHandle::spawn(std::function<void()> task) const {
     }
 }
 
-void AppHandle::spawn_command(Invocation inv, std::function<Answer(Invocation&)> body) const {
+void AppHandle::spawn_command(Invocation inv, std::function<Reply(Invocation&)> body) const {
     auto shared = std::make_shared<Invocation>(std::move(inv));
     auto fail = [shared](const std::string& why) {
         shared->respond(Answer::failure("Command " + shared->command + " failed: " + why));
     };
-    auto task = [shared, body = std::move(body)] { shared->respond(body(*shared)); };
+    auto task = [shared, body = std::move(body)] {
+        if (auto answer = body(*shared)) shared->respond(std::move(*answer));
+    };
     if (!core_->pool || !core_->pool->submit(task, fail)) fail("the application is ending");
 }
 
@@ -206,8 +215,8 @@ AppBuilder& AppBuilder::manage_erased(const std::type_info& type, std::shared_pt
     return *this;
 }
 
-AppBuilder& AppBuilder::invoke_handler(InvokeHandler h) {
-    core_->invoke_handler = std::move(h);
+AppBuilder& AppBuilder::commands(CommandTable table) {
+    for (auto& row : table) core_->app_commands.emplace(row.name, std::move(row));
     return *this;
 }
 AppBuilder& AppBuilder::setup(SetupHook h) {
@@ -239,6 +248,11 @@ Result<App> AppBuilder::build(Context context, std::unique_ptr<Backend> backend)
         core->paths = std::move(p.value());
     }
     for (auto& p : make_core_plugins()) core->plugins.push_back(std::move(p));
+    for (auto& p : core->plugins) {
+        auto [rows, fresh] = core->plugin_commands.try_emplace(p->name());
+        if (!fresh) continue;  // a second plugin of one name is never reached
+        for (auto& row : p->commands()) rows->second.emplace(row.name, std::move(row));
+    }
     core->backend = std::move(backend);
     core->backend->attach(core.get());
     core->pool = std::make_unique<WorkerPool>(core->worker_count);

@@ -10,32 +10,30 @@ constexpr const char* kFrameworkVersion = "1.0.0";
 class EventPlugin final : public Plugin {
 public:
     std::string name() const override { return "event"; }
-    bool invoke(const AppHandle& app, const std::string& command, Invocation& inv) override {
-        if (command == "emit") {
-            inv.respond(to_answer(emit(app, inv, std::string())));
-            return true;
-        }
-        if (command == "emit_to") {
-            auto target = args::string(inv, "target");
-            inv.respond(target ? to_answer(emit(app, inv, *target)) : Answer::failure(target.error()));
-            return true;
-        }
-        // Listeners live in the page (the host delivers every event to each page, which keeps
-        // its own handlers), so the host side only checks the name and hands out a number.
-        if (command == "listen") {
-            auto event = args::string(inv, "event");
-            if (!event) inv.respond(Answer::failure(event.error()));
-            else if (!valid_event_name(*event)) inv.respond(Answer::failure(args::invalid(inv, "event", "expected an event name").text));
-            else inv.respond(Answer::value(next_listener_++));
-            return true;
-        }
-        if (command == "unlisten") {
-            auto event = args::string(inv, "event");
-            auto id = args::u64(inv, "eventId");
-            inv.respond(!event ? Answer::failure(event.error()) : !id ? Answer::failure(id.error()) : Answer::null());
-            return true;
-        }
-        return false;
+    CommandTable commands() override {
+        return {
+            {"emit", Mode::Sync, [](const AppHandle& app, Invocation& inv) { return answer_of(emit(app, inv, "")); }},
+            {"emit_to", Mode::Sync,
+             [](const AppHandle& app, Invocation& inv) {
+                 auto target = args::string(inv, "target");
+                 return target ? answer_of(emit(app, inv, *target)) : failure_of(target);
+             }},
+            // Listeners live in the page (the host delivers every event to each page, which keeps
+            // its own handlers), so the host side only checks the name and hands out a number.
+            {"listen", Mode::Sync,
+             [this](const AppHandle&, Invocation& inv) {
+                 auto event = args::string(inv, "event");
+                 if (!event) return failure_of(event);
+                 if (!valid_event_name(*event)) return failure_of(args::invalid(inv, "event", "expected an event name"));
+                 return Answer::value(next_listener_++);
+             }},
+            {"unlisten", Mode::Sync,
+             [](const AppHandle&, Invocation& inv) {
+                 auto event = args::string(inv, "event");
+                 auto id = args::u64(inv, "eventId");
+                 return !event ? failure_of(event) : !id ? failure_of(id) : Answer::null();
+             }},
+        };
     }
 
 private:
@@ -55,22 +53,32 @@ private:
     std::uint64_t next_listener_ = 1;  // main thread only
 };
 
+// A command that answers one value of the application's identity.
+CommandSpec info_row(std::string name, Json (*value)(const AppInfo&)) {
+    return {std::move(name), Mode::Sync,
+            [value](const AppHandle& app, Invocation&) { return Answer::value(value(app.info())); }};
+}
+
+CommandSpec null_row(std::string name) {
+    return {std::move(name), Mode::Sync, [](const AppHandle&, Invocation&) { return Answer::null(); }};
+}
+
 class AppInfoPlugin final : public Plugin {
 public:
     std::string name() const override { return "app"; }
-    bool invoke(const AppHandle& app, const std::string& command, Invocation& inv) override {
-        const AppInfo& info = app.info();
-        if (command == "name") inv.respond(Answer::value(info.name));
-        else if (command == "version") inv.respond(Answer::value(info.version));
-        else if (command == "identifier") inv.respond(Answer::value(info.identifier));
-        else if (command == "framework_version") inv.respond(Answer::value(kFrameworkVersion));
-        else if (command == "supports_multiple_windows") inv.respond(Answer::value(true));
-        // Runs from its build or install folder, not from a package the framework knows.
-        else if (command == "bundle_type") inv.respond(Answer::null());
-        // Application-level events (a system back button) do not occur on this platform.
-        else if (command == "register_listener" || command == "remove_listener") inv.respond(Answer::null());
-        else return false;
-        return true;
+    CommandTable commands() override {
+        return {
+            info_row("name", [](const AppInfo& i) { return Json(i.name); }),
+            info_row("version", [](const AppInfo& i) { return Json(i.version); }),
+            info_row("identifier", [](const AppInfo& i) { return Json(i.identifier); }),
+            info_row("framework_version", [](const AppInfo&) { return Json(kFrameworkVersion); }),
+            info_row("supports_multiple_windows", [](const AppInfo&) { return Json(true); }),
+            // Runs from its build or install folder, not from a package the framework knows.
+            null_row("bundle_type"),
+            // Application-level events (a system back button) do not occur on this platform.
+            null_row("register_listener"),
+            null_row("remove_listener"),
+        };
     }
 };
 

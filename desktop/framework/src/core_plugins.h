@@ -9,9 +9,6 @@ namespace vt::fw {
 // The framework's own facilities, registered after the application's plugins.
 std::vector<std::unique_ptr<Plugin>> make_core_plugins();
 
-// Null for success, else the error's text.
-inline Answer to_answer(Result<void> r) { return r ? Answer::null() : Answer::failure(r.error()); }
-
 std::unique_ptr<Plugin> make_window_plugin();
 std::unique_ptr<Plugin> make_webview_plugin();
 

@@ -3,7 +3,6 @@
 // Sizes and positions are logical pixels, as in the resize event. Which window may call which
 // command is the authorizer's business, not these plugins'.
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "core_plugins.h"
@@ -39,81 +38,21 @@ std::optional<MonitorInfo> monitor_at(const std::vector<MonitorInfo>& all, long 
 
 Answer optional_monitor(const std::optional<MonitorInfo>& m) { return m ? Answer::value(monitor_json(*m)) : Answer::null(); }
 
-class WindowPlugin final : public Plugin {
-public:
-    std::string name() const override { return "window"; }
-
-    bool invoke(const AppHandle& app, const std::string& command, Invocation& inv) override {
-        Backend& backend = app.backend();
-        if (command == "get_all_windows") {
-            inv.respond(Answer::value(Json(backend.window_labels())));
-            return true;
-        }
-        if (command == "available_monitors") {
-            Json list = Json::array();
-            for (const auto& m : backend.monitors()) list.push_back(monitor_json(m));
-            inv.respond(Answer::value(std::move(list)));
-            return true;
-        }
-        if (command == "primary_monitor") {
-            auto all = backend.monitors();
-            std::optional<MonitorInfo> primary;
-            for (const auto& m : all) {
-                if (m.primary) primary = m;
-            }
-            inv.respond(optional_monitor(primary));
-            return true;
-        }
-        if (command == "monitor_from_point") {
-            auto x = args::number(inv, "x");
-            auto y = args::number(inv, "y");
-            if (!x || !y) {
-                inv.respond(Answer::failure(!x ? x.error() : y.error()));
-            } else if (!std::isfinite(*x) || !std::isfinite(*y) || std::fabs(*x) > 1e9 || std::fabs(*y) > 1e9) {
-                inv.respond(Answer::null());
-            } else {
-                inv.respond(optional_monitor(monitor_at(backend.monitors(), std::lround(*x), std::lround(*y))));
-            }
-            return true;
-        }
-        if (command == "cursor_position") {
-            auto at = backend.cursor_position();
-            inv.respond(at ? Answer::value(position(at->first, at->second))
-                           : Answer::failure("The pointer's position is not known"));
-            return true;
-        }
-        // Platform notions of other systems: there is nothing to name here.
-        if (command == "activity_name" || command == "scene_identifier") {
-            inv.respond(Answer::null());
-            return true;
-        }
-
-        auto op = kWindowOps.find(command);
-        if (op == kWindowOps.end()) return false;
-        auto label = target_label(inv);
-        auto state = label ? backend.window_state(*label) : Result<WindowState>(std::move(label).take_error());
-        inv.respond(state ? op->second(backend, *label, *state) : Answer::failure(state.error()));
-        return true;
-    }
-
-private:
-    using WindowOp = Answer (*)(Backend&, const std::string& label, const WindowState&);
-    static const std::map<std::string, WindowOp> kWindowOps;
-};
-
 // The commands that act on one window, given its label and its state now.
-const std::map<std::string, WindowPlugin::WindowOp> WindowPlugin::kWindowOps = {
-    {"close", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.request_close(l)); }},
-    {"destroy", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.destroy_window(l)); }},
-    {"minimize", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.minimize(l)); }},
-    {"set_focus", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.focus(l)); }},
-    {"start_dragging", [](Backend& b, const std::string& l, const WindowState&) { return to_answer(b.start_dragging(l)); }},
+using WindowOp = Answer (*)(Backend&, const std::string& label, const WindowState&);
+
+const std::pair<const char*, WindowOp> kWindowOps[] = {
+    {"close", [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.request_close(l)); }},
+    {"destroy", [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.destroy_window(l)); }},
+    {"minimize", [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.minimize(l)); }},
+    {"set_focus", [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.focus(l)); }},
+    {"start_dragging", [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.start_dragging(l)); }},
     {"toggle_maximize",
-     [](Backend& b, const std::string& l, const WindowState& s) { return to_answer(b.set_maximized(l, !s.maximized)); }},
+     [](Backend& b, const std::string& l, const WindowState& s) { return answer_of(b.set_maximized(l, !s.maximized)); }},
     // The title bar's double-click: only a window that can change size.
     {"internal_toggle_maximize",
      [](Backend& b, const std::string& l, const WindowState& s) {
-         return s.resizable ? to_answer(b.set_maximized(l, !s.maximized)) : Answer::null();
+         return s.resizable ? answer_of(b.set_maximized(l, !s.maximized)) : Answer::null();
      }},
     {"current_monitor",
      [](Backend& b, const std::string&, const WindowState& s) {
@@ -146,6 +85,65 @@ const std::map<std::string, WindowPlugin::WindowOp> WindowPlugin::kWindowOps = {
     {"is_minimized", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.minimized); }},
     {"is_resizable", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.resizable); }},
     {"is_visible", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.visible); }},
+};
+
+// A row that runs on the main thread, where the backend's windows live.
+CommandSpec row(std::string name, std::function<Answer(Backend&, Invocation&)> body) {
+    return {std::move(name), Mode::Sync,
+            [body = std::move(body)](const AppHandle& app, Invocation& inv) { return body(app.backend(), inv); }};
+}
+
+class WindowPlugin final : public Plugin {
+public:
+    std::string name() const override { return "window"; }
+
+    CommandTable commands() override {
+        CommandTable rows = {
+            row("get_all_windows", [](Backend& b, Invocation&) { return Answer::value(Json(b.window_labels())); }),
+            row("available_monitors",
+                [](Backend& b, Invocation&) {
+                    Json list = Json::array();
+                    for (const auto& m : b.monitors()) list.push_back(monitor_json(m));
+                    return Answer::value(std::move(list));
+                }),
+            row("primary_monitor",
+                [](Backend& b, Invocation&) {
+                    std::optional<MonitorInfo> primary;
+                    for (const auto& m : b.monitors()) {
+                        if (m.primary) primary = m;
+                    }
+                    return optional_monitor(primary);
+                }),
+            row("monitor_from_point",
+                [](Backend& b, Invocation& inv) {
+                    auto x = args::number(inv, "x");
+                    auto y = args::number(inv, "y");
+                    if (!x || !y) return Answer::failure(!x ? x.error() : y.error());
+                    if (!std::isfinite(*x) || !std::isfinite(*y) || std::fabs(*x) > 1e9 || std::fabs(*y) > 1e9) {
+                        return Answer::null();
+                    }
+                    return optional_monitor(monitor_at(b.monitors(), std::lround(*x), std::lround(*y)));
+                }),
+            row("cursor_position",
+                [](Backend& b, Invocation&) {
+                    auto at = b.cursor_position();
+                    return at ? Answer::value(position(at->first, at->second))
+                              : Answer::failure("The pointer's position is not known");
+                }),
+            // Platform notions of other systems: there is nothing to name here.
+            row("activity_name", [](Backend&, Invocation&) { return Answer::null(); }),
+            row("scene_identifier", [](Backend&, Invocation&) { return Answer::null(); }),
+        };
+        for (const auto& [name, op] : kWindowOps) {
+            rows.push_back(row(name, [op = op](Backend& b, Invocation& inv) {
+                auto label = target_label(inv);
+                if (!label) return failure_of(label);
+                auto state = b.window_state(*label);
+                return state ? op(b, *label, *state) : failure_of(state);
+            }));
+        }
+        return rows;
+    }
 };
 
 // Reads create_webview_window's options; unknown keys are ignored, known ones must fit.
@@ -199,51 +197,56 @@ Result<WindowConfig> window_options(const Invocation& inv) {
     return c;
 }
 
+// A row acting on the window named by `label`, or on the caller's own.
+CommandSpec labelled_row(std::string name, Answer (*body)(Backend&, const std::string& label, Invocation&)) {
+    return row(std::move(name), [body](Backend& b, Invocation& inv) {
+        auto label = target_label(inv);
+        return label ? body(b, *label, inv) : failure_of(label);
+    });
+}
+
+// One web view fills each window.
+Answer webview_state(Backend& b, const std::string& label, bool size_of) {
+    auto state = b.window_state(label);
+    if (!state) return failure_of(state);
+    return size_of ? Answer::value(size(state->width, state->height)) : Answer::value(position(0, 0));
+}
+
 class WebviewPlugin final : public Plugin {
 public:
     std::string name() const override { return "webview"; }
 
-    bool invoke(const AppHandle& app, const std::string& command, Invocation& inv) override {
-        Backend& backend = app.backend();
-        if (command == "create_webview_window") {
-            auto config = window_options(inv);
-            inv.respond(config ? to_answer(backend.create_window(*config)) : Answer::failure(config.error()));
-            return true;
-        }
-        if (command == "get_all_webviews") {
-            Json list = Json::array();
-            for (const auto& label : backend.window_labels()) list.push_back({{"label", label}, {"windowLabel", label}});
-            inv.respond(Answer::value(std::move(list)));
-            return true;
-        }
-        if (command != "set_webview_zoom" && command != "webview_position" && command != "webview_size" &&
-            command != "internal_toggle_devtools") {
-            return false;
-        }
-        auto label = target_label(inv);
-        if (!label) {
-            inv.respond(Answer::failure(label.error()));
-            return true;
-        }
-        if (command == "set_webview_zoom") {
-            // The factor as `value`, or as `scaleFactor` (the interface's zoom bridge).
-            auto factor = args::number(inv, inv.args.contains("value") ? "value" : "scaleFactor");
-            if (!factor) inv.respond(Answer::failure(factor.error()));
-            else if (!std::isfinite(*factor) || *factor <= 0) {
-                inv.respond(Answer::failure(args::invalid(inv, "value", "expected a positive zoom factor").text));
-            } else inv.respond(to_answer(backend.set_zoom(*label, *factor)));
-            return true;
-        }
-        if (command == "internal_toggle_devtools") {
-            inv.respond(to_answer(backend.toggle_devtools(*label)));
-            return true;
-        }
-        // One web view fills each window.
-        auto state = backend.window_state(*label);
-        if (!state) inv.respond(Answer::failure(state.error()));
-        else if (command == "webview_position") inv.respond(Answer::value(position(0, 0)));
-        else inv.respond(Answer::value(size(state->width, state->height)));
-        return true;
+    CommandTable commands() override {
+        return {
+            row("create_webview_window",
+                [](Backend& b, Invocation& inv) {
+                    auto config = window_options(inv);
+                    return config ? answer_of(b.create_window(*config)) : failure_of(config);
+                }),
+            row("get_all_webviews",
+                [](Backend& b, Invocation&) {
+                    Json list = Json::array();
+                    for (const auto& label : b.window_labels()) list.push_back({{"label", label}, {"windowLabel", label}});
+                    return Answer::value(std::move(list));
+                }),
+            labelled_row("set_webview_zoom",
+                         [](Backend& b, const std::string& label, Invocation& inv) {
+                             // The factor as `value`, or as `scaleFactor` (the interface's zoom bridge).
+                             auto factor = args::number(inv, inv.args.contains("value") ? "value" : "scaleFactor");
+                             if (!factor) return failure_of(factor);
+                             if (!std::isfinite(*factor) || *factor <= 0) {
+                                 return failure_of(args::invalid(inv, "value", "expected a positive zoom factor"));
+                             }
+                             return answer_of(b.set_zoom(label, *factor));
+                         }),
+            labelled_row("internal_toggle_devtools", [](Backend& b, const std::string& label, Invocation&) {
+                return answer_of(b.toggle_devtools(label));
+            }),
+            labelled_row("webview_position",
+                         [](Backend& b, const std::string& label, Invocation&) { return webview_state(b, label, false); }),
+            labelled_row("webview_size",
+                         [](Backend& b, const std::string& label, Invocation&) { return webview_state(b, label, true); }),
+        };
     }
 };
 

@@ -61,11 +61,11 @@ public:
         return {};
     }
 
-    bool invoke(const vt::fw::AppHandle&, const std::string& command, vt::fw::Invocation& inv) override {
-        if (command != "get_current") return false;
-        auto current = *links_->current.lock();
-        inv.respond(current.empty() ? Answer::null() : Answer::value(Json(current)));
-        return true;
+    vt::fw::CommandTable commands() override {
+        return {{"get_current", vt::fw::Mode::Sync, [links = links_](const vt::fw::AppHandle&, vt::fw::Invocation&) {
+                     auto current = *links->current.lock();
+                     return current.empty() ? Answer::null() : Answer::value(Json(current));
+                 }}};
     }
 
 private:

@@ -115,44 +115,47 @@ public:
 
     std::string name() const override { return "dialog"; }
 
-    bool invoke(const vt::fw::AppHandle& app, const std::string& command, Invocation& inv) override {
-        auto presenter = presenter_;
-        if (command == "message") {
-            auto request = message_request(inv);
-            if (!request) {
-                inv.respond(Answer::failure(request.error()));
-                return true;
-            }
-            app.post_to_main([app, presenter, r = std::move(*request), label = inv.window_label,
-                              responder = inv.responder]() mutable {
-                r.parent = app.backend().native_window(label);
-                presenter->message(r, [responder](vt::Result<std::string> pressed) {
-                    responder.respond(pressed ? Answer::value(*pressed) : Answer::failure(pressed.error()));
-                });
+    vt::fw::CommandTable commands() override {
+        using vt::fw::Mode;
+        return {
+            {"message", Mode::Sync, [this](const vt::fw::AppHandle& app, Invocation& inv) { return message(app, inv); }},
+            {"open", Mode::Sync,
+             [this](const vt::fw::AppHandle& app, Invocation& inv) { return choose(app, inv, FileRequest::Mode::Open); }},
+            {"save", Mode::Sync,
+             [this](const vt::fw::AppHandle& app, Invocation& inv) { return choose(app, inv, FileRequest::Mode::Save); }},
+        };
+    }
+
+    // The dialog opens on the main thread, parented to the caller's window; the answer comes
+    // when the user closes it.
+    vt::fw::Reply message(const vt::fw::AppHandle& app, Invocation& inv) {
+        auto request = message_request(inv);
+        if (!request) return vt::fw::failure_of(request);
+        app.post_to_main([app, presenter = presenter_, r = std::move(*request), label = inv.window_label,
+                          responder = inv.responder]() mutable {
+            r.parent = app.backend().native_window(label);
+            presenter->message(r, [responder](vt::Result<std::string> pressed) {
+                responder.respond(vt::fw::answer_of(std::move(pressed)));
             });
-            return true;
-        }
-        if (command == "open" || command == "save") {
-            auto mode = command == "open" ? FileRequest::Mode::Open : FileRequest::Mode::Save;
-            auto request = file_request(inv, mode, app.paths());
-            if (!request) {
-                inv.respond(Answer::failure(request.error()));
-                return true;
-            }
-            bool list = mode == FileRequest::Mode::Open && request->multiple;
-            app.post_to_main([app, presenter, r = std::move(*request), list, label = inv.window_label,
-                              responder = inv.responder]() mutable {
-                r.parent = app.backend().native_window(label);
-                presenter->choose(r, [responder, list](vt::Result<std::vector<std::string>> chosen) {
-                    if (!chosen) responder.respond(Answer::failure(chosen.error()));
-                    else if (chosen->empty()) responder.respond(Answer::null());
-                    else if (list) responder.respond(Answer::value(*chosen));
-                    else responder.respond(Answer::value(chosen->front()));
-                });
+        });
+        return vt::fw::answered_later();
+    }
+
+    vt::fw::Reply choose(const vt::fw::AppHandle& app, Invocation& inv, FileRequest::Mode mode) {
+        auto request = file_request(inv, mode, app.paths());
+        if (!request) return vt::fw::failure_of(request);
+        bool list = mode == FileRequest::Mode::Open && request->multiple;
+        app.post_to_main([app, presenter = presenter_, r = std::move(*request), list, label = inv.window_label,
+                          responder = inv.responder]() mutable {
+            r.parent = app.backend().native_window(label);
+            presenter->choose(r, [responder, list](vt::Result<std::vector<std::string>> chosen) {
+                if (!chosen) responder.respond(Answer::failure(chosen.error()));
+                else if (chosen->empty()) responder.respond(Answer::null());
+                else if (list) responder.respond(Answer::value(*chosen));
+                else responder.respond(Answer::value(chosen->front()));
             });
-            return true;
-        }
-        return false;
+        });
+        return vt::fw::answered_later();
     }
 
 private:

@@ -73,21 +73,25 @@ public:
 
     std::string name() const override { return "fs"; }
 
-    bool invoke(const vt::fw::AppHandle& app, const std::string& command, Invocation& inv) override {
-        if (command != "write_file" && command != "open" && command != "write") return false;
-        auto resources = resources_;
-        std::vector<std::filesystem::path> roots;
-        if (table_) roots = scope_roots(table_->scopes_for(inv.window_label, "fs", command), app.paths());
-        std::filesystem::path home = app.paths().home;
-        app.spawn_command(inv, [resources, roots, home, command](Invocation& call) {
-            if (command == "write_file") return write_file(call, roots, home);
-            if (command == "open") return open(*resources, call, roots, home);
-            return write(*resources, call);
-        });
-        return true;
+    // On the worker pool: a write may wait for a slow disk.
+    vt::fw::CommandTable commands() override {
+        using vt::fw::Mode;
+        return {
+            {"write_file", Mode::Async,
+             [this](const vt::fw::AppHandle& app, Invocation& inv) { return write_file(inv, roots(app, inv, "write_file"), app.paths().home); }},
+            {"open", Mode::Async,
+             [this](const vt::fw::AppHandle& app, Invocation& inv) { return open(*resources_, inv, roots(app, inv, "open"), app.paths().home); }},
+            {"write", Mode::Async, [this](const vt::fw::AppHandle&, Invocation& inv) { return write(*resources_, inv); }},
+        };
     }
 
 private:
+    // The folders the caller's window may write below, from its capability scopes.
+    std::vector<std::filesystem::path> roots(const vt::fw::AppHandle& app, const Invocation& inv, const char* command) const {
+        if (!table_) return {};
+        return scope_roots(table_->scopes_for(inv.window_label, "fs", command), app.paths());
+    }
+
     static vt::Result<Json> options_of(const Invocation& inv) {
         if (!inv.args.contains("options") || inv.args["options"].is_null()) return Json::object();
         if (!inv.args["options"].is_object()) return vt::fw::args::invalid(inv, "options", "expected an object");

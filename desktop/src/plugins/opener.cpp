@@ -38,62 +38,50 @@ public:
 
     std::string name() const override { return "opener"; }
 
-    bool invoke(const vt::fw::AppHandle& app, const std::string& command, Invocation& inv) override {
-        if (command == "open_url") {
-            auto url = vt::fw::args::string(inv, "url");
-            if (!url) {
-                inv.respond(Answer::failure(url.error()));
-                return true;
-            }
-            // Choosing the program would let the page run any program on the machine.
-            if (inv.args.contains("with") && !inv.args["with"].is_null()) {
-                inv.respond(Answer::failure("Opening a link with a chosen program is not allowed"));
-                return true;
-            }
-            if (url->size() > kMaxUrl || has_control_characters(*url) || !url_allowed(scope_, *url)) {
-                inv.respond(Answer::failure("Not allowed to open url " + *url));
-                return true;
-            }
-            auto launcher = launcher_;
-            std::string target = *url;
-            app.spawn_command(inv, [launcher, target](Invocation&) {
-                auto r = launcher->open_uri(target);
-                return r ? Answer::null() : Answer::failure("Failed to open url " + target + ": " + r.error());
-            });
-            return true;
-        }
-        if (command == "reveal_item_in_dir") {
-            std::vector<std::string> paths;
-            if (inv.args.contains("paths")) {
-                auto list = vt::fw::args::string_list(inv, "paths");
-                if (!list) {
-                    inv.respond(Answer::failure(list.error()));
-                    return true;
-                }
-                paths = std::move(*list);
-            } else {
-                auto one = vt::fw::args::string(inv, "path");
-                if (!one) {
-                    inv.respond(Answer::failure(one.error()));
-                    return true;
-                }
-                paths.push_back(std::move(*one));
-            }
-            auto launcher = launcher_;
-            app.spawn_command(inv, [launcher, paths](Invocation&) {
-                for (const auto& p : paths) {
-                    auto item = existing_item(p);
-                    if (!item) return Answer::failure(item.error());
-                    if (auto r = launcher->show_item(*item); !r) return Answer::failure("Cannot reveal " + p + ": " + r.error());
-                }
-                return Answer::null();
-            });
-            return true;
-        }
-        return false;
+    // Both run on the worker pool: the launcher may wait for the desktop's file manager.
+    vt::fw::CommandTable commands() override {
+        using vt::fw::Mode;
+        return {
+            {"open_url", Mode::Async, [this](const vt::fw::AppHandle&, Invocation& inv) { return open_url(inv); }},
+            {"reveal_item_in_dir", Mode::Async,
+             [this](const vt::fw::AppHandle&, Invocation& inv) { return reveal_item_in_dir(inv); }},
+        };
     }
 
 private:
+    Answer open_url(const Invocation& inv) const {
+        auto url = vt::fw::args::string(inv, "url");
+        if (!url) return vt::fw::failure_of(url);
+        // Choosing the program would let the page run any program on the machine.
+        if (inv.args.contains("with") && !inv.args["with"].is_null()) {
+            return Answer::failure("Opening a link with a chosen program is not allowed");
+        }
+        if (url->size() > kMaxUrl || has_control_characters(*url) || !url_allowed(scope_, *url)) {
+            return Answer::failure("Not allowed to open url " + *url);
+        }
+        auto r = launcher_->open_uri(*url);
+        return r ? Answer::null() : Answer::failure("Failed to open url " + *url + ": " + r.error());
+    }
+
+    Answer reveal_item_in_dir(const Invocation& inv) const {
+        std::vector<std::string> paths;
+        if (inv.args.contains("paths")) {
+            auto list = vt::fw::args::string_list(inv, "paths");
+            if (!list) return vt::fw::failure_of(list);
+            paths = std::move(*list);
+        } else {
+            auto one = vt::fw::args::string(inv, "path");
+            if (!one) return vt::fw::failure_of(one);
+            paths.push_back(std::move(*one));
+        }
+        for (const auto& p : paths) {
+            auto item = existing_item(p);
+            if (!item) return vt::fw::failure_of(item);
+            if (auto r = launcher_->show_item(*item); !r) return Answer::failure("Cannot reveal " + p + ": " + r.error());
+        }
+        return Answer::null();
+    }
+
     std::shared_ptr<Launcher> launcher_;
     const capabilities::Scope* scope_;
 };

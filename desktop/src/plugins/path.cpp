@@ -80,69 +80,74 @@ vt::Result<std::string> directory(const vt::fw::AppHandle& app, const Invocation
     return vt::fw::args::invalid(inv, "directory", "unknown directory");
 }
 
-Answer text(vt::Result<std::string> r) { return r ? Answer::value(*r) : Answer::failure(r.error()); }
+std::string resolved(const std::vector<std::string>& parts) {
+    std::vector<std::string> tail;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        tail.insert(tail.begin(), *it);
+        if (!it->empty() && it->front() == '/') break;
+    }
+    if (tail.empty() || tail.front().empty() || tail.front().front() != '/') {
+        std::error_code ec;
+        tail.insert(tail.begin(), fs::current_path(ec).string());
+    }
+    return join(tail);
+}
+
+Answer basename_without(const std::string& path, const Invocation& inv) {
+    auto ext = vt::fw::args::optional_string(inv, "ext");
+    if (!ext) return vt::fw::failure_of(ext);
+    std::string name = basename(path);
+    if (ext->has_value() && !(*ext)->empty()) {
+        std::string suffix = (**ext).front() == '.' ? **ext : "." + **ext;
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            name.resize(name.size() - suffix.size());
+        }
+    }
+    return Answer::value(name);
+}
+
+// A command of one `path` argument.
+vt::fw::CommandSpec of_path(std::string name, std::function<Answer(const std::string&, const Invocation&)> body) {
+    return {std::move(name), vt::fw::Mode::Sync, [body = std::move(body)](const vt::fw::AppHandle&, Invocation& inv) {
+                auto path = vt::fw::args::string(inv, "path");
+                return path ? body(*path, inv) : vt::fw::failure_of(path);
+            }};
+}
+
+// A command of a `paths` list.
+vt::fw::CommandSpec of_paths(std::string name, std::string (*body)(const std::vector<std::string>&)) {
+    return {std::move(name), vt::fw::Mode::Sync, [body](const vt::fw::AppHandle&, Invocation& inv) {
+                auto parts = vt::fw::args::string_list(inv, "paths");
+                return parts ? Answer::value(body(*parts)) : vt::fw::failure_of(parts);
+            }};
+}
 
 class PathPlugin final : public vt::fw::Plugin {
 public:
     std::string name() const override { return "path"; }
 
-    bool invoke(const vt::fw::AppHandle& app, const std::string& command, Invocation& inv) override {
-        if (command == "resolve_directory") {
-            auto dir = directory(app, inv);
-            auto sub = vt::fw::args::optional_string(inv, "path");
-            if (!dir) inv.respond(text(std::move(dir)));
-            else if (!sub) inv.respond(Answer::failure(sub.error()));
-            else inv.respond(Answer::value(sub->has_value() ? join({*dir, **sub}) : *dir));
-        } else if (command == "resolve" || command == "join") {
-            auto parts = vt::fw::args::string_list(inv, "paths");
-            if (!parts) {
-                inv.respond(Answer::failure(parts.error()));
-            } else if (command == "join") {
-                inv.respond(Answer::value(join(*parts)));
-            } else {
-                std::vector<std::string> tail;
-                for (auto it = parts->rbegin(); it != parts->rend(); ++it) {
-                    tail.insert(tail.begin(), *it);
-                    if (!it->empty() && it->front() == '/') break;
-                }
-                if (tail.empty() || tail.front().empty() || tail.front().front() != '/') {
-                    std::error_code ec;
-                    tail.insert(tail.begin(), fs::current_path(ec).string());
-                }
-                inv.respond(Answer::value(join(tail)));
-            }
-        } else if (command == "normalize" || command == "dirname" || command == "extname" ||
-                   command == "basename" || command == "is_absolute") {
-            auto path = vt::fw::args::string(inv, "path");
-            if (!path) {
-                inv.respond(Answer::failure(path.error()));
-            } else if (command == "normalize") {
-                inv.respond(Answer::value(normalize(*path)));
-            } else if (command == "dirname") {
-                inv.respond(Answer::value(dirname(*path)));
-            } else if (command == "extname") {
-                inv.respond(Answer::value(extname(*path)));
-            } else if (command == "is_absolute") {
-                inv.respond(Answer::value(!path->empty() && path->front() == '/'));
-            } else {
-                auto ext = vt::fw::args::optional_string(inv, "ext");
-                if (!ext) {
-                    inv.respond(Answer::failure(ext.error()));
-                    return true;
-                }
-                std::string name = basename(*path);
-                if (ext->has_value() && !(*ext)->empty()) {
-                    std::string suffix = (**ext).front() == '.' ? **ext : "." + **ext;
-                    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                        name.resize(name.size() - suffix.size());
-                    }
-                }
-                inv.respond(Answer::value(name));
-            }
-        } else {
-            return false;
-        }
-        return true;
+    vt::fw::CommandTable commands() override {
+        auto value = [](std::string (*f)(const std::string&)) {
+            return [f](const std::string& p, const Invocation&) { return Answer::value(f(p)); };
+        };
+        return {
+            {"resolve_directory", vt::fw::Mode::Sync,
+             [](const vt::fw::AppHandle& app, Invocation& inv) {
+                 auto dir = directory(app, inv);
+                 auto sub = vt::fw::args::optional_string(inv, "path");
+                 if (!dir) return vt::fw::failure_of(dir);
+                 if (!sub) return vt::fw::failure_of(sub);
+                 return Answer::value(sub->has_value() ? join({*dir, **sub}) : *dir);
+             }},
+            of_paths("resolve", resolved),
+            of_paths("join", join),
+            of_path("normalize", value(normalize)),
+            of_path("dirname", value(dirname)),
+            of_path("extname", value(extname)),
+            of_path("basename", basename_without),
+            of_path("is_absolute",
+                    [](const std::string& p, const Invocation&) { return Answer::value(!p.empty() && p.front() == '/'); }),
+        };
     }
 };
 

@@ -52,19 +52,15 @@ class ResourcesPlugin final : public vt::fw::Plugin {
 public:
     explicit ResourcesPlugin(std::shared_ptr<ResourceTable> table) : table_(std::move(table)) {}
     std::string name() const override { return "resources"; }
-    bool invoke(const vt::fw::AppHandle&, const std::string& command, vt::fw::Invocation& inv) override {
-        if (command != "close") return false;
-        auto rid = vt::fw::args::u64(inv, "rid");
-        if (!rid) {
-            inv.respond(vt::fw::Answer::failure(rid.error()));
-        } else if (*rid > std::numeric_limits<std::uint32_t>::max()) {
-            inv.respond(vt::fw::Answer::failure("Unknown resource id " + std::to_string(*rid)));
-        } else if (auto r = table_->close(inv.window_label, static_cast<std::uint32_t>(*rid)); !r) {
-            inv.respond(vt::fw::Answer::failure(r.error()));
-        } else {
-            inv.respond(vt::fw::Answer::null());
-        }
-        return true;
+    vt::fw::CommandTable commands() override {
+        return {{"close", vt::fw::Mode::Sync, [table = table_](const vt::fw::AppHandle&, vt::fw::Invocation& inv) {
+                     auto rid = vt::fw::args::u64(inv, "rid");
+                     if (!rid) return vt::fw::failure_of(rid);
+                     if (*rid > std::numeric_limits<std::uint32_t>::max()) {
+                         return vt::fw::Answer::failure("Unknown resource id " + std::to_string(*rid));
+                     }
+                     return vt::fw::answer_of(table->close(inv.window_label, static_cast<std::uint32_t>(*rid)));
+                 }}};
     }
 
 private:

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <set>
 
 #include "plugins/atomic_file.h"
 #include "vt/fw/args.h"
@@ -197,8 +196,7 @@ vt::Result<std::string> key_of(const Invocation& inv) {
     return key;
 }
 
-Answer answer_of(vt::Result<Json> r) { return r ? Answer::value(std::move(*r)) : Answer::failure(r.error()); }
-Answer answer_of(vt::Result<void> r) { return r ? Answer::null() : Answer::failure(r.error()); }
+using vt::fw::answer_of;
 
 class StorePlugin final : public vt::fw::Plugin {
 public:
@@ -207,18 +205,17 @@ public:
 
     std::string name() const override { return "store"; }
 
-    bool invoke(const vt::fw::AppHandle& app, const std::string& command, Invocation& inv) override {
-        static const std::set<std::string> kCommands = {"load", "get_store", "set",   "get",    "has",
-                                                        "delete", "clear",   "reset", "keys",   "values",
-                                                        "entries", "length", "reload", "save"};
-        if (!kCommands.count(command)) return false;
-        auto resources = resources_;
-        auto registry = registry_;
-        fs::path dir = app.paths().app_data;
-        app.spawn_command(inv, [resources, registry, dir, command](Invocation& call) {
-            return run(*resources, *registry, dir, command, call);
-        });
-        return true;
+    // On the worker pool: loading and saving read and write the disk.
+    vt::fw::CommandTable commands() override {
+        vt::fw::CommandTable rows;
+        for (const char* command : {"load", "get_store", "set", "get", "has", "delete", "clear", "reset", "keys",
+                                    "values", "entries", "length", "reload", "save"}) {
+            rows.push_back({command, vt::fw::Mode::Async,
+                            [this, command = std::string(command)](const vt::fw::AppHandle& app, Invocation& inv) {
+                                return run(*resources_, *registry_, app.paths().app_data, command, inv);
+                            }});
+        }
+        return rows;
     }
 
 private:

@@ -13,14 +13,14 @@ struct Harness {
     vt::fw::FakeBackend* backend = nullptr;
     std::optional<vt::fw::App> app;
 
-    explicit Harness(vt::fw::InvokeHandler handler, std::vector<std::string> labels = {"main"}) {
+    explicit Harness(vt::fw::CommandTable commands, std::vector<std::string> labels = {"main"}) {
         auto b = std::make_unique<vt::fw::FakeBackend>();
         backend = b.get();
         vt::fw::Context ctx;
         ctx.info = {"Test", "1.0.0", "com.example.test"};
         for (auto& l : labels) ctx.windows.push_back(vt::fw::WindowConfig{.label = l});
         vt::fw::Paths paths;
-        auto built = vt::fw::AppBuilder().invoke_handler(std::move(handler)).paths(paths).build(ctx, std::move(b));
+        auto built = vt::fw::AppBuilder().commands(std::move(commands)).paths(paths).build(ctx, std::move(b));
         EXPECT_TRUE(built.ok());
         app.emplace(std::move(built.value()));
         EXPECT_TRUE(app->start_without_loop().ok());
@@ -33,7 +33,7 @@ struct Harness {
 }  // namespace
 
 TEST(Dispatch, UnknownCommandIsNotFound) {
-    Harness h([](const vt::fw::AppHandle&, vt::fw::Invocation&) { return false; });
+    Harness h({});
     auto a = h.call("main", "no_such_cmd");
     ASSERT_EQ(a.kind, Answer::Kind::Error);
     EXPECT_EQ(a.error, "Command no_such_cmd not found");
@@ -41,31 +41,73 @@ TEST(Dispatch, UnknownCommandIsNotFound) {
 }
 
 TEST(Dispatch, BodiesThatThrowOrForgetToAnswerStillAnswer) {
-    Harness h([](const vt::fw::AppHandle& app, vt::fw::Invocation& inv) {
-        if (inv.command == "throws") {
-            app.spawn_command(inv, [](vt::fw::Invocation&) -> Answer { throw std::runtime_error("disk on fire"); });
-            return true;
-        }
-        if (inv.command == "forgets") return true;  // drops the responder without answering
-        if (inv.command == "sync_throws") throw std::logic_error("bad state");
-        if (inv.command == "ok") {
-            app.spawn_command(inv, [](vt::fw::Invocation&) { return Answer::value(7); });
-            return true;
-        }
-        return false;
+    using vt::fw::Mode;
+    Harness h({
+        {"throws", Mode::Async,
+         [](const vt::fw::AppHandle&, vt::fw::Invocation&) -> vt::fw::Reply { throw std::runtime_error("disk on fire"); }},
+        // Claims to answer later, then drops the responder.
+        {"forgets", Mode::Sync, [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return vt::fw::answered_later(); }},
+        {"forgets_on_a_worker", Mode::Async,
+         [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return vt::fw::answered_later(); }},
+        {"sync_throws", Mode::Sync,
+         [](const vt::fw::AppHandle&, vt::fw::Invocation&) -> vt::fw::Reply { throw std::logic_error("bad state"); }},
+        {"ok", Mode::Async, [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return Answer::value(7); }},
     });
     EXPECT_EQ(h.call("main", "throws").error, "Command throws failed: disk on fire");
     EXPECT_EQ(h.call("main", "forgets").error, "Command forgets ended without an answer");
+    EXPECT_EQ(h.call("main", "forgets_on_a_worker").error, "Command forgets_on_a_worker ended without an answer");
     EXPECT_EQ(h.call("main", "sync_throws").error, "Command sync_throws failed: bad state");
     EXPECT_EQ(h.call("main", "ok").json, 7);
 }
 
+// A row's columns apply in order: the argument check, the window rule (answered in the row's
+// refusal form when it has one), then the body, on the main thread or a worker.
+TEST(Dispatch, RowsCheckArgumentsThenTheWindowRuleThenRunTheBody) {
+    using vt::fw::Mode;
+    auto ran = [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return Answer::value("ran"); };
+    Harness h(
+        {
+            {"guarded", Mode::Sync, ran, vt::fw::main_window_only,
+             vt::fw::reads({vt::fw::arg(vt::fw::args::boolean, "on")})},
+            {"shaped", Mode::Async, ran, vt::fw::main_window_only, {},
+             [](const vt::Error& e) { return Answer::structured_failure({{"kind", "failed"}, {"message", e.text}}); }},
+            {"anyone", Mode::Async, ran},
+        },
+        {"main", "panel-x"});
+    const std::string refused = "This command may only be invoked from the 'main' window, not 'panel-x'.";
+    struct Case {
+        const char* label;
+        const char* command;
+        Json args;
+        std::string expected;  // the error text, or "ran"
+    };
+    for (const Case& c : {
+             Case{"main", "guarded", {{"on", true}}, "ran"},
+             Case{"panel-x", "guarded", {{"on", true}}, refused},
+             Case{"panel-x", "guarded", {{"on", "yes"}},
+                  "Invalid argument `on` for command `guarded`: expected a boolean"},
+             Case{"main", "guarded", Json::object(), "Missing required argument `on` for command `guarded`"},
+             Case{"main", "shaped", Json::object(), "ran"},
+             Case{"panel-x", "shaped", Json::object(), refused},
+             Case{"panel-x", "anyone", Json::object(), "ran"},
+         }) {
+        auto a = h.call(c.label, c.command, c.args);
+        SCOPED_TRACE(std::string(c.command) + " from " + c.label);
+        if (c.expected == "ran") {
+            EXPECT_EQ(a.json, "ran");
+        } else if (std::string(c.command) == "shaped") {
+            EXPECT_EQ(a.kind, Answer::Kind::StructuredError);
+            EXPECT_EQ(a.json, (Json{{"kind", "failed"}, {"message", c.expected}}));
+        } else {
+            EXPECT_EQ(a.error, c.expected);
+        }
+    }
+}
+
 TEST(Dispatch, ArgumentReadersRefuseWithoutEchoingTheValue) {
-    Harness h([](const vt::fw::AppHandle&, vt::fw::Invocation& inv) {
-        auto v = vt::fw::args::u64(inv, "offset");
-        inv.respond(v ? Answer::value(*v) : Answer::failure(v.error()));
-        return true;
-    });
+    Harness h({{"read", vt::fw::Mode::Sync, [](const vt::fw::AppHandle&, vt::fw::Invocation& inv) {
+                    return vt::fw::answer_of(vt::fw::args::u64(inv, "offset"));
+                }}});
     struct Case {
         Json args;
         std::string expected;
@@ -86,7 +128,7 @@ TEST(Dispatch, ArgumentReadersRefuseWithoutEchoingTheValue) {
 }
 
 TEST(Events, ToOneLabelOrToAll) {
-    Harness h([](const vt::fw::AppHandle&, vt::fw::Invocation&) { return false; }, {"main", "panel-x"});
+    Harness h({}, {"main", "panel-x"});
     int main_seen = 0, panel_seen = 0;
     h.backend->listen("main", "ping", [&](const vt::fw::FakeEvent&) { ++main_seen; });
     h.backend->listen("panel-x", "ping", [&](const vt::fw::FakeEvent&) { ++panel_seen; });
@@ -110,17 +152,13 @@ TEST(Events, ToOneLabelOrToAll) {
 
 TEST(Channels, DeliverInOrderAndFailOnceThePageIsGone) {
     std::optional<vt::fw::Channel> kept;
-    Harness h([&](const vt::fw::AppHandle&, vt::fw::Invocation& inv) {
-        auto ch = vt::fw::args::channel(inv, "onEvent");
-        if (!ch) {
-            inv.respond(Answer::failure(ch.error()));
-            return true;
-        }
-        kept = *ch;
-        for (int i = 0; i < 5; ++i) EXPECT_TRUE(ch->send_json(i).ok());
-        inv.respond(Answer::null());
-        return true;
-    });
+    Harness h({{"stream", vt::fw::Mode::Sync, [&](const vt::fw::AppHandle&, vt::fw::Invocation& inv) {
+                    auto ch = vt::fw::args::channel(inv, "onEvent");
+                    if (!ch) return vt::fw::failure_of(ch);
+                    kept = *ch;
+                    for (int i = 0; i < 5; ++i) EXPECT_TRUE(ch->send_json(i).ok());
+                    return Answer::null();
+                }}});
     auto id = h.backend->open_channel("main");
     ASSERT_FALSE(h.call("main", "stream", {{"onEvent", {{"__vtChannel", id}}}}).is_error());
     auto msgs = h.backend->channel_messages(id);

@@ -76,7 +76,7 @@ inline std::unique_ptr<vt::fw::WebKitGtkBackend> make_test_backend(const vt::fw:
 class LiveHost {
 public:
     // An application of the framework alone, with the test's own commands.
-    LiveHost(const vt::fw::EmbeddedWeb& web, std::vector<vt::fw::WindowConfig> windows, vt::fw::InvokeHandler handler,
+    LiveHost(const vt::fw::EmbeddedWeb& web, std::vector<vt::fw::WindowConfig> windows, vt::fw::CommandTable commands,
              std::filesystem::path storage, std::filesystem::path runtime = {}) {
         auto backend = make_test_backend(web, storage, std::move(runtime));
         backend_ = backend.get();
@@ -86,7 +86,7 @@ public:
         ctx.windows = std::move(windows);
         vt::fw::Paths paths;
         paths.app_data = storage;
-        auto built = vt::fw::AppBuilder().invoke_handler(std::move(handler)).paths(paths).build(ctx, std::move(backend));
+        auto built = vt::fw::AppBuilder().commands(std::move(commands)).paths(paths).build(ctx, std::move(backend));
         if (!built) ADD_FAILURE() << built.error();
         else app_.emplace(std::move(built.value()));
     }

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     }
     std::string script = argv[2];
     vt_test::LiveHost live(vt_test::fixture_web(), {vt_test::window("main")},
-                           [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return false; }, argv[1]);
+                           vt::fw::CommandTable{}, argv[1]);
     if (!live.ok()) return 1;
     std::string result = "null";
     int code = live.run([&](vt_test::LiveHost& h) {

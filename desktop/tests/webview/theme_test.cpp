@@ -25,7 +25,7 @@ std::string brotli(const std::string& data) {
 std::optional<bool> dark_after_reload(const vt::fw::EmbeddedWeb& web) {
     auto storage = vt_test::temp_dir("theme");
     std::optional<bool> dark;
-    vt_test::LiveHost live(web, {vt_test::window("main")}, [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return false; },
+    vt_test::LiveHost live(web, {vt_test::window("main")}, vt::fw::CommandTable{},
                            storage);
     if (!live.ok()) return std::nullopt;
     live.run([&](vt_test::LiveHost& h) {

@@ -54,49 +54,46 @@ struct TestCommands {
     std::mutex mutex;
     std::optional<vt::fw::Channel> channel;
 
-    vt::fw::InvokeHandler handler() {
-        return [this](const AppHandle& app, Invocation& inv) -> bool {
-            const std::string& c = inv.command;
-            if (c == "test_echo") inv.respond(Answer::value(inv.args));
-            else if (c == "test_fail") inv.respond(Answer::failure("The disk is full (ENOSPC)"));
-            else if (c == "test_structured") inv.respond(Answer::structured_failure({{"kind", "permission"}, {"message", "denied"}}));
-            else if (c == "test_count") {
-                ++counted;
-                inv.respond(Answer::null());
-            } else if (c == "test_bytes") {
-                std::size_t size = inv.args.value("size", kRawSize);
-                app.spawn_command(inv, [size](Invocation&) { return Answer::raw(pattern(size)); });
-            } else if (c == "test_stream") {
-                auto ch = vt::fw::args::channel(inv, "onEvent");
-                auto count = vt::fw::args::u64(inv, "count");
-                if (!ch || !count) {
-                    inv.respond(Answer::failure(!ch ? ch.error() : count.error()));
-                    return true;
-                }
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    channel = *ch;
-                }
-                app.spawn_command(inv, [ch = *ch, n = *count](Invocation&) {
-                    for (std::uint64_t i = 0; i < n; ++i) {
-                        if (!ch.send_json(i)) return Answer::failure("send failed");
-                    }
-                    auto r = ch.send_bytes({1, 2, 3, 250});
-                    return r ? Answer::null() : Answer::failure(r.error());
-                });
-            } else if (c == "test_open") {
-                auto label = vt::fw::args::string(inv, "label");
-                auto url = vt::fw::args::string(inv, "url");
-                if (!label || !url) {
-                    inv.respond(Answer::failure("bad arguments"));
-                    return true;
-                }
-                auto r = app.backend().create_window(vt_test::window(*label, *url));
-                inv.respond(r ? Answer::null() : Answer::failure(r.error()));
-            } else {
-                return false;
-            }
-            return true;
+    vt::fw::CommandTable handler() {
+        using vt::fw::Mode;
+        using vt::fw::Reply;
+        return {
+            {"test_echo", Mode::Sync, [](const AppHandle&, Invocation& inv) { return Answer::value(inv.args); }},
+            {"test_fail", Mode::Sync,
+             [](const AppHandle&, Invocation&) { return Answer::failure("The disk is full (ENOSPC)"); }},
+            {"test_structured", Mode::Sync,
+             [](const AppHandle&, Invocation&) {
+                 return Answer::structured_failure({{"kind", "permission"}, {"message", "denied"}});
+             }},
+            {"test_count", Mode::Sync,
+             [this](const AppHandle&, Invocation&) {
+                 ++counted;
+                 return Answer::null();
+             }},
+            {"test_bytes", Mode::Async,
+             [](const AppHandle&, Invocation& inv) { return Answer::raw(pattern(inv.args.value("size", kRawSize))); }},
+            {"test_stream", Mode::Async,
+             [this](const AppHandle&, Invocation& inv) {
+                 auto ch = vt::fw::args::channel(inv, "onEvent");
+                 auto count = vt::fw::args::u64(inv, "count");
+                 if (!ch || !count) return Answer::failure(!ch ? ch.error() : count.error());
+                 {
+                     std::lock_guard<std::mutex> lock(mutex);
+                     channel = *ch;
+                 }
+                 for (std::uint64_t i = 0; i < *count; ++i) {
+                     if (!ch->send_json(i)) return Answer::failure("send failed");
+                 }
+                 auto r = ch->send_bytes({1, 2, 3, 250});
+                 return r ? Answer::null() : Answer::failure(r.error());
+             }},
+            {"test_open", Mode::Sync,
+             [](const AppHandle& app, Invocation& inv) {
+                 auto label = vt::fw::args::string(inv, "label");
+                 auto url = vt::fw::args::string(inv, "url");
+                 if (!label || !url) return Answer::failure("bad arguments");
+                 return vt::fw::answer_of(app.backend().create_window(vt_test::window(*label, *url)));
+             }},
         };
     }
 };

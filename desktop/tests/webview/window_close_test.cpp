@@ -60,7 +60,7 @@ TEST(WindowClose, AListeningPageFinishesItsWorkFirstAndAPageWithoutListenersClos
     auto storage = vt_test::temp_dir("close-wait");
     LiveHost live(vt_test::fixture_web(),
                   {vt_test::window("main"), vt_test::window("panel-slow"), vt_test::window("panel-plain")},
-                  [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return false; }, storage);
+                  vt::fw::CommandTable{}, storage);
     ASSERT_TRUE(live.ok());
     DestroyedWindows destroyed;
     Json slow_close, plain_close, heard;
@@ -127,7 +127,7 @@ TEST(WindowClose, AListeningPageFinishesItsWorkFirstAndAPageWithoutListenersClos
 TEST(WindowClose, ASecondRequestClosesAWindowWhosePageNeverFinishes) {
     auto storage = vt_test::temp_dir("close-hung");
     LiveHost live(vt_test::fixture_web(), {vt_test::window("main"), vt_test::window("panel-hung")},
-                  [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return false; }, storage);
+                  vt::fw::CommandTable{}, storage);
     ASSERT_TRUE(live.ok());
     DestroyedWindows destroyed;
     Json calls;
@@ -162,7 +162,7 @@ TEST(WindowClose, ASecondRequestClosesAWindowWhosePageNeverFinishes) {
 TEST(WindowCommands, OpenListMeasureAndZoomRealWindows) {
     auto storage = vt_test::temp_dir("window-commands");
     LiveHost live(vt_test::fixture_web(), {vt_test::window("main")},
-                  [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return false; }, storage);
+                  vt::fw::CommandTable{}, storage);
     ASSERT_TRUE(live.ok());
     Json out;
     double main_zoom = 0, panel_zoom = 0;

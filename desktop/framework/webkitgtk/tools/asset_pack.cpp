@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "hex.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,16 +76,6 @@ std::string sha256(const std::string& data) {
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(data.data()), data.size());
     return std::string(reinterpret_cast<char*>(digest), sizeof digest);
-}
-
-std::string hex(const std::string& raw) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : raw) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
 }
 
 std::string base64(const std::string& raw) {
@@ -325,7 +317,7 @@ int main(int argc, char** argv) {
 
     for (auto& f : files) {
         f.bytes = read_file(f.source);
-        f.sha256_hex = hex(sha256(f.bytes));
+        f.sha256_hex = vt::fw::wk::hex(sha256(f.bytes));
         if (f.key.size() >= 5 && f.key.compare(f.key.size() - 5, 5, ".html") == 0) {
             for (const auto& s : inline_scripts(f.bytes)) f.script_hashes.push_back("'sha256-" + base64(sha256(s)) + "'");
             f.policy = policy_text(policies["production"], f.script_hashes, connect_origins);

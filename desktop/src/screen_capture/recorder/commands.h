@@ -5,6 +5,8 @@
 namespace app_lib::screen_capture::recorder {
 
 Answer start_screen_recording(const AppHandle& app, Invocation& inv);           // start.cpp
+vt::Result<void> start_arguments(const Invocation& inv);                         // start.cpp
+Answer refused_start(const vt::Error& error);                                    // start.cpp
 Answer pause_screen_recording(const AppHandle& app, Invocation& inv);           // controls.cpp
 Answer resume_screen_recording(const AppHandle& app, Invocation& inv);          // controls.cpp
 Answer screen_recording_active(const AppHandle& app, Invocation& inv);          // controls.cpp

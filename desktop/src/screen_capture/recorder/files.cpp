@@ -5,26 +5,10 @@
 namespace app_lib::screen_capture::recorder {
 namespace {
 
-// Reads the arguments, applies the main-window guard, then answers `result`.
-template <class... Readers>
-CommandSpec with_args(std::string name, std::function<Answer()> result, Readers... readers) {
-    std::vector<std::function<vt::Result<void>(Invocation&)>> reads{readers...};
-    return {std::move(name), Mode::Async, [=](const AppHandle&, Invocation& inv) {
-                for (const auto& read : reads) {
-                    if (auto r = read(inv); !r) return failure_of(r);
-                }
-                if (auto g = main_window_guard(inv.window_label); !g) return failure_of(g);
-                return result();
-            }};
-}
-
-template <class Reader>
-std::function<vt::Result<void>(Invocation&)> arg(Reader reader, const char* name) {
-    return [reader, name](Invocation& inv) -> vt::Result<void> {
-        auto r = reader(inv, name);
-        if (!r) return std::move(r).take_error();
-        return {};
-    };
+// Reads the arguments, then the main-window rule applies, then it answers `result`.
+CommandSpec with_args(std::string name, std::function<Answer()> result, std::vector<vt::fw::ArgumentRead> readers = {}) {
+    return {std::move(name), Mode::Async, [result = std::move(result)](const AppHandle&, Invocation&) { return result(); },
+            main_window_only, vt::fw::reads(std::move(readers))};
 }
 
 }  // namespace
@@ -35,12 +19,12 @@ CommandTable file_commands() {
     auto not_found = [] { return Answer::failure("RECORDING_NOT_FOUND"); };
     return {
         with_args("list_recording_files", [] { return Answer::value(Json::array()); }),
-        with_args("read_recording_chunk", not_found, arg(args::string, "recordingId"), arg(args::u64, "offset"),
-                  arg(args::u64, "length")),
-        with_args("probe_recording", not_found, arg(args::string, "recordingId"), arg(args::boolean, "skipDuration")),
-        with_args("delete_recording_file", [] { return Answer::null(); }, arg(args::string, "recordingId")),
+        with_args("read_recording_chunk", not_found,
+                  {arg(args::string, "recordingId"), arg(args::u64, "offset"), arg(args::u64, "length")}),
+        with_args("probe_recording", not_found, {arg(args::string, "recordingId"), arg(args::boolean, "skipDuration")}),
+        with_args("delete_recording_file", [] { return Answer::null(); }, {arg(args::string, "recordingId")}),
         with_args("delete_all_recording_files", [] { return Answer::value(Json{{"deferredRecordingIds", Json::array()}}); }),
-        with_args("sweep_stale_recordings", [] { return Answer::value(0); }, arg(args::string_list, "keepRecordingIds")),
+        with_args("sweep_stale_recordings", [] { return Answer::value(0); }, {arg(args::string_list, "keepRecordingIds")}),
     };
 }
 

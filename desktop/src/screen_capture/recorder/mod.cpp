@@ -1,6 +1,7 @@
 #include "screen_capture/recorder/mod.h"
 
 #include "screen_capture/recorder/commands.h"
+#include "vt/fw/args.h"
 
 namespace app_lib::screen_capture::recorder {
 namespace {
@@ -11,8 +12,9 @@ Answer no_recording(const AppHandle&, Invocation&) { return Answer::failure("No 
 
 CommandTable commands() {
     return {
-        // Reads its arguments before the window guard, whose refusal it answers in its own form.
-        {"start_screen_recording", Mode::Async, start_screen_recording},
+        // A refusal by the window rule comes in the form of the command's other refusals.
+        {"start_screen_recording", Mode::Async, start_screen_recording, main_window_only, start_arguments,
+         refused_start},
         main_only("pause_screen_recording", pause_screen_recording),
         main_only("resume_screen_recording", resume_screen_recording),
         // Finishing and cancelling arrive with the settling watch.
@@ -21,7 +23,8 @@ CommandTable commands() {
         main_only("screen_recording_active", screen_recording_active),
         main_only("screen_recording_elapsed_ms", screen_recording_elapsed_ms),
         main_only("acknowledge_preview_frame", acknowledge_preview_frame),
-        {"set_screen_recording_preview_enabled", Mode::Async, set_screen_recording_preview_enabled},
+        {"set_screen_recording_preview_enabled", Mode::Async, set_screen_recording_preview_enabled, main_window_only,
+         vt::fw::reads({vt::fw::arg(vt::fw::args::boolean, "enabled")})},
         main_only("list_audio_input_devices", list_audio_input_devices),
     };
 }

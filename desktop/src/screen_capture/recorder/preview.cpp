@@ -59,7 +59,6 @@ Answer acknowledge_preview_frame(const AppHandle& app, Invocation&) {
 Answer set_screen_recording_preview_enabled(const AppHandle& app, Invocation& inv) {
     auto enabled = vt::fw::args::boolean(inv, "enabled");
     if (!enabled) return failure_of(enabled);
-    if (auto g = main_window_guard(inv.window_label); !g) return failure_of(g);
     auto state = app.state<ScreenRecorderState>();
     auto session = state->session.lock();
     return answer_of(

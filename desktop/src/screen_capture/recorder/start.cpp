@@ -29,6 +29,16 @@ bool file_exists(const std::filesystem::path& path) {
 
 }  // namespace
 
+vt::Result<void> start_arguments(const Invocation& inv) {
+    auto raw = vt::fw::args::value(inv, "options");
+    if (!raw) return std::move(raw).take_error();
+    if (auto options = read_start_options(*raw); !options) return vt::fw::args::invalid(inv, "options", options.error());
+    if (auto preview = vt::fw::args::channel(inv, "preview"); !preview) return std::move(preview).take_error();
+    return {};
+}
+
+Answer refused_start(const vt::Error& error) { return refuse(error.text); }
+
 Answer start_screen_recording(const AppHandle& app, Invocation& inv) {
     auto raw = vt::fw::args::value(inv, "options");
     if (!raw) return failure_of(raw);
@@ -37,7 +47,6 @@ Answer start_screen_recording(const AppHandle& app, Invocation& inv) {
     auto preview = vt::fw::args::channel(inv, "preview");
     if (!preview) return failure_of(preview);
 
-    if (auto g = main_window_guard(inv.window_label); !g) return refuse(g.error());
     auto path = recording_path(app, options->recording_id);
     if (!path) return refuse(path.error());
     auto source = parse_source_id(options->source_id);

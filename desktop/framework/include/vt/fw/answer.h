@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "result.h"
+
 namespace vt::fw {
 
 using Json = nlohmann::json;
@@ -27,5 +29,17 @@ struct Answer {
 
     bool is_error() const { return kind == Kind::Error || kind == Kind::StructuredError; }
 };
+
+// A result as an answer: null for success without a value, the value as JSON, or the error text.
+inline Answer answer_of(const Result<void>& r) { return r ? Answer::null() : Answer::failure(r.error()); }
+template <class T>
+Answer answer_of(Result<T> r) {
+    return r ? Answer::value(Json(std::move(r.value()))) : Answer::failure(r.error());
+}
+inline Answer failure_of(const Error& e) { return Answer::failure(e.text); }
+template <class T>
+Answer failure_of(const Result<T>& r) {
+    return Answer::failure(r.error());
+}
 
 }  // namespace vt::fw

@@ -1,7 +1,7 @@
 #pragma once
 // The application builder and the running application: plugins in registration order, state
-// managed by type, one invoke handler for the application's own commands, a set-up hook and
-// the run events of the loop.
+// managed by type, the table of the application's own commands, a set-up hook and the run
+// events of the loop.
 #include <any>
 #include <atomic>
 #include <functional>
@@ -13,6 +13,7 @@
 
 #include "answer.h"
 #include "backend.h"
+#include "command.h"
 #include "invocation.h"
 #include "paths.h"
 #include "result.h"
@@ -68,7 +69,7 @@ public:
     void spawn(std::function<void()> task) const;
     // Runs a command body on the worker pool. Whatever happens (an error, an exception, a body
     // that forgets to answer) the caller gets exactly one answer.
-    void spawn_command(Invocation inv, std::function<Answer(Invocation&)> body) const;
+    void spawn_command(Invocation inv, std::function<Reply(Invocation&)> body) const;
 
     void post_to_main(std::function<void()> task) const;
     void request_exit(int code) const;
@@ -89,15 +90,14 @@ public:
     // Commands "plugin:<name>|<command>" reach this plugin.
     virtual std::string name() const = 0;
     virtual Result<void> initialize(const AppHandle&) { return {}; }
-    // Returns false when the plugin has no such command.
-    virtual bool invoke(const AppHandle& app, const std::string& command, Invocation& inv) = 0;
+    // The plugin's commands, by their name after the "|"; asked for once, when the application
+    // is built. Rows may keep a pointer to the plugin: it lives as long as the application.
+    virtual CommandTable commands() = 0;
 };
 
 // Decides whether window `label` may call a framework or plugin command.
 using Authorizer = std::function<Result<void>(const std::string& label, const std::string& plugin,
                                               const std::string& command)>;
-// Returns true when it took the call (and answers it, now or later).
-using InvokeHandler = std::function<bool(const AppHandle&, Invocation&)>;
 using SetupHook = std::function<Result<void>(const AppHandle&)>;
 using RunEventHandler = std::function<void(const AppHandle&, const RunEvent&)>;
 
@@ -112,7 +112,8 @@ public:
     AppBuilder& manage(std::shared_ptr<T> state) {
         return manage_erased(typeid(T), std::static_pointer_cast<void>(std::move(state)));
     }
-    AppBuilder& invoke_handler(InvokeHandler handler);
+    // The application's own commands (names without the "plugin:" prefix).
+    AppBuilder& commands(CommandTable table);
     AppBuilder& setup(SetupHook hook);
     AppBuilder& authorizer(Authorizer authorizer);
     AppBuilder& worker_threads(std::size_t count);
