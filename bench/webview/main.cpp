@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "config.h"
-#include "lib.h"
+#include "application.h"
 #include "vt/fw/app.h"
 #include "vt/fw/args.h"
 #include "vt/fw/webkitgtk/webkitgtk_backend.h"

@@ -3,10 +3,10 @@
 #include "keychain.h"
 #include "logs.h"
 #include "popout.h"
-#include "screen_capture/mod.h"
-#include "screen_capture/recorder/mod.h"
+#include "screen_capture/capture_commands.h"
+#include "screen_capture/recorder/command_table.h"
 #include "screen_capture/recorder/files.h"
-#include "shell.h"
+#include "display_access.h"
 #include "updater.h"
 
 namespace app_lib {

@@ -1,3 +1,3 @@
-#include "lib.h"
+#include "application.h"
 
 int main() { return app_lib::run(); }

@@ -10,7 +10,7 @@
 
 #include "config.h"
 #include "fake_backend.h"
-#include "lib.h"
+#include "application.h"
 
 namespace {
 

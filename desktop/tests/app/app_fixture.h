@@ -8,7 +8,7 @@
 
 #include "config.h"
 #include "fake_backend.h"
-#include "lib.h"
+#include "application.h"
 #include "vt/fw/log.h"
 
 namespace vt_test {

@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "recorder_fixture.h"
-#include "screen_capture/recorder/macos.h"
+#include "screen_capture/recorder/engine_bridge.h"
 
 namespace {
 
@@ -110,8 +110,8 @@ TEST_F(RecorderTest, SystemLevelsReachTheMainWindowAndOddCallsAreIgnored) {
 TEST(EngineCallbacks, ANullContextIsIgnored) {
     float band = 0.5f;
     std::uint8_t byte = 0xFF;
-    app_lib::screen_capture::recorder::macos::event_callback(nullptr, 2, "osStopped|x");
-    app_lib::screen_capture::recorder::macos::levels_callback(nullptr, 0, &band, 1);
+    app_lib::screen_capture::recorder::engine_bridge::event_callback(nullptr, 2, "osStopped|x");
+    app_lib::screen_capture::recorder::engine_bridge::levels_callback(nullptr, 0, &band, 1);
     app_lib::screen_capture::recorder::preview_callback(nullptr, &byte, 1, 1, 1);
 }
 

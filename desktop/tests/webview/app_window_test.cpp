@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "config.h"
-#include "lib.h"
+#include "application.h"
 #include "live_host.h"
 #include "vt_app_assets.h"
 

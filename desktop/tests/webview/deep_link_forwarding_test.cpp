@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "config.h"
-#include "lib.h"
+#include "application.h"
 #include "live_host.h"
 #include "single_instance.h"
 #include "vt_app_assets.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Bodies of the recording commands, each in the file named after it; mod.cpp lists them.
+// Bodies of the recording commands, each in the file named after it; command_table.cpp lists them.
 #include "command_spec.h"
 
 namespace app_lib::screen_capture::recorder {

@@ -1,6 +1,6 @@
 #include "screen_capture/recorder/engine.h"
 
-#include "shell.h"
+#include "display_access.h"
 
 namespace app_lib::screen_capture::recorder {
 namespace {

@@ -1,7 +1,7 @@
 #include "screen_capture/recorder/preview.h"
 
 #include "screen_capture/recorder/commands.h"
-#include "screen_capture/recorder/macos.h"
+#include "screen_capture/recorder/engine_bridge.h"
 #include "screen_capture/recorder/state.h"
 #include "vt/fw/args.h"
 
@@ -25,7 +25,7 @@ void release_preview_slot(PreviewCounter& in_flight) {
 void preview_callback(void* context, const std::uint8_t* jpeg, std::intptr_t length, std::uint32_t,
                       std::uint32_t) noexcept {
     if (!context || !jpeg || length <= 0) return;
-    auto& sink = static_cast<macos::CallbackContext*>(context)->preview;
+    auto& sink = static_cast<engine_bridge::CallbackContext*>(context)->preview;
     // A frame the page has no room for is dropped before anything is copied.
     if (!reserve_preview_slot(*sink.in_flight)) return;
     bool sent = false;

@@ -61,7 +61,7 @@ Answer start_screen_recording(const AppHandle& app, Invocation& inv) {
     state->preview_in_flight->store(0, std::memory_order_release);
     publish_active_recording(*state, options->recording_id, *path);
     ActiveRecordingGuard published(*state);
-    macos::CaptureRequest request{*path, options->mic_device_uid, *source, options->quality, options->system_audio};
+    engine_bridge::CaptureRequest request{*path, options->mic_device_uid, *source, options->quality, options->system_audio};
     if (auto refused = session->recorder.start(app, request, PreviewSink{std::move(*preview), state->preview_in_flight})) {
         return refuse(*refused);
     }

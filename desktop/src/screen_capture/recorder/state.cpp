@@ -13,7 +13,7 @@ std::shared_ptr<ScreenRecorderState> ScreenRecorderState::create(RecorderPlatfor
 }
 
 ScreenRecorderState::ScreenRecorderState(RecorderPlatform platform)
-    : session(RecorderSession{macos::ScreenRecorder(platform), false}),
+    : session(RecorderSession{engine_bridge::ScreenRecorder(platform), false}),
       engine_(with_defaults(platform).engine) {}
 
 ScreenRecorderState::~ScreenRecorderState() {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "screen_capture/recorder/engine.h"
-#include "screen_capture/recorder/macos.h"
+#include "screen_capture/recorder/engine_bridge.h"
 #include "screen_capture/recorder/preview.h"
 #include "screen_capture/recorder/settling.h"
 #include "vt/fw/app.h"
@@ -22,7 +22,7 @@ namespace app_lib::screen_capture::recorder {
 inline constexpr const char* kTarget = "app_lib::screen_capture::recorder";
 
 struct RecorderSession {
-    macos::ScreenRecorder recorder;
+    engine_bridge::ScreenRecorder recorder;
     // Set after the engine started, cleared by finish, cancel and the exit finalisation.
     bool active = false;
 };

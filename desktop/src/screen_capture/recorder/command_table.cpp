@@ -1,4 +1,4 @@
-#include "screen_capture/recorder/mod.h"
+#include "screen_capture/recorder/command_table.h"
 
 #include "screen_capture/recorder/commands.h"
 #include "vt/fw/args.h"

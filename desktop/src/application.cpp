@@ -1,4 +1,4 @@
-#include "lib.h"
+#include "application.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include "platform_backend.h"
 #include "plugins.h"
 #include "plugins/capabilities.h"
-#include "screen_capture/mod.h"
+#include "screen_capture/capture_commands.h"
 #include "screen_capture/recorder/state.h"
 #include "single_instance.h"
 #include "updater.h"

@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "display_access.h"
 
 #include <xcb/xcb.h>
 

@@ -13,7 +13,7 @@
 #include "screen_capture/types.h"
 #include "vt/fw/app.h"
 
-namespace app_lib::screen_capture::recorder::macos {
+namespace app_lib::screen_capture::recorder::engine_bridge {
 
 inline constexpr const char* kTarget = "app_lib::screen_capture::recorder::macos";
 
@@ -64,4 +64,4 @@ private:
 void event_callback(void* context, std::int32_t code, const char* message) noexcept;
 void levels_callback(void* context, std::int32_t source, const float* levels, std::intptr_t count) noexcept;
 
-}  // namespace app_lib::screen_capture::recorder::macos
+}  // namespace app_lib::screen_capture::recorder::engine_bridge

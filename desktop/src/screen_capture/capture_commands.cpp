@@ -1,6 +1,6 @@
-#include "screen_capture/mod.h"
+#include "screen_capture/capture_commands.h"
 
-#include "shell.h"
+#include "display_access.h"
 
 namespace app_lib::screen_capture {
 namespace {

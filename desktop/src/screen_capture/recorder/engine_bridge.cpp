@@ -1,4 +1,4 @@
-#include "screen_capture/recorder/macos.h"
+#include "screen_capture/recorder/engine_bridge.h"
 
 #include <charconv>
 
@@ -6,7 +6,7 @@
 #include "screen_capture/recorder/utf8.h"
 #include "vt/fw/log.h"
 
-namespace app_lib::screen_capture::recorder::macos {
+namespace app_lib::screen_capture::recorder::engine_bridge {
 namespace {
 
 std::string shortest(double value) {
@@ -141,4 +141,4 @@ void levels_callback(void* context, std::int32_t source, const float* levels, st
     }
 }
 
-}  // namespace app_lib::screen_capture::recorder::macos
+}  // namespace app_lib::screen_capture::recorder::engine_bridge
