@@ -10,7 +10,7 @@
 namespace app_lib {
 
 struct BuildOptions {
-    std::optional<vt::fw::Paths> paths;  // default: from the environment
+    std::optional<vt::fw::Paths> paths;                   // default: from the environment
     screen_capture::recorder::RecorderPlatform recorder;  // default: the stub engine, the display check
 };
 

@@ -66,7 +66,8 @@ vt::Result<void> token_caller_rule(const std::string& label) {
 CommandTable commands() {
     return {
         {"store_auth_tokens", Mode::Async, store, token_caller_rule,
-         vt::fw::reads({vt::fw::arg(vt::fw::args::string, "accessToken"), vt::fw::arg(vt::fw::args::string, "refreshToken")})},
+         vt::fw::reads(
+             {vt::fw::arg(vt::fw::args::string, "accessToken"), vt::fw::arg(vt::fw::args::string, "refreshToken")})},
         {"load_auth_tokens", Mode::Async, load, token_caller_rule},
         {"clear_auth_tokens", Mode::Async, clear, token_caller_rule},
     };

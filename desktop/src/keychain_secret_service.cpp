@@ -30,9 +30,9 @@ public:
         std::string secret = Json{{"accessToken", pair.access_token}, {"refreshToken", pair.refresh_token}}.dump();
         GError* error = nullptr;
         // The item's attributes are its identity: storing again replaces the item in place.
-        gboolean ok = secret_password_store_sync(schema_, SECRET_COLLECTION_DEFAULT, label_.c_str(), secret.c_str(),
-                                                 nullptr, &error, "application", identifier_.c_str(), "kind",
-                                                 kKindValue, nullptr);
+        gboolean ok =
+            secret_password_store_sync(schema_, SECRET_COLLECTION_DEFAULT, label_.c_str(), secret.c_str(), nullptr,
+                                       &error, "application", identifier_.c_str(), "kind", kKindValue, nullptr);
         if (!ok || error) return vt::err(take_message(error));
         return {};
     }

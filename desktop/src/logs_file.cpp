@@ -56,7 +56,7 @@ OpenFile system_open() {
 
 std::string format_line(const vt::log::Record& record, std::chrono::system_clock::time_point when) {
     std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm tm {};
+    std::tm tm{};
     ::gmtime_r(&t, &tm);
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d][%02d:%02d:%02d][", tm.tm_year + 1900, tm.tm_mon + 1,

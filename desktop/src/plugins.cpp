@@ -30,8 +30,10 @@ std::vector<std::unique_ptr<vt::fw::Plugin>> make_plugins(const vt::fw::Context&
     auto schemes = plugins::deep_link_schemes(context);
 
     std::vector<std::unique_ptr<vt::fw::Plugin>> out;
-    out.push_back(plugins::make_deep_link_plugin(schemes, plugins::links_in(single_instance::process_arguments(), schemes)));
-    out.push_back(plugins::make_opener_plugin(plugins::make_system_launcher(), acl ? acl->global_scope("opener") : nullptr));
+    out.push_back(
+        plugins::make_deep_link_plugin(schemes, plugins::links_in(single_instance::process_arguments(), schemes)));
+    out.push_back(
+        plugins::make_opener_plugin(plugins::make_system_launcher(), acl ? acl->global_scope("opener") : nullptr));
     out.push_back(plugins::make_store_plugin(resources));
     out.push_back(std::make_unique<UpdaterPlaceholder>());
     out.push_back(plugins::make_dialog_plugin(plugins::make_gtk_dialog_presenter()));

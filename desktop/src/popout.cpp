@@ -10,8 +10,8 @@ namespace app_lib::popout {
 namespace {
 
 constexpr std::array<std::string_view, 6> kMutationEvents = {
-    "vt:seek-request",     "vt:add-bookmark",      "vt:bookmark-remove",
-    "vt:bookmark-colour",  "vt:popout-lifecycle",  "vt:add-to-notes-request",
+    "vt:seek-request",    "vt:add-bookmark",     "vt:bookmark-remove",
+    "vt:bookmark-colour", "vt:popout-lifecycle", "vt:add-to-notes-request",
 };
 
 Answer popout_emit(const AppHandle& app, Invocation& inv) {

@@ -136,8 +136,9 @@ ChannelResolver FakeBackend::resolver_for(const std::string& label) {
 std::future<Answer> FakeBackend::invoke(const std::string& label, const std::string& command, Json args) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto future = promise->get_future();
-    host_->on_ipc(label, command, std::move(args), [promise](Answer a) { promise->set_value(std::move(a)); },
-                  resolver_for(label));
+    host_->on_ipc(
+        label, command, std::move(args), [promise](Answer a) { promise->set_value(std::move(a)); },
+        resolver_for(label));
     return future;
 }
 

@@ -97,8 +97,9 @@ public:
         const CommandSpec* spec = nullptr;
         if (name.rfind(kPrefix, 0) == 0) {
             auto bar = name.find('|');
-            auto rows = bar == std::string::npos ? plugin_commands.end()
-                                                 : plugin_commands.find(name.substr(kPrefix.size(), bar - kPrefix.size()));
+            auto rows = bar == std::string::npos
+                            ? plugin_commands.end()
+                            : plugin_commands.find(name.substr(kPrefix.size(), bar - kPrefix.size()));
             if (rows != plugin_commands.end()) {
                 std::string cmd = name.substr(bar + 1);
                 if (authorizer) {

@@ -24,8 +24,8 @@ Result<T> read(const Invocation& inv, std::string_view name, std::string_view ex
 }  // namespace
 
 Error invalid(const Invocation& inv, std::string_view name, std::string_view detail) {
-    return err("Invalid argument `" + std::string(name) + "` for command `" + inv.command + "`: " +
-               std::string(detail));
+    return err("Invalid argument `" + std::string(name) + "` for command `" + inv.command +
+               "`: " + std::string(detail));
 }
 
 Error missing(const Invocation& inv, std::string_view name) {

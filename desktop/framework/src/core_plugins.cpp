@@ -24,7 +24,8 @@ public:
              [this](const AppHandle&, Invocation& inv) {
                  auto event = args::string(inv, "event");
                  if (!event) return failure_of(event);
-                 if (!valid_event_name(*event)) return failure_of(args::invalid(inv, "event", "expected an event name"));
+                 if (!valid_event_name(*event))
+                     return failure_of(args::invalid(inv, "event", "expected an event name"));
                  return Answer::value(next_listener_++);
              }},
             {"unlisten", Mode::Sync,
@@ -87,8 +88,8 @@ public:
 bool valid_event_name(const std::string& name) {
     if (name.empty() || name.size() > 256) return false;
     for (unsigned char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                  c == '/' || c == ':' || c == '_';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+                  c == ':' || c == '_';
         if (!ok) return false;
     }
     return true;

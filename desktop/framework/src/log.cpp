@@ -30,9 +30,7 @@ void set_sink(std::shared_ptr<Sink> sink, Level level) {
 
 void clear_sink() { set_sink(nullptr, Level::Error); }
 
-bool enabled(Level level) {
-    return static_cast<int>(level) <= max_level.load(std::memory_order_acquire);
-}
+bool enabled(Level level) { return static_cast<int>(level) <= max_level.load(std::memory_order_acquire); }
 
 void write(Level level, std::string_view target, std::string_view message) {
     if (!enabled(level)) return;

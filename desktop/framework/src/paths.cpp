@@ -21,8 +21,7 @@ fs::path clean(const fs::path& p) {
 }
 
 // Reads XDG_<NAME>_DIR from ~/.config/user-dirs.dirs ("$HOME/..." or absolute, quoted).
-std::optional<std::string> user_dirs_entry(const fs::path& config_home, const std::string& key,
-                                           const fs::path& home) {
+std::optional<std::string> user_dirs_entry(const fs::path& config_home, const std::string& key, const fs::path& home) {
     std::ifstream in(config_home / "user-dirs.dirs");
     std::string line;
     while (std::getline(in, line)) {
@@ -66,9 +65,12 @@ Result<Paths> Paths::resolve(const std::string& identifier, const EnvLookup& env
     auto state_home = non_empty(env, "XDG_STATE_HOME");
     auto config_home = non_empty(env, "XDG_CONFIG_HOME");
     // Relative XDG values are invalid by the standard and ignored.
-    fs::path data_root = data_home && fs::path(*data_home).is_absolute() ? fs::path(*data_home) : p.home / ".local/share";
-    fs::path state_root = state_home && fs::path(*state_home).is_absolute() ? fs::path(*state_home) : p.home / ".local/state";
-    fs::path config_root = config_home && fs::path(*config_home).is_absolute() ? fs::path(*config_home) : p.home / ".config";
+    fs::path data_root =
+        data_home && fs::path(*data_home).is_absolute() ? fs::path(*data_home) : p.home / ".local/share";
+    fs::path state_root =
+        state_home && fs::path(*state_home).is_absolute() ? fs::path(*state_home) : p.home / ".local/state";
+    fs::path config_root =
+        config_home && fs::path(*config_home).is_absolute() ? fs::path(*config_home) : p.home / ".config";
     p.app_data = data_root / identifier;
     p.app_log = state_root / identifier / "logs";
     p.downloads = export_root(env, config_root, p.home, "XDG_DOWNLOAD_DIR", "Downloads");

@@ -21,7 +21,9 @@ Json position(int x, int y) { return {{"x", x}, {"y", y}}; }
 Json size(int width, int height) { return {{"width", width}, {"height", height}}; }
 
 Json monitor_json(const MonitorInfo& m) {
-    return {{"name", m.name}, {"position", position(m.x, m.y)}, {"size", size(m.width, m.height)},
+    return {{"name", m.name},
+            {"position", position(m.x, m.y)},
+            {"size", size(m.width, m.height)},
             {"scaleFactor", m.scale_factor}};
 }
 
@@ -36,7 +38,9 @@ std::optional<MonitorInfo> monitor_at(const std::vector<MonitorInfo>& all, long 
     return std::nullopt;
 }
 
-Answer optional_monitor(const std::optional<MonitorInfo>& m) { return m ? Answer::value(monitor_json(*m)) : Answer::null(); }
+Answer optional_monitor(const std::optional<MonitorInfo>& m) {
+    return m ? Answer::value(monitor_json(*m)) : Answer::null();
+}
 
 // The commands that act on one window, given its label and its state now.
 using WindowOp = Answer (*)(Backend&, const std::string& label, const WindowState&);
@@ -46,9 +50,10 @@ const std::pair<const char*, WindowOp> kWindowOps[] = {
     {"destroy", [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.destroy_window(l)); }},
     {"minimize", [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.minimize(l)); }},
     {"set_focus", [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.focus(l)); }},
-    {"start_dragging", [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.start_dragging(l)); }},
-    {"toggle_maximize",
-     [](Backend& b, const std::string& l, const WindowState& s) { return answer_of(b.set_maximized(l, !s.maximized)); }},
+    {"start_dragging",
+     [](Backend& b, const std::string& l, const WindowState&) { return answer_of(b.start_dragging(l)); }},
+    {"toggle_maximize", [](Backend& b, const std::string& l,
+                           const WindowState& s) { return answer_of(b.set_maximized(l, !s.maximized)); }},
     // The title bar's double-click: only a window that can change size.
     {"internal_toggle_maximize",
      [](Backend& b, const std::string& l, const WindowState& s) {
@@ -63,15 +68,18 @@ const std::pair<const char*, WindowOp> kWindowOps[] = {
          if (!m) m = monitor_at(all, s.outer_x, s.outer_y);
          return optional_monitor(m);
      }},
-    {"inner_position", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(position(s.x, s.y)); }},
+    {"inner_position",
+     [](Backend&, const std::string&, const WindowState& s) { return Answer::value(position(s.x, s.y)); }},
     {"outer_position",
      [](Backend&, const std::string&, const WindowState& s) { return Answer::value(position(s.outer_x, s.outer_y)); }},
-    {"inner_size", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(size(s.width, s.height)); }},
-    {"outer_size",
-     [](Backend&, const std::string&, const WindowState& s) { return Answer::value(size(s.outer_width, s.outer_height)); }},
+    {"inner_size",
+     [](Backend&, const std::string&, const WindowState& s) { return Answer::value(size(s.width, s.height)); }},
+    {"outer_size", [](Backend&, const std::string&,
+                      const WindowState& s) { return Answer::value(size(s.outer_width, s.outer_height)); }},
     {"scale_factor", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.scale_factor); }},
     {"title", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.title); }},
-    {"theme", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.dark_theme ? "dark" : "light"); }},
+    {"theme",
+     [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.dark_theme ? "dark" : "light"); }},
     // Nothing raises a window above the others.
     {"is_always_on_top", [](Backend&, const std::string&, const WindowState&) { return Answer::value(false); }},
     {"is_closable", [](Backend&, const std::string&, const WindowState& s) { return Answer::value(s.closable); }},
@@ -188,10 +196,10 @@ Result<WindowConfig> window_options(const Invocation& inv) {
         out = o[key].get<bool>();
         return {};
     };
-    for (auto [key, slot] : {std::pair{"resizable", &c.resizable}, std::pair{"focus", &c.focus},
-                             std::pair{"decorations", &c.decorations}, std::pair{"visible", &c.visible},
-                             std::pair{"dragDropEnabled", &c.drag_drop_enabled},
-                             std::pair{"zoomHotkeysEnabled", &c.zoom_hotkeys_enabled}}) {
+    for (auto [key, slot] :
+         {std::pair{"resizable", &c.resizable}, std::pair{"focus", &c.focus}, std::pair{"decorations", &c.decorations},
+          std::pair{"visible", &c.visible}, std::pair{"dragDropEnabled", &c.drag_drop_enabled},
+          std::pair{"zoomHotkeysEnabled", &c.zoom_hotkeys_enabled}}) {
         if (auto r = flag(key, *slot); !r) return std::move(r).take_error();
     }
     return c;
@@ -226,7 +234,8 @@ public:
             row("get_all_webviews",
                 [](Backend& b, Invocation&) {
                     Json list = Json::array();
-                    for (const auto& label : b.window_labels()) list.push_back({{"label", label}, {"windowLabel", label}});
+                    for (const auto& label : b.window_labels())
+                        list.push_back({{"label", label}, {"windowLabel", label}});
                     return Answer::value(std::move(list));
                 }),
             labelled_row("set_webview_zoom",
@@ -239,13 +248,12 @@ public:
                              }
                              return answer_of(b.set_zoom(label, *factor));
                          }),
-            labelled_row("internal_toggle_devtools", [](Backend& b, const std::string& label, Invocation&) {
-                return answer_of(b.toggle_devtools(label));
-            }),
-            labelled_row("webview_position",
-                         [](Backend& b, const std::string& label, Invocation&) { return webview_state(b, label, false); }),
-            labelled_row("webview_size",
-                         [](Backend& b, const std::string& label, Invocation&) { return webview_state(b, label, true); }),
+            labelled_row("internal_toggle_devtools", [](Backend& b, const std::string& label,
+                                                        Invocation&) { return answer_of(b.toggle_devtools(label)); }),
+            labelled_row("webview_position", [](Backend& b, const std::string& label,
+                                                Invocation&) { return webview_state(b, label, false); }),
+            labelled_row("webview_size", [](Backend& b, const std::string& label,
+                                            Invocation&) { return webview_state(b, label, true); }),
         };
     }
 };

@@ -119,7 +119,8 @@ private:
         const Catalogue& cat = cit->second;
         if (auto s = cat.sets.find(id); s != cat.sets.end()) {
             for (const auto& member : s->second) {
-                VT_TRY(expand(member.find(':') == std::string::npos ? cat_name + ":" + member : member, out, depth + 1));
+                VT_TRY(
+                    expand(member.find(':') == std::string::npos ? cat_name + ":" + member : member, out, depth + 1));
             }
             if (auto sc = cat.set_scopes.find(id); sc != cat.set_scopes.end()) {
                 out.global_scopes.emplace_back(cat.plugin, &sc->second);
@@ -164,9 +165,8 @@ private:
             if (auto r = expand(id, ex, 0); !r) return vt::err(file + ": " + r.error());
             for (const auto& [plugin, cmd] : ex.commands) {
                 auto& grants = table_.commands_[command_key(plugin, cmd)];
-                bool same = std::any_of(grants.begin(), grants.end(), [&](const Grant& g) {
-                    return g.windows == windows && g.scope_id == scope_id;
-                });
+                bool same = std::any_of(grants.begin(), grants.end(),
+                                        [&](const Grant& g) { return g.windows == windows && g.scope_id == scope_id; });
                 if (!same) grants.push_back(Grant{windows, scope_id});
             }
             for (const auto& [plugin, scope] : ex.global_scopes) {
@@ -216,7 +216,8 @@ vt::Result<Table> Table::resolve(std::span<const SourceFile> files) { return Res
 
 namespace {
 bool grant_matches(const Grant& g, std::string_view label) {
-    return std::any_of(g.windows.begin(), g.windows.end(), [&](const std::string& w) { return glob_matches(w, label); });
+    return std::any_of(g.windows.begin(), g.windows.end(),
+                       [&](const std::string& w) { return glob_matches(w, label); });
 }
 }  // namespace
 

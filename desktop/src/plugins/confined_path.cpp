@@ -33,8 +33,8 @@ std::optional<std::string> real_path(const std::string& p) {
 }
 
 bool is_within(const std::string& inner, const std::string& root) {
-    return inner == root || (inner.size() > root.size() && inner.compare(0, root.size(), root) == 0 &&
-                             inner[root.size()] == '/');
+    return inner == root ||
+           (inner.size() > root.size() && inner.compare(0, root.size(), root) == 0 && inner[root.size()] == '/');
 }
 
 std::string refused(const std::string& path, const std::string& why) {
@@ -69,9 +69,12 @@ std::vector<fs::path> scope_roots(const std::vector<const capabilities::Scope*>&
             if (!entry.contains("path") || !entry["path"].is_string()) continue;
             std::string pattern = entry["path"].get<std::string>();
             const std::optional<fs::path>* folder = nullptr;
-            if (pattern == "$DOWNLOAD/**") folder = &paths.downloads;
-            else if (pattern == "$DOCUMENT/**") folder = &paths.documents;
-            else if (pattern == "$DESKTOP/**") folder = &paths.desktop;
+            if (pattern == "$DOWNLOAD/**")
+                folder = &paths.downloads;
+            else if (pattern == "$DOCUMENT/**")
+                folder = &paths.documents;
+            else if (pattern == "$DESKTOP/**")
+                folder = &paths.desktop;
             if (folder && folder->has_value()) roots.push_back(**folder);
         }
     }
@@ -118,10 +121,14 @@ vt::Result<UniqueFd> open_confined_for_write(const std::string& path, const std:
     auto dir = open_dir_without_links(*parent_real);
     if (!dir) return vt::err("Cannot write " + path + ": " + dir.error());
     int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    if (mode.create_new) flags |= O_CREAT | O_EXCL;
-    else if (mode.create) flags |= O_CREAT;
-    if (mode.append) flags |= O_APPEND;
-    else if (mode.truncate) flags |= O_TRUNC;
+    if (mode.create_new)
+        flags |= O_CREAT | O_EXCL;
+    else if (mode.create)
+        flags |= O_CREAT;
+    if (mode.append)
+        flags |= O_APPEND;
+    else if (mode.truncate)
+        flags |= O_TRUNC;
     // O_NONBLOCK: a FIFO planted under the file's name must not hang the writer.
     UniqueFd file(::openat(dir->get(), name.c_str(), flags, 0666));
     if (file.get() < 0) {

@@ -84,7 +84,8 @@ std::vector<std::string> deep_link_schemes(const vt::fw::Context& context) {
     const Json& schemes = dl["desktop"].value("schemes", Json::array());
     if (!schemes.is_array()) return out;
     for (const auto& scheme : schemes) {
-        if (scheme.is_string() && !scheme.get_ref<const std::string&>().empty()) out.push_back(scheme.get<std::string>());
+        if (scheme.is_string() && !scheme.get_ref<const std::string&>().empty())
+            out.push_back(scheme.get<std::string>());
     }
     return out;
 }

@@ -31,7 +31,8 @@ vt::Result<std::vector<FileFilter>> filters(const Invocation& inv) {
     std::vector<FileFilter> out;
     if (!inv.args.contains("filters") || inv.args["filters"].is_null()) return out;
     const Json& list = inv.args["filters"];
-    if (!list.is_array() || list.size() > kMaxFilters) return vt::fw::args::invalid(inv, "filters", "expected a short list");
+    if (!list.is_array() || list.size() > kMaxFilters)
+        return vt::fw::args::invalid(inv, "filters", "expected a short list");
     for (const auto& f : list) {
         if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
             !f["extensions"].is_array() || f["name"].get_ref<const std::string&>().size() > 128) {
@@ -70,14 +71,20 @@ vt::Result<MessageRequest> message_request(const Invocation& inv) {
     }
     r.title = title->value_or("");
     if (*kind) {
-        if (**kind == "warning") r.kind = MessageKind::Warning;
-        else if (**kind == "error") r.kind = MessageKind::Error;
-        else if (**kind != "info") return vt::fw::args::invalid(inv, "kind", "expected info, warning or error");
+        if (**kind == "warning")
+            r.kind = MessageKind::Warning;
+        else if (**kind == "error")
+            r.kind = MessageKind::Error;
+        else if (**kind != "info")
+            return vt::fw::args::invalid(inv, "kind", "expected info, warning or error");
     }
     if (*buttons) {
-        if (**buttons == "OkCancel") r.buttons = MessageButtons::OkCancel;
-        else if (**buttons == "YesNo") r.buttons = MessageButtons::YesNo;
-        else if (**buttons != "Ok") return vt::fw::args::invalid(inv, "buttons", "expected Ok, OkCancel or YesNo");
+        if (**buttons == "OkCancel")
+            r.buttons = MessageButtons::OkCancel;
+        else if (**buttons == "YesNo")
+            r.buttons = MessageButtons::YesNo;
+        else if (**buttons != "Ok")
+            return vt::fw::args::invalid(inv, "buttons", "expected Ok, OkCancel or YesNo");
     }
     r.ok_label = *ok;
     r.cancel_label = *cancel;
@@ -118,11 +125,16 @@ public:
     vt::fw::CommandTable commands() override {
         using vt::fw::Mode;
         return {
-            {"message", Mode::Sync, [this](const vt::fw::AppHandle& app, Invocation& inv) { return message(app, inv); }},
+            {"message", Mode::Sync,
+             [this](const vt::fw::AppHandle& app, Invocation& inv) { return message(app, inv); }},
             {"open", Mode::Sync,
-             [this](const vt::fw::AppHandle& app, Invocation& inv) { return choose(app, inv, FileRequest::Mode::Open); }},
+             [this](const vt::fw::AppHandle& app, Invocation& inv) {
+                 return choose(app, inv, FileRequest::Mode::Open);
+             }},
             {"save", Mode::Sync,
-             [this](const vt::fw::AppHandle& app, Invocation& inv) { return choose(app, inv, FileRequest::Mode::Save); }},
+             [this](const vt::fw::AppHandle& app, Invocation& inv) {
+                 return choose(app, inv, FileRequest::Mode::Save);
+             }},
         };
     }
 
@@ -149,10 +161,14 @@ public:
                           responder = inv.responder]() mutable {
             r.parent = app.backend().native_window(label);
             presenter->choose(r, [responder, list](vt::Result<std::vector<std::string>> chosen) {
-                if (!chosen) responder.respond(Answer::failure(chosen.error()));
-                else if (chosen->empty()) responder.respond(Answer::null());
-                else if (list) responder.respond(Answer::value(*chosen));
-                else responder.respond(Answer::value(chosen->front()));
+                if (!chosen)
+                    responder.respond(Answer::failure(chosen.error()));
+                else if (chosen->empty())
+                    responder.respond(Answer::null());
+                else if (list)
+                    responder.respond(Answer::value(*chosen));
+                else
+                    responder.respond(Answer::value(chosen->front()));
             });
         });
         return vt::fw::answered_later();

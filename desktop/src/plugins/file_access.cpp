@@ -78,16 +78,22 @@ public:
         using vt::fw::Mode;
         return {
             {"write_file", Mode::Async,
-             [this](const vt::fw::AppHandle& app, Invocation& inv) { return write_file(inv, roots(app, inv, "write_file"), app.paths().home); }},
+             [this](const vt::fw::AppHandle& app, Invocation& inv) {
+                 return write_file(inv, roots(app, inv, "write_file"), app.paths().home);
+             }},
             {"open", Mode::Async,
-             [this](const vt::fw::AppHandle& app, Invocation& inv) { return open(*resources_, inv, roots(app, inv, "open"), app.paths().home); }},
-            {"write", Mode::Async, [this](const vt::fw::AppHandle&, Invocation& inv) { return write(*resources_, inv); }},
+             [this](const vt::fw::AppHandle& app, Invocation& inv) {
+                 return open(*resources_, inv, roots(app, inv, "open"), app.paths().home);
+             }},
+            {"write", Mode::Async,
+             [this](const vt::fw::AppHandle&, Invocation& inv) { return write(*resources_, inv); }},
         };
     }
 
 private:
     // The folders the caller's window may write below, from its capability scopes.
-    std::vector<std::filesystem::path> roots(const vt::fw::AppHandle& app, const Invocation& inv, const char* command) const {
+    std::vector<std::filesystem::path> roots(const vt::fw::AppHandle& app, const Invocation& inv,
+                                             const char* command) const {
         if (!table_) return {};
         return scope_roots(table_->scopes_for(inv.window_label, "fs", command), app.paths());
     }

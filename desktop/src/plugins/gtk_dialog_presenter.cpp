@@ -70,11 +70,12 @@ class GtkDialogPresenter final : public DialogPresenter {
 public:
     void message(const MessageRequest& r, std::function<void(vt::Result<std::string>)> done) override {
         if (!gdk_display_get_default()) return done(vt::err(kNoDisplay));
-        GtkMessageType type = r.kind == MessageKind::Error     ? GTK_MESSAGE_ERROR
-                              : r.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
+        GtkMessageType type = r.kind == MessageKind::Error      ? GTK_MESSAGE_ERROR
+                              : r.kind == MessageKind::Warning  ? GTK_MESSAGE_WARNING
                               : r.buttons == MessageButtons::Ok ? GTK_MESSAGE_INFO
                                                                 : GTK_MESSAGE_QUESTION;
-        GtkWidget* d = gtk_message_dialog_new(parent_of(r.parent), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", r.message.c_str());
+        GtkWidget* d = gtk_message_dialog_new(parent_of(r.parent), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                              r.message.c_str());
         if (!r.title.empty()) gtk_window_set_title(GTK_WINDOW(d), r.title.c_str());
         auto label = [](const std::optional<std::string>& custom, const char* fallback) {
             return custom ? custom->c_str() : fallback;
@@ -103,8 +104,8 @@ public:
         GtkFileChooserAction action = save          ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : r.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
-        GtkWidget* d = gtk_file_chooser_dialog_new(r.title.empty() ? nullptr : r.title.c_str(), parent_of(r.parent), action,
-                                                   "_Cancel", GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open",
+        GtkWidget* d = gtk_file_chooser_dialog_new(r.title.empty() ? nullptr : r.title.c_str(), parent_of(r.parent),
+                                                   action, "_Cancel", GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open",
                                                    GTK_RESPONSE_ACCEPT, nullptr);
         gtk_window_set_modal(GTK_WINDOW(d), TRUE);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);

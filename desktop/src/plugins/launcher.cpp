@@ -38,7 +38,8 @@ vt::Result<void> run_launcher(const std::string& program, const std::string& arg
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-            if (WIFEXITED(status)) return vt::err(program + " failed with status " + std::to_string(WEXITSTATUS(status)));
+            if (WIFEXITED(status))
+                return vt::err(program + " failed with status " + std::to_string(WEXITSTATUS(status)));
             return vt::err(program + " ended abnormally");
         }
         if (done < 0) return {};  // someone else reaped it; it ran
@@ -74,10 +75,10 @@ bool show_in_file_manager(const std::string& uri) {
         return false;
     }
     const gchar* uris[] = {uri.c_str(), nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 3000, nullptr,
-        &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                    "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
+                                    nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 3000, nullptr, &error);
     g_object_unref(bus);
     if (!reply) {
         if (error) g_error_free(error);

@@ -22,7 +22,8 @@ bool has_control_characters(std::string_view s) {
 // An existing item named by an absolute path without "..".
 vt::Result<std::filesystem::path> existing_item(const std::string& path) {
     std::filesystem::path p(path);
-    if (!p.is_absolute() || has_control_characters(path)) return vt::err("Cannot reveal " + path + ": not an absolute path");
+    if (!p.is_absolute() || has_control_characters(path))
+        return vt::err("Cannot reveal " + path + ": not an absolute path");
     for (const auto& part : p) {
         if (part == "..") return vt::err("Cannot reveal " + path + ": the path must not contain '..'");
     }
@@ -77,7 +78,8 @@ private:
         for (const auto& p : paths) {
             auto item = existing_item(p);
             if (!item) return vt::fw::failure_of(item);
-            if (auto r = launcher_->show_item(*item); !r) return Answer::failure("Cannot reveal " + p + ": " + r.error());
+            if (auto r = launcher_->show_item(*item); !r)
+                return Answer::failure("Cannot reveal " + p + ": " + r.error());
         }
         return Answer::null();
     }

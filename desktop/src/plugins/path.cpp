@@ -145,8 +145,8 @@ public:
             of_path("dirname", value(dirname)),
             of_path("extname", value(extname)),
             of_path("basename", basename_without),
-            of_path("is_absolute",
-                    [](const std::string& p, const Invocation&) { return Answer::value(!p.empty() && p.front() == '/'); }),
+            of_path("is_absolute", [](const std::string& p,
+                                      const Invocation&) { return Answer::value(!p.empty() && p.front() == '/'); }),
         };
     }
 };

@@ -31,7 +31,8 @@ vt::Result<void> ResourceTable::close(const std::string& label, std::uint32_t ri
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto w = by_window_.find(label);
-        if (w == by_window_.end() || !w->second.count(rid)) return vt::err("Unknown resource id " + std::to_string(rid));
+        if (w == by_window_.end() || !w->second.count(rid))
+            return vt::err("Unknown resource id " + std::to_string(rid));
         doomed = std::move(w->second[rid]);
         w->second.erase(rid);
     }

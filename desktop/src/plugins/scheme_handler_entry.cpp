@@ -31,12 +31,17 @@ vt::Result<std::string> scheme_handler_entry(const std::string& product_name, co
     }
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + product_name + "\n"
-           "Exec=" + exec + " %u\n"
+           "Name=" +
+           product_name +
+           "\n"
+           "Exec=" +
+           exec +
+           " %u\n"
            "Terminal=false\n"
            "StartupNotify=true\n"
            "Categories=Education;\n"
-           "MimeType=" + mime + "\n";
+           "MimeType=" +
+           mime + "\n";
 }
 
 vt::Result<void> install_scheme_handler(const std::filesystem::path& applications_dir, const vt::fw::Context& context,

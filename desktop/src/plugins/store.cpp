@@ -180,8 +180,10 @@ vt::Result<LoadOptions> load_options(const Invocation& inv) {
     if (o.contains("autoSave")) {
         const Json& a = o["autoSave"];
         // A number asks for saving after a delay; every change is saved at once instead.
-        if (a.is_boolean()) opts.auto_save = a.get<bool>();
-        else if (!a.is_number()) return vt::fw::args::invalid(inv, "options", "autoSave is a boolean or a number");
+        if (a.is_boolean())
+            opts.auto_save = a.get<bool>();
+        else if (!a.is_number())
+            return vt::fw::args::invalid(inv, "options", "autoSave is a boolean or a number");
     }
     if (o.contains("defaults") && !o["defaults"].is_null()) {
         if (!o["defaults"].is_object()) return vt::fw::args::invalid(inv, "options", "defaults is an object");
@@ -219,7 +221,8 @@ public:
     }
 
 private:
-    static vt::Result<Json> rid_for(ResourceTable& resources, const std::string& label, const std::shared_ptr<Store>& s) {
+    static vt::Result<Json> rid_for(ResourceTable& resources, const std::string& label,
+                                    const std::shared_ptr<Store>& s) {
         if (auto rid = resources.id_of(label, s.get())) return Json(*rid);
         auto rid = resources.add(label, s);
         if (!rid) return std::move(rid).take_error();
@@ -302,9 +305,12 @@ private:
             if (command == "length") return Json(e.size());
             Json out = Json::array();
             for (auto it = e.begin(); it != e.end(); ++it) {
-                if (command == "keys") out.push_back(it.key());
-                else if (command == "values") out.push_back(it.value());
-                else out.push_back(Json::array({it.key(), it.value()}));
+                if (command == "keys")
+                    out.push_back(it.key());
+                else if (command == "values")
+                    out.push_back(it.value());
+                else
+                    out.push_back(Json::array({it.key(), it.value()}));
             }
             return out;
         }));
@@ -319,8 +325,8 @@ private:
 bool valid_store_name(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '_' || c == '-';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                  c == '-';
         if (!ok) return false;
     }
     return true;

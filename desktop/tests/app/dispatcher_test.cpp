@@ -22,8 +22,11 @@ struct Row {
     Json args;
 };
 
-const Json kOptions = {{"recordingId", "rec-1"}, {"sourceId", "monitor-1"}, {"systemAudio", false},
-                       {"micDeviceUid", nullptr}, {"quality", "balanced"}};
+const Json kOptions = {{"recordingId", "rec-1"},
+                       {"sourceId", "monitor-1"},
+                       {"systemAudio", false},
+                       {"micDeviceUid", nullptr},
+                       {"quality", "balanced"}};
 
 // Every command of the host with its window rule, mode and a set of valid arguments.
 std::vector<Row> rows() {
@@ -124,9 +127,7 @@ TEST(Dispatcher, WindowRulesPerCallerLabel) {
                         EXPECT_EQ(a.json.value("kind", ""), "failed");
                     }
                     break;
-                case Caller::Any:
-                    EXPECT_FALSE(guarded) << "these commands have their own caller rules";
-                    break;
+                case Caller::Any: EXPECT_FALSE(guarded) << "these commands have their own caller rules"; break;
                 case Caller::Panel:
                     EXPECT_EQ(a.is_error(), label.rfind("panel-", 0) != 0);
                     if (a.is_error()) {
@@ -136,8 +137,10 @@ TEST(Dispatcher, WindowRulesPerCallerLabel) {
                 case Caller::MainOrPanel:
                     EXPECT_EQ(a.is_error(), label != "main" && label.rfind("panel-", 0) != 0);
                     if (a.is_error()) {
-                        EXPECT_EQ(text, "The sign-in tokens may only be used from the 'main' window or a pop-out "
-                                        "window, not '" + label + "'.");
+                        EXPECT_EQ(text,
+                                  "The sign-in tokens may only be used from the 'main' window or a pop-out "
+                                  "window, not '" +
+                                      label + "'.");
                     }
                     break;
             }
@@ -189,22 +192,49 @@ std::vector<std::string> plugin_commands() {
     add("event", {"emit", "emit_to", "listen", "unlisten"});
     add("app", {"name", "version", "identifier", "framework_version", "supports_multiple_windows", "bundle_type",
                 "register_listener", "remove_listener"});
-    add("window", {"get_all_windows", "available_monitors", "primary_monitor", "monitor_from_point",
-                   "cursor_position", "activity_name", "scene_identifier", "close", "destroy", "minimize",
-                   "set_focus", "start_dragging", "toggle_maximize", "internal_toggle_maximize", "current_monitor",
-                   "inner_position", "outer_position", "inner_size", "outer_size", "scale_factor", "title", "theme",
-                   "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen",
-                   "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable", "is_visible"});
-    add("webview", {"create_webview_window", "get_all_webviews", "set_webview_zoom", "webview_position",
-                    "webview_size", "internal_toggle_devtools"});
+    add("window", {"get_all_windows",
+                   "available_monitors",
+                   "primary_monitor",
+                   "monitor_from_point",
+                   "cursor_position",
+                   "activity_name",
+                   "scene_identifier",
+                   "close",
+                   "destroy",
+                   "minimize",
+                   "set_focus",
+                   "start_dragging",
+                   "toggle_maximize",
+                   "internal_toggle_maximize",
+                   "current_monitor",
+                   "inner_position",
+                   "outer_position",
+                   "inner_size",
+                   "outer_size",
+                   "scale_factor",
+                   "title",
+                   "theme",
+                   "is_always_on_top",
+                   "is_closable",
+                   "is_decorated",
+                   "is_enabled",
+                   "is_focused",
+                   "is_fullscreen",
+                   "is_maximizable",
+                   "is_maximized",
+                   "is_minimizable",
+                   "is_minimized",
+                   "is_resizable",
+                   "is_visible"});
+    add("webview", {"create_webview_window", "get_all_webviews", "set_webview_zoom", "webview_position", "webview_size",
+                    "internal_toggle_devtools"});
     add("deep-link", {"get_current"});
     add("opener", {"open_url", "reveal_item_in_dir"});
     add("store", {"load", "get_store", "set", "get", "has", "delete", "clear", "reset", "keys", "values", "entries",
                   "length", "reload", "save"});
     add("dialog", {"message", "open", "save"});
     add("fs", {"write_file", "open", "write"});
-    add("path", {"resolve_directory", "resolve", "join", "normalize", "dirname", "extname", "basename",
-                 "is_absolute"});
+    add("path", {"resolve_directory", "resolve", "join", "normalize", "dirname", "extname", "basename", "is_absolute"});
     add("resources", {"close"});
     return out;
 }
@@ -283,8 +313,8 @@ TEST(Dispatcher, EveryCommandAnswersAsListedFromEachWindow) {
         for (std::string label : {"main", "panel-x", "other"}) {
             Json a = args.count(name) ? args[name] : Json::object();
             if (name == "start_screen_recording") a["preview"] = {{"__vtChannel", f.backend->open_channel(label)}};
-            actual += label + " " + name + " -> " + replaced(described(f.call(label, name, a)), f.root.string(), "<root>") +
-                      "\n";
+            actual += label + " " + name + " -> " +
+                      replaced(described(f.call(label, name, a)), f.root.string(), "<root>") + "\n";
         }
         app_lib::keychain::use_vault(nullptr);
     }

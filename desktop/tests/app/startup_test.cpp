@@ -70,8 +70,9 @@ TEST(Configuration, IdentityAndTheOneWindow) {
 }
 
 TEST(ConfigurationDeathTest, PanicWhileBuildingExitsWith101) {
-    EXPECT_EXIT(app_lib::config::build_context_on_large_stack([]() -> vt::fw::Context { throw std::runtime_error("x"); }),
-                testing::ExitedWithCode(101), "the generated context panicked during creation");
+    EXPECT_EXIT(
+        app_lib::config::build_context_on_large_stack([]() -> vt::fw::Context { throw std::runtime_error("x"); }),
+        testing::ExitedWithCode(101), "the generated context panicked during creation");
 }
 
 TEST(Configuration, ContextThreadHasALargeStack) {
@@ -137,10 +138,14 @@ TEST(Startup, SigtermIsAnOrderlyExitWithAndWithoutADisplay) {
     for (const char* env : {"", "env -u DISPLAY -u WAYLAND_DISPLAY "}) {
         SCOPED_TRACE(*env ? "headless" : "with the display of the test run, if any");
         auto dir = vt_test::fresh_dir("sigterm");
-        std::string cmd = "HOME=" + dir.string() + " XDG_DATA_HOME=" + dir.string() + "/data XDG_STATE_HOME=" +
-                          dir.string() + "/state " + env + VT_HOST_BINARY " >/dev/null 2>&1 & pid=$!; "
+        std::string cmd = "HOME=" + dir.string() + " XDG_DATA_HOME=" + dir.string() +
+                          "/data XDG_STATE_HOME=" + dir.string() + "/state " + env +
+                          VT_HOST_BINARY
+                          " >/dev/null 2>&1 & pid=$!; "
                           // The set-up hook creates the log folder: from then on the signal is ours.
-                          "for i in $(seq 1 300); do [ -d " + dir.string() + "/state/com.vantrel.desktop/logs ] && break; "
+                          "for i in $(seq 1 300); do [ -d " +
+                          dir.string() +
+                          "/state/com.vantrel.desktop/logs ] && break; "
                           "sleep 0.1; done; sleep 0.2; kill -TERM $pid; "
                           "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
                           "if kill -0 $pid 2>/dev/null; then kill -9 $pid; exit 9; fi; wait $pid";

@@ -44,7 +44,9 @@ TEST(Dispatch, BodiesThatThrowOrForgetToAnswerStillAnswer) {
     using vt::fw::Mode;
     Harness h({
         {"throws", Mode::Async,
-         [](const vt::fw::AppHandle&, vt::fw::Invocation&) -> vt::fw::Reply { throw std::runtime_error("disk on fire"); }},
+         [](const vt::fw::AppHandle&, vt::fw::Invocation&) -> vt::fw::Reply {
+             throw std::runtime_error("disk on fire");
+         }},
         // Claims to answer later, then drops the responder.
         {"forgets", Mode::Sync, [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return vt::fw::answered_later(); }},
         {"forgets_on_a_worker", Mode::Async,
@@ -69,8 +71,14 @@ TEST(Dispatch, RowsCheckArgumentsThenTheWindowRuleThenRunTheBody) {
         {
             {"guarded", Mode::Sync, ran, vt::fw::main_window_only,
              vt::fw::reads({vt::fw::arg(vt::fw::args::boolean, "on")})},
-            {"shaped", Mode::Async, ran, vt::fw::main_window_only, {},
-             [](const vt::Error& e) { return Answer::structured_failure({{"kind", "failed"}, {"message", e.text}}); }},
+            {"shaped",
+             Mode::Async,
+             ran,
+             vt::fw::main_window_only,
+             {},
+             [](const vt::Error& e) {
+                 return Answer::structured_failure({{"kind", "failed"}, {"message", e.text}});
+             }},
             {"anyone", Mode::Async, ran},
         },
         {"main", "panel-x"});
@@ -84,7 +92,9 @@ TEST(Dispatch, RowsCheckArgumentsThenTheWindowRuleThenRunTheBody) {
     for (const Case& c : {
              Case{"main", "guarded", {{"on", true}}, "ran"},
              Case{"panel-x", "guarded", {{"on", true}}, refused},
-             Case{"panel-x", "guarded", {{"on", "yes"}},
+             Case{"panel-x",
+                  "guarded",
+                  {{"on", "yes"}},
                   "Invalid argument `on` for command `guarded`: expected a boolean"},
              Case{"main", "guarded", Json::object(), "Missing required argument `on` for command `guarded`"},
              Case{"main", "shaped", Json::object(), "ran"},

@@ -20,13 +20,15 @@ struct Harness {
         vt::fw::Context ctx;
         ctx.info = {"Test", "2.1.0", "com.example.test"};
         ctx.windows.push_back(vt::fw::WindowConfig{.label = "main", .title = "Main", .width = 1280, .height = 800});
-        ctx.windows.push_back(vt::fw::WindowConfig{.label = "panel-s-notes", .title = "Notes", .width = 520, .height = 720});
+        ctx.windows.push_back(
+            vt::fw::WindowConfig{.label = "panel-s-notes", .title = "Notes", .width = 520, .height = 720});
         auto built = vt::fw::AppBuilder().paths(vt::fw::Paths{}).build(ctx, std::move(b));
         EXPECT_TRUE(built.ok());
         app.emplace(std::move(built.value()));
         EXPECT_TRUE(app->start_without_loop([this](const vt::fw::AppHandle&, const vt::fw::RunEvent& e) {
                            if (e.kind == vt::fw::RunEventKind::WindowDestroyed) destroyed.push_back(e.window_label);
-                       }).ok());
+                       })
+                        .ok());
     }
     Answer call(const std::string& label, const std::string& cmd, Json args = Json::object()) {
         return backend->invoke_and_wait(label, cmd, std::move(args));
@@ -68,8 +70,11 @@ TEST(WindowCommands, QueriesAnswerForTheCallerOrTheNamedWindow) {
         {"main", "plugin:window|activity_name", {}, nullptr},
         {"main", "plugin:webview|webview_position", {}, {{"x", 0}, {"y", 0}}},
         {"panel-s-notes", "plugin:webview|webview_size", {}, {{"width", 520}, {"height", 720}}},
-        {"main", "plugin:webview|get_all_webviews", {},
-         Json::parse(R"([{"label":"main","windowLabel":"main"},{"label":"panel-s-notes","windowLabel":"panel-s-notes"}])")},
+        {"main",
+         "plugin:webview|get_all_webviews",
+         {},
+         Json::parse(
+             R"([{"label":"main","windowLabel":"main"},{"label":"panel-s-notes","windowLabel":"panel-s-notes"}])")},
         {"main", "plugin:app|version", {}, "2.1.0"},
         {"main", "plugin:app|supports_multiple_windows", {}, true},
         {"main", "plugin:app|bundle_type", {}, nullptr},
@@ -99,7 +104,8 @@ TEST(WindowCommands, QueriesAnswerForTheCallerOrTheNamedWindow) {
 TEST(WindowCommands, ControlsChangeTheWindowAndItsPageHearsTheResize) {
     Harness h;
     std::vector<Json> resized;
-    h.backend->listen("main", vt::fw::kWindowResizedEvent, [&](const vt::fw::FakeEvent& e) { resized.push_back(e.payload); });
+    h.backend->listen("main", vt::fw::kWindowResizedEvent,
+                      [&](const vt::fw::FakeEvent& e) { resized.push_back(e.payload); });
     EXPECT_FALSE(h.call("main", "plugin:window|toggle_maximize").is_error());
     EXPECT_EQ(h.value("main", "plugin:window|is_maximized"), true);
     EXPECT_EQ(h.value("main", "plugin:window|inner_size"), Json::parse(R"({"width":1920,"height":1080})"));
@@ -141,7 +147,8 @@ TEST(WindowCommands, CloseLetsThePageHearTheRequestAndDestroyDoesNot) {
     ASSERT_FALSE(h.call("main", "plugin:webview|create_webview_window",
                         {{"options", {{"label", "panel-s-ai"}, {"url", "/popout/s/ai"}}}})
                      .is_error());
-    h.backend->listen("panel-s-ai", vt::fw::kWindowCloseRequestedEvent, [&](const vt::fw::FakeEvent&) { heard.push_back("ai"); });
+    h.backend->listen("panel-s-ai", vt::fw::kWindowCloseRequestedEvent,
+                      [&](const vt::fw::FakeEvent&) { heard.push_back("ai"); });
     EXPECT_FALSE(h.call("panel-s-ai", "plugin:window|destroy").is_error());
     EXPECT_EQ(heard.size(), 1u) << "destroy closes without a close request";
     EXPECT_EQ(h.destroyed, (std::vector<std::string>{"panel-s-notes", "panel-s-ai"}));
@@ -151,9 +158,18 @@ TEST(WindowCommands, CloseLetsThePageHearTheRequestAndDestroyDoesNot) {
 
 TEST(WebviewCommands, CreateWindowReadsItsOptions) {
     Harness h;
-    Json options = {{"label", "panel-s-transcript"}, {"url", "/popout/s/transcript"}, {"title", "Transcript — Week 3"},
-                    {"width", 650.4}, {"height", 900}, {"minWidth", 450}, {"minHeight", 400}, {"resizable", true},
-                    {"focus", false}, {"dragDropEnabled", false}, {"zoomHotkeysEnabled", false}, {"extra", "ignored"}};
+    Json options = {{"label", "panel-s-transcript"},
+                    {"url", "/popout/s/transcript"},
+                    {"title", "Transcript — Week 3"},
+                    {"width", 650.4},
+                    {"height", 900},
+                    {"minWidth", 450},
+                    {"minHeight", 400},
+                    {"resizable", true},
+                    {"focus", false},
+                    {"dragDropEnabled", false},
+                    {"zoomHotkeysEnabled", false},
+                    {"extra", "ignored"}};
     ASSERT_FALSE(h.call("main", "plugin:webview|create_webview_window", {{"options", options}}).is_error());
     auto c = h.backend->window_config("panel-s-transcript");
     ASSERT_TRUE(c.has_value());
@@ -192,7 +208,10 @@ TEST(MonitorCommands, ScreensByPositionAndForAWindow) {
     EXPECT_EQ(h.value("main", "plugin:window|primary_monitor")["name"], "FAKE-1");
     EXPECT_EQ(h.value("main", "plugin:window|current_monitor")["name"], "FAKE-1");
     Json second = h.value("main", "plugin:window|monitor_from_point", {{"x", 2000}, {"y", 10}});
-    EXPECT_EQ(second, Json::parse(R"({"name":"FAKE-2","position":{"x":1920,"y":0},"size":{"width":1280,"height":1024},"scaleFactor":2.0})"));
+    EXPECT_EQ(
+        second,
+        Json::parse(
+            R"({"name":"FAKE-2","position":{"x":1920,"y":0},"size":{"width":1280,"height":1024},"scaleFactor":2.0})"));
     EXPECT_TRUE(h.value("main", "plugin:window|monitor_from_point", {{"x", -5}, {"y", -5}}).is_null());
     EXPECT_TRUE(h.value("main", "plugin:window|monitor_from_point", {{"x", 1e300}, {"y", 0}}).is_null());
     EXPECT_TRUE(h.call("main", "plugin:window|monitor_from_point", {{"x", 1}}).is_error());
@@ -206,6 +225,7 @@ TEST(EventCommands, ListenChecksTheNameAndAnswersANumber) {
     EXPECT_TRUE(first.is_number_unsigned());
     EXPECT_NE(first, second);
     EXPECT_TRUE(h.call("main", "plugin:event|listen", {{"event", "bad name!"}}).is_error());
-    EXPECT_FALSE(h.call("main", "plugin:event|unlisten", {{"event", "vt:popout-closed"}, {"eventId", first}}).is_error());
+    EXPECT_FALSE(
+        h.call("main", "plugin:event|unlisten", {{"event", "vt:popout-closed"}, {"eventId", first}}).is_error());
     EXPECT_TRUE(h.call("main", "plugin:event|unlisten", {{"event", "vt:popout-closed"}}).is_error());
 }

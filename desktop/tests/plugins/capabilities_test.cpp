@@ -148,8 +148,7 @@ TEST(CapabilityTable, WindowRulesThroughTheApplication) {
             EXPECT_EQ(f.app->backend->events().size(), before) << "a refused call does nothing";
         }
     }
-    EXPECT_EQ(f.call("panel-x", "plugin:event|emit", {{"event", "y"}}).error,
-              "plugin:event|emit not allowed by ACL");
+    EXPECT_EQ(f.call("panel-x", "plugin:event|emit", {{"event", "y"}}).error, "plugin:event|emit not allowed by ACL");
     // The application's own commands stand outside the table.
     EXPECT_FALSE(vt_test::ends_with(f.call("other", "load_auth_tokens").error, "not allowed by ACL"));
 }

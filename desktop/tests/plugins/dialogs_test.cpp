@@ -54,12 +54,14 @@ TEST(Dialogs, MessageAskAndConfirmAnswerThePressedButton) {
     EXPECT_EQ(d.presenter->messages[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(d.presenter->messages[0].title, "Vantrel");
     EXPECT_NE(d.presenter->messages[0].parent, nullptr);
-    EXPECT_EQ(d.presenter->messages[0].parent, d.app.backend->native_window("main")) << "the dialog belongs to the caller's window";
+    EXPECT_EQ(d.presenter->messages[0].parent, d.app.backend->native_window("main"))
+        << "the dialog belongs to the caller's window";
 
     d.presenter->press = vt::err("Dialogs need a window system, and none is open");
-    EXPECT_EQ(d.call("plugin:dialog|message", {{"message", "x"}}).error, "Dialogs need a window system, and none is open");
-    for (Json bad : {Json{{"message", 3}}, Json{{"message", "x"}, {"kind", "scary"}}, Json{{"message", "x"}, {"buttons", "Maybe"}},
-                     Json::object()}) {
+    EXPECT_EQ(d.call("plugin:dialog|message", {{"message", "x"}}).error,
+              "Dialogs need a window system, and none is open");
+    for (Json bad : {Json{{"message", 3}}, Json{{"message", "x"}, {"kind", "scary"}},
+                     Json{{"message", "x"}, {"buttons", "Maybe"}}, Json::object()}) {
         EXPECT_TRUE(d.call("plugin:dialog|message", bad).is_error()) << bad.dump();
     }
     EXPECT_EQ(d.presenter->messages.size(), 2u) << "bad arguments show nothing";
@@ -70,7 +72,8 @@ TEST(Dialogs, MessageAskAndConfirmAnswerThePressedButton) {
 
 TEST(Dialogs, SaveAndOpenAnswerPathsOrNull) {
     DialogApp d;
-    Json save = {{"defaultPath", "Lecture 1 - Notes.docx"}, {"filters", {{{"name", "DOCX"}, {"extensions", {"docx"}}}}}};
+    Json save = {{"defaultPath", "Lecture 1 - Notes.docx"},
+                 {"filters", {{{"name", "DOCX"}, {"extensions", {"docx"}}}}}};
     EXPECT_EQ(d.call("plugin:dialog|save", save).json, nullptr) << "cancelled";
     ASSERT_EQ(d.presenter->files.size(), 1u);
     const auto& r = d.presenter->files[0];

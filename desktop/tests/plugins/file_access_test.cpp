@@ -47,7 +47,7 @@ TEST(FileAccess, PathsOutsideTheFoldersAreRefusedAndNothingChanges) {
     auto outside = f.root / "outside";
     std::filesystem::create_directories(outside);
     vt_test::spit(home / ".bashrc", "original");
-    std::filesystem::create_symlink(outside, dl / "escape");               // a folder link out
+    std::filesystem::create_symlink(outside, dl / "escape");                 // a folder link out
     std::filesystem::create_symlink(home / ".bashrc", dl / "innocent.txt");  // a file link out
     ::mkfifo((dl / "pipe").c_str(), 0600);
 

@@ -22,22 +22,25 @@ void respond_when_shown(GType type, gint response, GtkWindow** transient_for = n
         int shown_ticks = 0;
         GtkWindow** transient_for = nullptr;
     };
-    g_timeout_add(10, [](gpointer data) -> gboolean {
-        auto* job = static_cast<Job*>(data);
-        GList* all = gtk_window_list_toplevels();
-        for (GList* w = all; w; w = w->next) {
-            if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, job->type) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
-                ++job->shown_ticks > 20) {
-                if (job->transient_for) *job->transient_for = gtk_window_get_transient_for(GTK_WINDOW(w->data));
-                gtk_dialog_response(GTK_DIALOG(w->data), job->response);
-                g_list_free(all);
-                delete job;
-                return G_SOURCE_REMOVE;
+    g_timeout_add(
+        10,
+        [](gpointer data) -> gboolean {
+            auto* job = static_cast<Job*>(data);
+            GList* all = gtk_window_list_toplevels();
+            for (GList* w = all; w; w = w->next) {
+                if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, job->type) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
+                    ++job->shown_ticks > 20) {
+                    if (job->transient_for) *job->transient_for = gtk_window_get_transient_for(GTK_WINDOW(w->data));
+                    gtk_dialog_response(GTK_DIALOG(w->data), job->response);
+                    g_list_free(all);
+                    delete job;
+                    return G_SOURCE_REMOVE;
+                }
             }
-        }
-        g_list_free(all);
-        return G_SOURCE_CONTINUE;
-    }, new Job{type, response, 0, transient_for});
+            g_list_free(all);
+            return G_SOURCE_CONTINUE;
+        },
+        new Job{type, response, 0, transient_for});
 }
 
 template <class T>

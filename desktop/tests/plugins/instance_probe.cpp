@@ -12,9 +12,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     auto instance = app_lib::single_instance::claim(argv[1], app_lib::plugins::links_in(args, {"vantrel"}));
     if (instance.forwarded()) return instance.exit_code();
-    app_lib::single_instance::attach_receiver([](app_lib::single_instance::Request r) {
-        std::cout << vt::fw::Json(r.urls).dump() << std::endl;
-    });
+    app_lib::single_instance::attach_receiver(
+        [](app_lib::single_instance::Request r) { std::cout << vt::fw::Json(r.urls).dump() << std::endl; });
     std::cout << "primary" << std::endl;
     std::string ignored;
     while (std::getline(std::cin, ignored)) {

@@ -31,8 +31,8 @@ struct RecordingLauncher : app_lib::plugins::Launcher {
 // Just the opener, behind the real capability table, with a launcher that records.
 struct OpenerApp {
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
-    vt_test::SinglePluginApp app{app_lib::plugins::make_opener_plugin(
-        launcher, app_lib::capabilities::embedded()->global_scope("opener"))};
+    vt_test::SinglePluginApp app{
+        app_lib::plugins::make_opener_plugin(launcher, app_lib::capabilities::embedded()->global_scope("opener"))};
 
     vt::fw::Answer open(const std::string& url, const std::string& label = "main") {
         return app.call("plugin:opener|open_url", {{"url", url}}, label);
@@ -54,9 +54,9 @@ TEST(Opener, WebMailAndTelephoneLinksReachTheLauncherUnchanged) {
     }
     EXPECT_EQ(o.launcher->opened, std::vector<std::string>(std::begin(allowed), std::end(allowed)));
 
-    const std::string refused[] = {"file:///etc/passwd", "javascript:alert(1)", "/home/user/notes.docx",
-                                   "HTTPS://vantrel.example", "vantrel://session/abc", "https://a.example/\nx",
-                                   "ftp://files.example", ""};
+    const std::string refused[] = {
+        "file:///etc/passwd",    "javascript:alert(1)",   "/home/user/notes.docx", "HTTPS://vantrel.example",
+        "vantrel://session/abc", "https://a.example/\nx", "ftp://files.example",   ""};
     for (const auto& url : refused) {
         EXPECT_EQ(o.open(url).error, "Not allowed to open url " + url) << url;
     }
@@ -85,7 +85,8 @@ TEST(Opener, TheSystemLauncherPassesTheLinkAsOneArgument) {
     auto bin = f.root / "bin";
     std::filesystem::create_directories(bin);
     auto log = f.root / "args.txt";
-    vt_test::spit(bin / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.string() + "'; done\n");
+    vt_test::spit(bin / "xdg-open",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.string() + "'; done\n");
     std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
     std::string path = bin.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
     setenv("PATH", path.c_str(), 1);

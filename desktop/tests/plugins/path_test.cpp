@@ -26,7 +26,9 @@ TEST(PathCommands, NamesAndFolders) {
         {"extname", {{"path", "/a/notes.tar.gz"}}, "gz"},
         {"extname", {{"path", "/a/.hidden"}}, ""},
         {"is_absolute", {{"path", "a/b"}}, false},
-        {"resolve_directory", {{"directory", "download"}, {"path", "a.docx"}}, (*f.paths.downloads / "a.docx").string()},
+        {"resolve_directory",
+         {{"directory", "download"}, {"path", "a.docx"}},
+         (*f.paths.downloads / "a.docx").string()},
         {"resolve_directory", {{"directory", "appData"}}, f.paths.app_data.string()},
     };
     for (const auto& c : cases) {

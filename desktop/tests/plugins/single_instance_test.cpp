@@ -90,7 +90,8 @@ struct Child {
 };
 
 // Runs a later launch and answers its status and how long it took.
-std::pair<int, std::chrono::milliseconds> launch(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+std::pair<int, std::chrono::milliseconds> launch(const std::vector<std::string>& args,
+                                                 const std::vector<std::string>& env = {}) {
     auto start = std::chrono::steady_clock::now();
     Child c = Child::spawn(args, env);
     close(c.in);

@@ -48,7 +48,8 @@ TEST(Store, OneStorePerFileSharedByWindowsEachWithItsOwnIds) {
     ok(f.call("main", "plugin:store|set", {{"rid", main_rid}, {"key", "user"}, {"value", R"({"id":1})"}}));
     EXPECT_EQ(ok(f.call("panel-x", "plugin:store|get", {{"rid", panel_rid}, {"key", "user"}})),
               Json::array({R"({"id":1})", true}));
-    EXPECT_EQ(ok(f.call("panel-x", "plugin:store|get", {{"rid", panel_rid}, {"key", "nope"}})), Json::array({nullptr, false}));
+    EXPECT_EQ(ok(f.call("panel-x", "plugin:store|get", {{"rid", panel_rid}, {"key", "nope"}})),
+              Json::array({nullptr, false}));
     EXPECT_EQ(ok(f.call("main", "plugin:store|get", {{"path", "auth.json"}, {"key", "user"}}))[1], true);
 
     // The change is on disk before the command answers, readable by the owner only.
@@ -94,11 +95,13 @@ TEST(Store, ManualSavingAndAFileThatIsNotAStore) {
     vt_test::PluginFixture f;
     std::filesystem::create_directories(f.paths.app_data);
     vt_test::spit(f.paths.app_data / "prefs.json", "{ half written");
-    auto rid = ok(f.call("main", "plugin:store|load",
-                         {{"path", "prefs.json"}, {"options", {{"autoSave", false}, {"defaults", {{"theme", "dark"}}}}}}));
+    auto rid =
+        ok(f.call("main", "plugin:store|load",
+                  {{"path", "prefs.json"}, {"options", {{"autoSave", false}, {"defaults", {{"theme", "dark"}}}}}}));
     // The unreadable file is kept aside and the store starts from its defaults.
     EXPECT_EQ(vt_test::slurp(f.paths.app_data / "prefs.json.corrupt"), "{ half written");
-    EXPECT_EQ(ok(f.call("main", "plugin:store|entries", {{"rid", rid}})), Json::array({Json::array({"theme", "dark"})}));
+    EXPECT_EQ(ok(f.call("main", "plugin:store|entries", {{"rid", rid}})),
+              Json::array({Json::array({"theme", "dark"})}));
 
     ok(f.call("main", "plugin:store|set", {{"rid", rid}, {"key", "zoom"}, {"value", 110}}));
     EXPECT_FALSE(std::filesystem::exists(f.paths.app_data / "prefs.json")) << "saved only when asked";
@@ -111,8 +114,9 @@ TEST(Store, ManualSavingAndAFileThatIsNotAStore) {
 
 TEST(Store, AKeySetByOneProcessIsReadByTheNext) {
     auto home = vt_test::fresh_dir("store-proc");
-    std::string first = harness(home, "main plugin:store|load {\"path\":\"auth.json\"}\n"
-                                      "main plugin:store|set {\"path\":\"auth.json\",\"key\":\"user\",\"value\":\"ada\"}\n");
+    std::string first = harness(home,
+                                "main plugin:store|load {\"path\":\"auth.json\"}\n"
+                                "main plugin:store|set {\"path\":\"auth.json\",\"key\":\"user\",\"value\":\"ada\"}\n");
     EXPECT_EQ(first.find("error"), std::string::npos) << first;
     std::string second = harness(home, "main plugin:store|get {\"path\":\"auth.json\",\"key\":\"user\"}\n");
     EXPECT_NE(second.find(R"(answer: ["ada",true])"), std::string::npos) << second;
@@ -145,12 +149,14 @@ TEST(Store, AKillDuringSavesLeavesTheOldOrTheNewFile) {
         std::optional<std::chrono::steady_clock::time_point> kill_at;
         auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (int i = 0; !kill_at || std::chrono::steady_clock::now() < *kill_at; ++i) {
-            if (!kill_at && (std::filesystem::exists(data / "big.json") || std::chrono::steady_clock::now() > give_up)) {
+            if (!kill_at &&
+                (std::filesystem::exists(data / "big.json") || std::chrono::steady_clock::now() > give_up)) {
                 kill_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(rng() % 150);
             }
             std::string value = std::to_string(round) + "-" + std::to_string(i) + big;
             written.insert(value);
-            std::string line = "main plugin:store|set " + Json({{"path", "big.json"}, {"key", "k"}, {"value", value}}).dump() + "\n";
+            std::string line =
+                "main plugin:store|set " + Json({{"path", "big.json"}, {"key", "k"}, {"value", value}}).dump() + "\n";
             if (write(fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
         }
         kill(pid, SIGKILL);

@@ -55,7 +55,12 @@ TEST_F(RecorderTest, AudioInputDevicesKeepTheEnginesOrderWithTextsMadeSafe) {
         {std::nullopt, "No uid"},
         {"usb-2", std::nullopt},
         // a lone byte, a cut three-byte sequence, a whole emoji, an encoded surrogate
-        {"usb-3", "a\xff" "b\xe2\x82" "c\xf0\x9f\x98\x80" "d\xed\xa0\x80" "e"},
+        {"usb-3",
+         "a\xff"
+         "b\xe2\x82"
+         "c\xf0\x9f\x98\x80"
+         "d\xed\xa0\x80"
+         "e"},
     });
     start_recording();
     EXPECT_EQ(call("list_audio_input_devices").json,

@@ -153,9 +153,17 @@ FakeEngine& FakeEngine::instance() {
 
 const app_lib::screen_capture::recorder::CaptureEngine& FakeEngine::table() {
     static const app_lib::screen_capture::recorder::CaptureEngine t{
-        Entries::start,  Entries::pause,        Entries::resume,      Entries::set_preview_enabled,
-        Entries::media_time_ms, Entries::stop,  Entries::probe,       Entries::list_devices,
-        Entries::list_layers,   Entries::system_audio_start,          Entries::system_audio_stop,
+        Entries::start,
+        Entries::pause,
+        Entries::resume,
+        Entries::set_preview_enabled,
+        Entries::media_time_ms,
+        Entries::stop,
+        Entries::probe,
+        Entries::list_devices,
+        Entries::list_layers,
+        Entries::system_audio_start,
+        Entries::system_audio_stop,
     };
     return t;
 }

@@ -69,7 +69,8 @@ TEST_F(PreviewTest, SwitchingThePreviewResetsTheCount) {
     app.reset();  // stops the recording
     open();
     state()->preview_in_flight->store(2);
-    EXPECT_EQ(call("set_screen_recording_preview_enabled", {{"enabled", false}}).error, "No screen recording is active");
+    EXPECT_EQ(call("set_screen_recording_preview_enabled", {{"enabled", false}}).error,
+              "No screen recording is active");
     EXPECT_EQ(in_flight(), 0u) << "reset even when the engine has no recorder";
 }
 

@@ -15,7 +15,7 @@ using app_lib::screen_capture::SourceKind;
 namespace fs = std::filesystem;
 
 unsigned mode_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -61,7 +61,8 @@ TEST_F(RecorderTest, OptionsTheReaderRefusesArePlainArgumentErrors) {
         {"rec-1", {"StartScreenRecordingOptions"}},
         {{{"recordingId", "r"}, {"sourceId", "monitor-1"}, {"systemAudio", true}, {"quality", "Ultra"}},
          {"`Ultra`", "`smaller`, `balanced`, `sharper`"}},
-        {{{"recordingId", "r"}, {"sourceId", "monitor-1"}, {"systemAudio", true}, {"quality", 2}}, {"RecordingQuality"}},
+        {{{"recordingId", "r"}, {"sourceId", "monitor-1"}, {"systemAudio", true}, {"quality", 2}},
+         {"RecordingQuality"}},
         {{{"recordingId", "r"}, {"sourceId", "monitor-1"}, {"systemAudio", "yes"}}, {"`systemAudio`"}},
         {Json::object(), {"missing field `recordingId`"}},
         {{{"systemAudio", true}}, {"missing field `recordingId`"}},
@@ -91,9 +92,17 @@ TEST_F(RecorderTest, OptionFormsReachTheEngineWithTheirDefaults) {
         {options("a"), 0, 1, 1, 1, std::nullopt},
         {Json::array({"b", "window-42", false, ""}), 1, 42, 1, 0, ""},
         {Json::array({"c", "monitor-3", true, "usb-mic", "sharper"}), 0, 3, 2, 1, "usb-mic"},
-        {{{"recordingId", "d"}, {"sourceId", "monitor-+0"}, {"systemAudio", false}, {"micDeviceUid", nullptr},
-          {"quality", {{"smaller", nullptr}}}, {"unknown", 1}},
-         0, 0, 0, 0, std::nullopt},
+        {{{"recordingId", "d"},
+          {"sourceId", "monitor-+0"},
+          {"systemAudio", false},
+          {"micDeviceUid", nullptr},
+          {"quality", {{"smaller", nullptr}}},
+          {"unknown", 1}},
+         0,
+         0,
+         0,
+         0,
+         std::nullopt},
     };
     for (const auto& r : rows) EXPECT_EQ(start(r.options).json, failed("Failed to start native capture"));
     auto starts = engine().starts();
@@ -137,8 +146,9 @@ TEST_F(RecorderTest, AFailedEngineStartLeavesNothingAndTheIdCanStartAgain) {
     fs::create_directories(recordings());
     fs::permissions(recordings(), fs::perms(0755));
     engine().set_start_status(VT_STATUS_SOURCE_NOT_FOUND);
-    EXPECT_EQ(start(options()).json, (Json{{"kind", "sourceNotFound"},
-                                           {"message", "Capture source not found (was the display or window closed?)"}}));
+    EXPECT_EQ(start(options()).json,
+              (Json{{"kind", "sourceNotFound"},
+                    {"message", "Capture source not found (was the display or window closed?)"}}));
     EXPECT_TRUE(call("screen_recording_active").json.is_null());
     EXPECT_EQ(mode_of(recordings()), 0700u) << "an existing folder is restricted too, and stays";
 
@@ -190,7 +200,9 @@ TEST_F(RecorderTest, RefusalsComeInTheirOrder) {
 
 TEST_F(RecorderTest, ARecordingPathThatIsNotUtf8IsRefusedRatherThanRewritten) {
     auto base = vt_test::fresh_dir("latin1");
-    auto data = base / "donn\xe9" "es";  // ISO-8859-1 bytes, as an old home folder may have them
+    auto data = base /
+                "donn\xe9"
+                "es";  // ISO-8859-1 bytes, as an old home folder may have them
     vt::fw::Paths paths;
     paths.home = base;
     paths.app_data = data;

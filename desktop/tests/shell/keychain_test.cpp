@@ -67,9 +67,9 @@ TEST(Keyring, ConcurrentStoresNeverMixTwoPairs) {
 
 TEST(Keyring, AnItemThatIsNotACompletePairReadsAsAbsent) {
     vt_test::AppFixture f;
-    SecretSchema* schema = secret_schema_new("com.vantrel.desktop.AuthTokens", SECRET_SCHEMA_NONE, "application",
-                                             SECRET_SCHEMA_ATTRIBUTE_STRING, "kind", SECRET_SCHEMA_ATTRIBUTE_STRING,
-                                             nullptr);
+    SecretSchema* schema =
+        secret_schema_new("com.vantrel.desktop.AuthTokens", SECRET_SCHEMA_NONE, "application",
+                          SECRET_SCHEMA_ATTRIBUTE_STRING, "kind", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
     for (const char* secret : {"not json", R"({"accessToken":"a"})", R"({"accessToken":"a","refreshToken":7})"}) {
         GError* error = nullptr;
         ASSERT_TRUE(secret_password_store_sync(schema, SECRET_COLLECTION_DEFAULT, "x", secret, nullptr, &error,

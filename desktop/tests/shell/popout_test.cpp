@@ -18,7 +18,8 @@ TEST(PopoutEmit, RefusalsInCheckOrder) {
         {"panel-s1-notes", "vt:notes-insert", 5, "'vt:notes-insert' is not an allowed pop-out mutation"},
         {"panel-s1-notes", "VT:SEEK-REQUEST", Json::object(), "'VT:SEEK-REQUEST' is not an allowed pop-out mutation"},
         {"panel-", "vt:add-bookmark", nullptr, "'vt:add-bookmark' payload must be a JSON object, " + kStamp},
-        {"panel-", "vt:bookmark-colour", Json::array(), "'vt:bookmark-colour' payload must be a JSON object, " + kStamp},
+        {"panel-", "vt:bookmark-colour", Json::array(),
+         "'vt:bookmark-colour' payload must be a JSON object, " + kStamp},
         {"panel-s1-notes", "vt:seek-request", "text", "'vt:seek-request' payload must be a JSON object, " + kStamp},
     };
     for (const auto& c : cases) {

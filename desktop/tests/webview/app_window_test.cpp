@@ -19,7 +19,8 @@ std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::nullopt;
@@ -40,7 +41,8 @@ TEST(AppWindow, OpensAt1280By800TitledVantrelDrawsThePageAndEndsOnSigterm) {
     std::string geometry, id;
     for (int i = 0; i < 300 && geometry.empty(); ++i) {
         // This process's window: other tests may run the host at the same time.
-        id = vt_test::shell_output("xdotool search --all --pid " + std::to_string(pid) + " --name '^Vantrel$' 2>/dev/null | head -n1");
+        id = vt_test::shell_output("xdotool search --all --pid " + std::to_string(pid) +
+                                   " --name '^Vantrel$' 2>/dev/null | head -n1");
         if (!id.empty()) geometry = vt_test::shell_output("xdotool getwindowgeometry " + id + " 2>/dev/null");
         if (geometry.find("Geometry:") == std::string::npos) geometry.clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -67,7 +69,8 @@ TEST(AppWindow, OpensAt1280By800TitledVantrelDrawsThePageAndEndsOnSigterm) {
     int shades = 0;
     for (int i = 0; i < 100 && shades < 50; ++i) {
         vt_test::shell_output("import -window " + id + " " VT_SCREENSHOT_PATH " 2>/dev/null");
-        shades = std::atoi(vt_test::shell_output("convert " VT_SCREENSHOT_PATH " -format '%k' info: 2>/dev/null").c_str());
+        shades =
+            std::atoi(vt_test::shell_output("convert " VT_SCREENSHOT_PATH " -format '%k' info: 2>/dev/null").c_str());
         if (shades < 50) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_GE(shades, 50) << "the interface draws its page; see " VT_SCREENSHOT_PATH;

@@ -111,7 +111,9 @@ TEST(AssetServing, PercentDecoding) {
     EXPECT_EQ(vt::fw::percent_decode("/favicon%2esvg"), "/favicon.svg");
     EXPECT_EQ(vt::fw::percent_decode("%E2%82%AC 100%"), "\xE2\x82\xAC 100%");
     EXPECT_EQ(vt::fw::percent_decode("%zz%4"), "%zz%4");
-    EXPECT_EQ(vt::fw::percent_decode("a%C3b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(vt::fw::percent_decode("a%C3b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(vt::fw::percent_decode("%ED%A0%80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
 }
 
@@ -122,8 +124,8 @@ TEST(AssetServing, ADamagedEntryFailsItsRequestOnly) {
     std::string garbage = t.files[1].second;
     garbage[garbage.size() / 2] ^= 0x5A;
     garbage.resize(garbage.size() - 1);
-    damaged[1].compressed = garbage;                                 // a truncated, altered stream
-    damaged[0].size = good.size + 1;                                 // a stream shorter than recorded
+    damaged[1].compressed = garbage;  // a truncated, altered stream
+    damaged[0].size = good.size + 1;  // a stream shorter than recorded
     AssetTable table(damaged);
     for (const char* path : {"/app.js", "/"}) {
         auto served = vt::fw::serve_asset(table, path);
@@ -171,19 +173,21 @@ TEST(AssetPacker, TheBuildNoteWidensConnectionsToItsOriginsOnly) {
     std::ofstream(dir / "web/index.html") << "<html><body>x</body></html>";
     auto pack = [&](const std::string& note) {
         std::ofstream(dir / "web/vt-build.json", std::ios::trunc) << note;
-        std::string cmd = std::string(VT_ASSET_PACK) + " --root " + (dir / "web").string() + " --policy " VT_CSP_POLICY +
-                          " --symbol t::web --quality 1 --out-cpp " + (dir / "out.cpp").string() + " --out-h " +
-                          (dir / "out.h").string() + " >/dev/null 2>&1";
+        std::string cmd = std::string(VT_ASSET_PACK) + " --root " + (dir / "web").string() +
+                          " --policy " VT_CSP_POLICY + " --symbol t::web --quality 1 --out-cpp " +
+                          (dir / "out.cpp").string() + " --out-h " + (dir / "out.h").string() + " >/dev/null 2>&1";
         std::filesystem::remove(dir / "out.cpp");
         return std::system(cmd.c_str());
     };
     ASSERT_EQ(pack(R"({"connectOrigins":["http://127.0.0.1:8787","ws://localhost:1234"]})"), 0);
     std::string out = read_file(dir / "out.cpp");
-    EXPECT_NE(out.find("connect-src 'self' vt-ipc: https: wss: http://127.0.0.1:8787 ws://localhost:1234;"), std::string::npos);
+    EXPECT_NE(out.find("connect-src 'self' vt-ipc: https: wss: http://127.0.0.1:8787 ws://localhost:1234;"),
+              std::string::npos);
     EXPECT_EQ(out.find("vt-build.json"), std::string::npos) << "the note is not embedded";
-    for (const char* bad : {R"({"connectOrigins":["http://x; script-src *"]})", R"({"connectOrigins":["http://x/path"]})",
-                            R"({"connectOrigins":["javascript://x"]})", R"({"connectOrigins":["http://h:99999x"]})",
-                            R"({"connectOrigins":"http://x"})", "not json"}) {
+    for (const char* bad :
+         {R"({"connectOrigins":["http://x; script-src *"]})", R"({"connectOrigins":["http://x/path"]})",
+          R"({"connectOrigins":["javascript://x"]})", R"({"connectOrigins":["http://h:99999x"]})",
+          R"({"connectOrigins":"http://x"})", "not json"}) {
         EXPECT_NE(pack(bad), 0) << bad;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp")) << bad;
     }

@@ -55,7 +55,8 @@ std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(10ms);
     }
@@ -117,7 +118,8 @@ TEST(DeepLinkForwarding, LaterLaunchesHandOverAndEndAndOnlyALinkReachesThePage) 
         auto backend = vt_test::make_test_backend(app_lib::embedded_web(), data / "webview");
         ASSERT_TRUE(backend);
         auto* raw = backend.get();
-        auto app = app_lib::build_app(app_lib::config::build_context(), std::move(backend), app_lib::BuildOptions{paths});
+        auto app =
+            app_lib::build_app(app_lib::config::build_context(), std::move(backend), app_lib::BuildOptions{paths});
         ASSERT_TRUE(app.ok()) << app.error();
         LiveHost live(std::move(app.value()), raw);
         live.run(
@@ -126,7 +128,8 @@ TEST(DeepLinkForwarding, LaterLaunchesHandOverAndEndAndOnlyALinkReachesThePage) 
                 ASSERT_TRUE(h.eval("main", R"(
                     window.__links = [];
                     window.__VT_DESKTOP__.listen('deep-link://new-url', (e) => { window.__links.push(e.payload); });
-                    return true;)").ok());
+                    return true;)")
+                                .ok());
                 // Another window of the application has the focus when the plain launch comes.
                 auto focused = [&](const std::string& label) {
                     auto s = h.on_main([&] { return h.backend().window_state(label); });
@@ -136,8 +139,9 @@ TEST(DeepLinkForwarding, LaterLaunchesHandOverAndEndAndOnlyALinkReachesThePage) 
                     for (int i = 0; i < 250 && !focused(label); ++i) std::this_thread::sleep_for(20ms);
                     return focused(label);
                 };
-                ASSERT_TRUE(h.on_main([&] { return h.backend().create_window(vt_test::window("panel-other")).ok(); })
-                                .value_or(false));
+                ASSERT_TRUE(h.on_main([&] {
+                                 return h.backend().create_window(vt_test::window("panel-other")).ok();
+                             }).value_or(false));
                 ASSERT_TRUE(wait_focus("panel-other"));
                 main_had_focus = focused("main");
                 // Requests are served one after another, so had the plain launch sent an event

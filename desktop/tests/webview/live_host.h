@@ -87,8 +87,10 @@ public:
         vt::fw::Paths paths;
         paths.app_data = storage;
         auto built = vt::fw::AppBuilder().commands(std::move(commands)).paths(paths).build(ctx, std::move(backend));
-        if (!built) ADD_FAILURE() << built.error();
-        else app_.emplace(std::move(built.value()));
+        if (!built)
+            ADD_FAILURE() << built.error();
+        else
+            app_.emplace(std::move(built.value()));
     }
 
     // An application assembled elsewhere (the real one) on `backend`.
@@ -106,11 +108,14 @@ public:
             scenario(*this);
             h.request_exit(0);
         });
-        guint watchdog = g_timeout_add_seconds(static_cast<guint>(limit.count()), [](gpointer self) -> gboolean {
-            ADD_FAILURE() << "the scenario did not end in time";
-            static_cast<LiveHost*>(self)->handle().request_exit(99);
-            return G_SOURCE_REMOVE;
-        }, this);
+        guint watchdog = g_timeout_add_seconds(
+            static_cast<guint>(limit.count()),
+            [](gpointer self) -> gboolean {
+                ADD_FAILURE() << "the scenario did not end in time";
+                static_cast<LiveHost*>(self)->handle().request_exit(99);
+                return G_SOURCE_REMOVE;
+            },
+            this);
         int code = app_->run(std::move(events));
         g_source_remove(watchdog);
         worker.join();
@@ -144,8 +149,8 @@ public:
     bool wait_ready(const std::string& label, std::chrono::milliseconds timeout = 15s) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            auto r = eval(label, "return document.readyState === 'complete' && typeof window.__VT_DESKTOP__ === 'object';",
-                          2s);
+            auto r = eval(
+                label, "return document.readyState === 'complete' && typeof window.__VT_DESKTOP__ === 'object';", 2s);
             if (r && r.value() == true) return true;
             std::this_thread::sleep_for(30ms);
         }

@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string script = argv[2];
-    vt_test::LiveHost live(vt_test::fixture_web(), {vt_test::window("main")},
-                           vt::fw::CommandTable{}, argv[1]);
+    vt_test::LiveHost live(vt_test::fixture_web(), {vt_test::window("main")}, vt::fw::CommandTable{}, argv[1]);
     if (!live.ok()) return 1;
     std::string result = "null";
     int code = live.run([&](vt_test::LiveHost& h) {

@@ -25,12 +25,14 @@ std::string brotli(const std::string& data) {
 std::optional<bool> dark_after_reload(const vt::fw::EmbeddedWeb& web) {
     auto storage = vt_test::temp_dir("theme");
     std::optional<bool> dark;
-    vt_test::LiveHost live(web, {vt_test::window("main")}, vt::fw::CommandTable{},
-                           storage);
+    vt_test::LiveHost live(web, {vt_test::window("main")}, vt::fw::CommandTable{}, storage);
     if (!live.ok()) return std::nullopt;
     live.run([&](vt_test::LiveHost& h) {
         if (!h.wait_ready("main")) return;
-        if (!h.eval("main", "localStorage.setItem('vt-theme', 'dark'); window.__before = true; location.reload(); return true;")) return;
+        if (!h.eval(
+                "main",
+                "localStorage.setItem('vt-theme', 'dark'); window.__before = true; location.reload(); return true;"))
+            return;
         if (!h.wait_true("main", "return window.__before === undefined && document.readyState === 'complete';")) return;
         auto r = h.eval("main", "return document.documentElement.classList.contains('dark');");
         if (r && r->is_boolean()) dark = r->get<bool>();

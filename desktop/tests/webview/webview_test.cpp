@@ -98,7 +98,8 @@ struct TestCommands {
     }
 };
 
-const char* kRejected = "const rejected = async (p) => { try { return { resolved: await p }; } catch (e) { return { error: e }; } };";
+const char* kRejected =
+    "const rejected = async (p) => { try { return { resolved: await p }; } catch (e) { return { error: e }; } };";
 
 }  // namespace
 
@@ -159,7 +160,8 @@ TEST(WebviewBridge, InvokeAnswersJsonRawBytesAndTheHostsErrors) {
 TEST(WebviewBridge, RawAnswersFallBackToTheResponseBody) {
     TestCommands commands;
     auto storage = vt_test::temp_dir("bytes-body");
-    LiveHost live(vt_test::fixture_web(), {vt_test::window("main")}, commands.handler(), storage, "/proc/vt-no-such-dir");
+    LiveHost live(vt_test::fixture_web(), {vt_test::window("main")}, commands.handler(), storage,
+                  "/proc/vt-no-such-dir");
     ASSERT_TRUE(live.ok());
     Json out;
     live.run([&](LiveHost& h) {
@@ -223,7 +225,8 @@ TEST(WebviewBridge, OtherOriginsAndSubframesCannotCallAndForeignPagesStayOut) {
     EXPECT_TRUE(out["data"].contains("failed")) << out["data"].dump() << ": a foreign origin may not read the answer";
     EXPECT_EQ(out["srcdoc"]["host"], "undefined");
     EXPECT_EQ(out["srcdoc"]["status"], 403);
-    EXPECT_EQ(out["srcdoc"]["text"], "IPC refused: calls are accepted only from the main frame of the application's pages");
+    EXPECT_EQ(out["srcdoc"]["text"],
+              "IPC refused: calls are accepted only from the main frame of the application's pages");
     EXPECT_TRUE(out["opened"].is_null());
     EXPECT_EQ(commands.counted.load(), 0) << "the host ran nothing for another origin or frame";
     EXPECT_EQ(origin_after, "vantrel-app://localhost");
@@ -239,14 +242,18 @@ TEST(WebviewEvents, ReachTheirTargetsAndChannelsKeepOrderUntilThePageReloads) {
     Json main_got, panel_got, messages;
     bool sent_after_reload = true;
     live.run([&](LiveHost& h) {
-        const std::string listen = "window.got = []; __VT_DESKTOP__.listen('ping', (e) => got.push([e.event, e.payload])); return true;";
+        const std::string listen =
+            "window.got = []; __VT_DESKTOP__.listen('ping', (e) => got.push([e.event, e.payload])); return true;";
         for (const char* label : {"main", "panel-a"}) {
             ASSERT_TRUE(h.wait_ready(label));
             ASSERT_TRUE(h.eval(label, listen).ok());
         }
         h.handle().emit_to("main", "ping", 1);
         h.handle().emit("ping", 2);
-        ASSERT_TRUE(h.eval("main", "await __VT_DESKTOP__.invoke('plugin:event|emit_to', { target: 'panel-a', event: 'ping', payload: { n: 3 } }); return true;").ok());
+        ASSERT_TRUE(h.eval("main",
+                           "await __VT_DESKTOP__.invoke('plugin:event|emit_to', { target: 'panel-a', event: 'ping', "
+                           "payload: { n: 3 } }); return true;")
+                        .ok());
         ASSERT_TRUE(h.wait_true("panel-a", "return got.length >= 2;"));
         std::this_thread::sleep_for(100ms);
         main_got = h.eval("main", "return got;").value_or(Json());
@@ -292,12 +299,15 @@ TEST(WebviewWindows, APopoutOpensOnARouteAndADuplicateLabelIsRefused) {
         opened = *r;
         ASSERT_TRUE(h.wait_ready("panel-s-notes"));
         popout = h.eval("panel-s-notes", R"(return { path: location.pathname, title: document.title,
-            marker: !!document.getElementById('marker'), label: __VT_DESKTOP__.windowLabel };)").value_or(Json());
+            marker: !!document.getElementById('marker'), label: __VT_DESKTOP__.windowLabel };)")
+                     .value_or(Json());
         labels = h.on_main([&] { return h.backend().window_labels(); }).value_or(std::vector<std::string>{});
     });
     EXPECT_EQ(opened["first"], Json::parse(R"({"resolved":null})"));
     EXPECT_EQ(opened["second"]["error"], "a window with the label 'panel-s-notes' already exists");
-    EXPECT_EQ(popout, Json::parse(R"({"path":"/popout/s/notes","title":"fixture index","marker":true,"label":"panel-s-notes"})"));
+    EXPECT_EQ(
+        popout,
+        Json::parse(R"({"path":"/popout/s/notes","title":"fixture index","marker":true,"label":"panel-s-notes"})"));
     EXPECT_EQ(labels, (std::vector<std::string>{"main", "panel-s-notes"}));
     vt_test::remove_quietly(storage);
 }
@@ -312,7 +322,10 @@ TEST(WebviewStorage, OneStorageForAllWindowsWithStorageEvents) {
     live.run([&](LiveHost& h) {
         ASSERT_TRUE(h.wait_ready("main"));
         ASSERT_TRUE(h.wait_ready("panel-b"));
-        ASSERT_TRUE(h.eval("panel-b", "window.seen = null; addEventListener('storage', (e) => { seen = [e.key, e.newValue]; }); return true;").ok());
+        ASSERT_TRUE(h.eval("panel-b",
+                           "window.seen = null; addEventListener('storage', (e) => { seen = [e.key, e.newValue]; }); "
+                           "return true;")
+                        .ok());
         ASSERT_TRUE(h.eval("main", R"(
             localStorage.setItem('vt-zoom', '{"state":{"zoomLevel":125},"version":0}');
             await new Promise((resolve, reject) => {
@@ -321,12 +334,14 @@ TEST(WebviewStorage, OneStorageForAllWindowsWithStorageEvents) {
                 open.onsuccess = () => { const t = open.result.transaction('s', 'readwrite'); t.objectStore('s').put('kept', 'k'); t.oncomplete = resolve; };
                 open.onerror = reject;
             });
-            return true;)").ok());
+            return true;)")
+                        .ok());
         ASSERT_TRUE(h.wait_true("panel-b", "return seen !== null;"));
         seen = h.eval("panel-b", R"(
             const db = await new Promise((resolve) => { const o = indexedDB.open('vt-test', 1); o.onsuccess = () => resolve(o.result); });
             const value = await new Promise((resolve) => { const g = db.transaction('s').objectStore('s').get('k'); g.onsuccess = () => resolve(g.result); });
-            return { event: seen, value: localStorage.getItem('vt-zoom'), idb: value };)").value_or(Json());
+            return { event: seen, value: localStorage.getItem('vt-zoom'), idb: value };)")
+                   .value_or(Json());
     });
     EXPECT_EQ(seen["event"], Json::parse(R"(["vt-zoom","{\"state\":{\"zoomLevel\":125},\"version\":0}"])"));
     EXPECT_EQ(seen["value"], "{\"state\":{\"zoomLevel\":125},\"version\":0}");
@@ -339,7 +354,8 @@ TEST(WebviewStorage, OneStorageForAllWindowsWithStorageEvents) {
 TEST(WebviewStorage, LocalStorageOutlivesTheProcess) {
     auto storage = vt_test::temp_dir("persist");
     std::string probe = std::string(VT_WEBVIEW_PROBE) + " " + storage.string() + " ";
-    std::string written = vt_test::shell_output(probe + "\"localStorage.setItem('vt-theme', 'dark'); return localStorage.getItem('vt-theme');\"");
+    std::string written = vt_test::shell_output(
+        probe + "\"localStorage.setItem('vt-theme', 'dark'); return localStorage.getItem('vt-theme');\"");
     EXPECT_EQ(probe_result(written), "\"dark\"");
     std::string read = vt_test::shell_output(probe + "\"return localStorage.getItem('vt-theme');\"");
     EXPECT_EQ(probe_result(read), "\"dark\"");
@@ -362,7 +378,8 @@ TEST(WebviewKeys, ControlWClosesItsWindowAndControlQAsksToExit) {
             ASSERT_TRUE(h.wait_ready("main"));
             ASSERT_TRUE(h.wait_ready("panel-k"));
             auto press = [](const std::string& title, const std::string& keys) {
-                vt_test::shell_output("id=$(xdotool search --name '^" + title + "$' | head -n1); xdotool windowfocus --sync \"$id\" key " + keys);
+                vt_test::shell_output("id=$(xdotool search --name '^" + title +
+                                      "$' | head -n1); xdotool windowfocus --sync \"$id\" key " + keys);
             };
             press(panel.title, "ctrl+w");
             for (int i = 0; i < 200 && !panel_gone; ++i) {

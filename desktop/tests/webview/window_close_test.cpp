@@ -48,11 +48,13 @@ bool wait_gone(LiveHost& h, const std::string& label, std::chrono::milliseconds 
 vt::Result<Json> close_from_main(LiveHost& h, const std::string& label) {
     return h.eval("main", R"(
         const host = window.__VT_DESKTOP__;
-        const answer = await host.invoke('plugin:window|close', { label: ')" + label + R"(' });
+        const answer = await host.invoke('plugin:window|close', { label: ')" +
+                              label + R"(' });
         return { answer, windows: await host.invoke('plugin:window|get_all_windows') };)");
 }
 
-const char* kRejected = "const rejected = async (p) => { try { return { resolved: await p }; } catch (e) { return { error: e }; } };";
+const char* kRejected =
+    "const rejected = async (p) => { try { return { resolved: await p }; } catch (e) { return { error: e }; } };";
 
 }  // namespace
 
@@ -76,7 +78,8 @@ TEST(WindowClose, AListeningPageFinishesItsWorkFirstAndAPageWithoutListenersClos
                     heard.push(entry);
                     entry.windows = await __VT_DESKTOP__.invoke('plugin:window|get_all_windows');
                 });
-                return true;)").ok());
+                return true;)")
+                            .ok());
             // The slow page saves after a while and keeps working a little longer; its failing
             // listeners must neither hold the window nor close it early.
             ASSERT_TRUE(h.eval("panel-slow", R"(
@@ -90,9 +93,11 @@ TEST(WindowClose, AListeningPageFinishesItsWorkFirstAndAPageWithoutListenersClos
                                                                 payload: { draft: 'kept', event: e.event } });
                     await sleep(300);
                 });
-                return true;)").ok());
+                return true;)")
+                            .ok());
             // Listening for something else is not listening for the close.
-            ASSERT_TRUE(h.eval("panel-plain", "__VT_DESKTOP__.listen('ping', () => new Promise(() => {})); return true;").ok());
+            ASSERT_TRUE(
+                h.eval("panel-plain", "__VT_DESKTOP__.listen('ping', () => new Promise(() => {})); return true;").ok());
 
             auto r = close_from_main(h, "panel-slow");
             ASSERT_TRUE(r.ok()) << r.error();
@@ -139,7 +144,8 @@ TEST(WindowClose, ASecondRequestClosesAWindowWhosePageNeverFinishes) {
             ASSERT_TRUE(h.eval("panel-hung", R"(
                 window.calls = 0;
                 __VT_DESKTOP__.listen('window://close-requested', () => { calls++; return new Promise(() => {}); });
-                return true;)").ok());
+                return true;)")
+                            .ok());
             auto r = close_from_main(h, "panel-hung");
             ASSERT_TRUE(r.ok()) << r.error();
             ASSERT_TRUE(h.wait_true("panel-hung", "return calls === 1;"));
@@ -161,8 +167,7 @@ TEST(WindowClose, ASecondRequestClosesAWindowWhosePageNeverFinishes) {
 
 TEST(WindowCommands, OpenListMeasureAndZoomRealWindows) {
     auto storage = vt_test::temp_dir("window-commands");
-    LiveHost live(vt_test::fixture_web(), {vt_test::window("main")},
-                  vt::fw::CommandTable{}, storage);
+    LiveHost live(vt_test::fixture_web(), {vt_test::window("main")}, vt::fw::CommandTable{}, storage);
     ASSERT_TRUE(live.ok());
     Json out;
     double main_zoom = 0, panel_zoom = 0;
@@ -196,7 +201,8 @@ TEST(WindowCommands, OpenListMeasureAndZoomRealWindows) {
         std::tie(main_zoom, panel_zoom) = *zooms;
     });
     EXPECT_EQ(out["created"], Json::parse(R"({"resolved":null})"));
-    EXPECT_EQ(out["foreign"]["error"], "Only the application's own pages can be opened in a window, not https://example.com/");
+    EXPECT_EQ(out["foreign"]["error"],
+              "Only the application's own pages can be opened in a window, not https://example.com/");
     EXPECT_EQ(out["windows"], Json::parse(R"(["main","panel-z"])")) << "no window for a foreign page";
     EXPECT_EQ(out["panelSize"], Json::parse(R"({"width":420,"height":260})"));
     EXPECT_EQ(out["ownSize"], Json::parse(R"({"width":640,"height":400})")) << "without a label: the caller's window";

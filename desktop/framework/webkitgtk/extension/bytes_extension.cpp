@@ -47,8 +47,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     if (!webkit_frame_is_main_frame(frame) || !own_page(frame)) return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* put = jsc_context_evaluate(context, kStore, -1);
-    if (put && jsc_value_is_function(put)) g_object_set_data_full(G_OBJECT(page), "vt-put", put, g_object_unref);
-    else if (put) g_object_unref(put);
+    if (put && jsc_value_is_function(put))
+        g_object_set_data_full(G_OBJECT(page), "vt-put", put, g_object_unref);
+    else if (put)
+        g_object_unref(put);
     g_object_unref(context);
 }
 
@@ -102,7 +104,8 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     } catch (...) {
     }
     // The reply tells the host whether the page holds the bytes now.
-    webkit_user_message_send_reply(message, webkit_user_message_new(ok ? "vt-bytes-taken" : "vt-bytes-refused", nullptr));
+    webkit_user_message_send_reply(message,
+                                   webkit_user_message_new(ok ? "vt-bytes-taken" : "vt-bytes-refused", nullptr));
     return TRUE;
 }
 
@@ -113,7 +116,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
-                                                                              const GVariant* data) {
+                                                                               const GVariant* data) {
     auto* v = const_cast<GVariant*>(data);
     if (v && g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) g_app_origin = g_variant_get_string(v, nullptr);
     g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);

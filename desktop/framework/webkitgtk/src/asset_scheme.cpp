@@ -6,12 +6,13 @@ namespace vt::fw {
 using namespace wk;
 
 void wk::respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, Bytes body,
-             const Headers& headers) {
+                 const Headers& headers) {
     auto* owned = new Bytes(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<Bytes*>(p); }, owned);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -55,10 +56,13 @@ void WebKitGtkBackend::Impl::serve_asset(WebKitURISchemeRequest* request) {
 }
 
 void wk::on_asset_request(WebKitURISchemeRequest* request, gpointer impl) {
-    guarded("Serving an asset", [&] {
-        static_cast<WebKitGtkBackend::Impl*>(impl)->serve_asset(request);
-        return 0;
-    }, 0);
+    guarded(
+        "Serving an asset",
+        [&] {
+            static_cast<WebKitGtkBackend::Impl*>(impl)->serve_asset(request);
+            return 0;
+        },
+        0);
 }
 
 }  // namespace vt::fw

@@ -43,9 +43,8 @@ Result<Bytes> decompress(const AssetEntry& entry) {
     if (entry.size > kMaxAsset) return err("asset " + std::string(entry.path) + " is too large");
     Bytes out(static_cast<std::size_t>(entry.size) + 1);  // one spare byte detects a longer stream
     std::size_t produced = out.size();
-    auto rc = BrotliDecoderDecompress(entry.compressed.size(),
-                                      reinterpret_cast<const std::uint8_t*>(entry.compressed.data()), &produced,
-                                      out.data());
+    auto rc = BrotliDecoderDecompress(
+        entry.compressed.size(), reinterpret_cast<const std::uint8_t*>(entry.compressed.data()), &produced, out.data());
     if (rc != BROTLI_DECODER_RESULT_SUCCESS || produced != entry.size) {
         return err("asset " + std::string(entry.path) + " cannot be decompressed");
     }
@@ -129,42 +128,27 @@ std::string percent_decode(std::string_view text) {
 
 std::string_view content_type_for(std::string_view path) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kTypes{{
-        {"html", "text/html"},
-        {"htm", "text/html"},
-        {"js", "text/javascript"},
-        {"mjs", "text/javascript"},
-        {"cjs", "text/javascript"},
-        {"css", "text/css"},
-        {"json", "application/json"},
-        {"map", "application/json"},
-        {"webmanifest", "application/manifest+json"},
-        {"svg", "image/svg+xml"},
-        {"png", "image/png"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},
-        {"webp", "image/webp"},
-        {"avif", "image/avif"},
-        {"ico", "image/x-icon"},
-        {"woff", "font/woff"},
-        {"woff2", "font/woff2"},
-        {"ttf", "font/ttf"},
-        {"otf", "font/otf"},
-        {"wasm", "application/wasm"},
-        {"txt", "text/plain"},
-        {"mp3", "audio/mpeg"},
-        {"wav", "audio/wav"},
-        {"pdf", "application/pdf"},
+        {"html", "text/html"},        {"htm", "text/html"},        {"js", "text/javascript"},
+        {"mjs", "text/javascript"},   {"cjs", "text/javascript"},  {"css", "text/css"},
+        {"json", "application/json"}, {"map", "application/json"}, {"webmanifest", "application/manifest+json"},
+        {"svg", "image/svg+xml"},     {"png", "image/png"},        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},       {"gif", "image/gif"},        {"webp", "image/webp"},
+        {"avif", "image/avif"},       {"ico", "image/x-icon"},     {"woff", "font/woff"},
+        {"woff2", "font/woff2"},      {"ttf", "font/ttf"},         {"otf", "font/otf"},
+        {"wasm", "application/wasm"}, {"txt", "text/plain"},       {"mp3", "audio/mpeg"},
+        {"wav", "audio/wav"},         {"pdf", "application/pdf"},
     }};
     std::string ext(extension_of(path));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const auto& [e, type] : kTypes) {
         if (e == ext) return type;
     }
     return "application/octet-stream";
 }
 
-Result<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path, std::string_view policy_override) {
+Result<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path,
+                                std::string_view policy_override) {
     std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
     std::string decoded = percent_decode(path);
     std::string_view name = decoded;
@@ -172,8 +156,8 @@ Result<ServedAsset> serve_asset(const AssetTable& table, std::string_view reques
     std::string base = name.empty() ? std::string("index.html") : std::string(name);
 
     const AssetEntry* found = nullptr;
-    for (const std::string& candidate : {"/" + base, "/" + base + ".html", "/" + base + "/index.html",
-                                         std::string("/index.html")}) {
+    for (const std::string& candidate :
+         {"/" + base, "/" + base + ".html", "/" + base + "/index.html", std::string("/index.html")}) {
         if ((found = table.find(candidate))) break;
     }
     if (!found) return err("asset not found: " + base);

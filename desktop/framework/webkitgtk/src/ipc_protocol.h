@@ -40,7 +40,7 @@ Result<void> check_caller(std::optional<std::string_view> origin, std::optional<
 
 struct WireAnswer {
     int status = 200;
-    std::string kind;          // the Vt-Answer header
+    std::string kind;  // the Vt-Answer header
     std::string content_type;
     Bytes body;
 };

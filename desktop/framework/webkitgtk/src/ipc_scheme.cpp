@@ -133,22 +133,22 @@ void finish_call(const std::shared_ptr<PendingCall>& call, Answer answer) {
 
 void ChannelSender::post(std::uint64_t channel_id, ChannelMessage message, std::shared_ptr<PageLifetime> page,
                          std::uint64_t generation) {
-        auto* impl = impl_;
-        queue_->post([impl, channel_id, message = std::move(message), page = std::move(page), generation]() {
-            if (page->current() != generation) return;
-            for (auto& [label, w] : impl->windows) {
-                if (w->page != page) continue;
-                Json m = {{"kind", "channel"}, {"id", channel_id}};
-                if (message.binary) {
-                    gchar* b64 = g_base64_encode(message.bytes.data(), message.bytes.size());
-                    m["bytes"] = b64;
-                    g_free(b64);
-                } else {
-                    m["message"] = message.json;
-                }
-                impl->send_to_page(*w, m);
+    auto* impl = impl_;
+    queue_->post([impl, channel_id, message = std::move(message), page = std::move(page), generation]() {
+        if (page->current() != generation) return;
+        for (auto& [label, w] : impl->windows) {
+            if (w->page != page) continue;
+            Json m = {{"kind", "channel"}, {"id", channel_id}};
+            if (message.binary) {
+                gchar* b64 = g_base64_encode(message.bytes.data(), message.bytes.size());
+                m["bytes"] = b64;
+                g_free(b64);
+            } else {
+                m["message"] = message.json;
             }
-        });
+            impl->send_to_page(*w, m);
+        }
+    });
 }
 
 void WebKitGtkBackend::Impl::serve_ipc(WebKitURISchemeRequest* request) {
@@ -245,10 +245,13 @@ void WebKitGtkBackend::Impl::send_to_page(WebWindow& w, const Json& message) {
 }
 
 void wk::on_ipc_request(WebKitURISchemeRequest* request, gpointer impl) {
-    guarded("A host call", [&] {
-        static_cast<WebKitGtkBackend::Impl*>(impl)->serve_ipc(request);
-        return 0;
-    }, 0);
+    guarded(
+        "A host call",
+        [&] {
+            static_cast<WebKitGtkBackend::Impl*>(impl)->serve_ipc(request);
+            return 0;
+        },
+        0);
 }
 
 }  // namespace vt::fw

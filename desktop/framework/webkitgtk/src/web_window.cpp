@@ -20,28 +20,33 @@ bool valid_label(const std::string& label) {
     return true;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
-    return guarded("A navigation decision", [&]() -> gboolean {
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        std::string_view target = uri ? uri : "";
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-            log::warn(kLog, "Refused to open a new window for " + std::string(target));
+    return guarded(
+        "A navigation decision",
+        [&]() -> gboolean {
+            if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+            auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            std::string_view target = uri ? uri : "";
+            if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                log::warn(kLog, "Refused to open a new window for " + std::string(target));
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            // The application's own pages, and the documents frames make of their own (about:,
+            // data:, blob:), which carry no host access. Everything else stays out of the web view.
+            bool own = origin_of(target) == w->impl->page_origin;
+            bool local =
+                target.rfind("about:", 0) == 0 || target.rfind("data:", 0) == 0 || target.rfind("blob:", 0) == 0;
+            if (own || local) return FALSE;
+            log::warn(kLog, "Refused navigation of window '" + w->label + "' to " + std::string(target));
             webkit_policy_decision_ignore(decision);
             return TRUE;
-        }
-        // The application's own pages, and the documents frames make of their own (about:,
-        // data:, blob:), which carry no host access. Everything else stays out of the web view.
-        bool own = origin_of(target) == w->impl->page_origin;
-        bool local = target.rfind("about:", 0) == 0 || target.rfind("data:", 0) == 0 || target.rfind("blob:", 0) == 0;
-        if (own || local) return FALSE;
-        log::warn(kLog, "Refused navigation of window '" + w->label + "' to " + std::string(target));
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }, FALSE);
+        },
+        FALSE);
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -50,8 +55,10 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 
 gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
     // The interface records the microphone; nothing else is granted.
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) webkit_permission_request_allow(request);
-    else webkit_permission_request_deny(request);
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request))
+        webkit_permission_request_allow(request);
+    else
+        webkit_permission_request_deny(request);
     return TRUE;
 }
 
@@ -82,24 +89,29 @@ gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer data) {
 
 gboolean on_key_press(GtkWidget*, GdkEventKey* e, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
-    return guarded("A keyboard shortcut", [&]() -> gboolean {
-        guint mods = e->state & gtk_accelerator_get_default_mod_mask();
-        guint key = gdk_keyval_to_lower(e->keyval);
-        if (mods == GDK_CONTROL_MASK && key == GDK_KEY_q) {
-            if (w->impl->host) w->impl->host->on_exit_requested(0);
-            return TRUE;
-        }
-        if (mods == GDK_CONTROL_MASK && key == GDK_KEY_w) {
-            w->impl->request_close(*w);
-            return TRUE;
-        }
-        if (mods == 0 && e->keyval == GDK_KEY_F11) {
-            if (w->gdk_state & GDK_WINDOW_STATE_FULLSCREEN) gtk_window_unfullscreen(GTK_WINDOW(w->window));
-            else gtk_window_fullscreen(GTK_WINDOW(w->window));
-            return TRUE;
-        }
-        return FALSE;
-    }, FALSE);
+    return guarded(
+        "A keyboard shortcut",
+        [&]() -> gboolean {
+            guint mods = e->state & gtk_accelerator_get_default_mod_mask();
+            guint key = gdk_keyval_to_lower(e->keyval);
+            if (mods == GDK_CONTROL_MASK && key == GDK_KEY_q) {
+                if (w->impl->host) w->impl->host->on_exit_requested(0);
+                return TRUE;
+            }
+            if (mods == GDK_CONTROL_MASK && key == GDK_KEY_w) {
+                w->impl->request_close(*w);
+                return TRUE;
+            }
+            if (mods == 0 && e->keyval == GDK_KEY_F11) {
+                if (w->gdk_state & GDK_WINDOW_STATE_FULLSCREEN)
+                    gtk_window_unfullscreen(GTK_WINDOW(w->window));
+                else
+                    gtk_window_fullscreen(GTK_WINDOW(w->window));
+                return TRUE;
+            }
+            return FALSE;
+        },
+        FALSE);
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
@@ -109,17 +121,22 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
-    guarded("A window resize", [&] {
-        int width = 0, height = 0;
-        gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
-        if (width == w->width && height == w->height) return 0;
-        bool first = w->width == 0 && w->height == 0;
-        w->width = width;
-        w->height = height;
-        if (!first) w->impl->send_to_page(*w, {{"kind", "event"}, {"event", kWindowResizedEvent},
-                                               {"payload", {{"width", width}, {"height", height}}}});
-        return 0;
-    }, 0);
+    guarded(
+        "A window resize",
+        [&] {
+            int width = 0, height = 0;
+            gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+            if (width == w->width && height == w->height) return 0;
+            bool first = w->width == 0 && w->height == 0;
+            w->width = width;
+            w->height = height;
+            if (!first)
+                w->impl->send_to_page(*w, {{"kind", "event"},
+                                           {"event", kWindowResizedEvent},
+                                           {"payload", {{"width", width}, {"height", height}}}});
+            return 0;
+        },
+        0);
     return FALSE;
 }
 
@@ -142,15 +159,20 @@ void call_page_script(WebKitWebView* view, const std::string& body, std::functio
                 char* text = jsc_value_to_json(value, 0);
                 Json parsed = text ? Json::parse(text, nullptr, false) : Json(nullptr);
                 g_free(text);
-                if (parsed.is_discarded()) out = err("the script's result is not JSON");
-                else out = std::move(parsed);
+                if (parsed.is_discarded())
+                    out = err("the script's result is not JSON");
+                else
+                    out = std::move(parsed);
             }
             if (value) g_object_unref(value);
             if (error) g_error_free(error);
-            guarded("A script result", [&] {
-                (*callback)(std::move(out));
-                return 0;
-            }, 0);
+            guarded(
+                "A script result",
+                [&] {
+                    (*callback)(std::move(out));
+                    return 0;
+                },
+                0);
         },
         heap);
 }
@@ -161,27 +183,35 @@ void call_page_script(WebKitWebView* view, const std::string& body, std::functio
 // time now.
 void present_now(GtkWindow* window) {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    if (gdk && GDK_IS_X11_WINDOW(gdk)) gtk_window_present_with_time(window, gdk_x11_get_server_time(gdk));
-    else gtk_window_present(window);
+    if (gdk && GDK_IS_X11_WINDOW(gdk))
+        gtk_window_present_with_time(window, gdk_x11_get_server_time(gdk));
+    else
+        gtk_window_present(window);
 }
 
 // The window's close button: the page may finish its work first.
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
-    return guarded("A close request", [&]() -> gboolean {
-        w->impl->request_close(*w);
-        return TRUE;
-    }, FALSE);
+    return guarded(
+        "A close request",
+        [&]() -> gboolean {
+            w->impl->request_close(*w);
+            return TRUE;
+        },
+        FALSE);
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
     std::string label = w->label;
     auto* impl = w->impl;
-    guarded("Closing a window", [&] {
-        impl->window_gone(label);
-        return 0;
-    }, 0);
+    guarded(
+        "Closing a window",
+        [&] {
+            impl->window_gone(label);
+            return 0;
+        },
+        0);
 }
 
 }  // namespace
@@ -250,8 +280,8 @@ Result<void> WebKitGtkBackend::create_window(const WindowConfig& c) {
     w->serial = impl_->next_serial++;
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::string script = wk::page_script({c.label, impl_->options.platform, w->token, impl_->page_origin, kIpcBase,
-                                          w->dispatch});
+    std::string script =
+        wk::page_script({c.label, impl_->options.platform, w->token, impl_->page_origin, kIpcBase, w->dispatch});
     std::string pattern = impl_->page_origin + "/*";
     const gchar* allow[] = {pattern.c_str(), nullptr};
     WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -305,7 +335,6 @@ Result<void> WebKitGtkBackend::create_window(const WindowConfig& c) {
     }
     return {};
 }
-
 
 Result<WindowState> WebKitGtkBackend::window_state(const std::string& label) const {
     auto w = impl_->require(label);
@@ -368,16 +397,20 @@ Result<void> WebKitGtkBackend::minimize(const std::string& label) {
 
 Result<void> WebKitGtkBackend::set_maximized(const std::string& label, bool maximized) {
     return with_window(*impl_, label, [&](WebWindow& w) -> Result<void> {
-        if (maximized) gtk_window_maximize(GTK_WINDOW(w.window));
-        else gtk_window_unmaximize(GTK_WINDOW(w.window));
+        if (maximized)
+            gtk_window_maximize(GTK_WINDOW(w.window));
+        else
+            gtk_window_unmaximize(GTK_WINDOW(w.window));
         return {};
     });
 }
 
 Result<void> WebKitGtkBackend::set_fullscreen(const std::string& label, bool fullscreen) {
     return with_window(*impl_, label, [&](WebWindow& w) -> Result<void> {
-        if (fullscreen) gtk_window_fullscreen(GTK_WINDOW(w.window));
-        else gtk_window_unfullscreen(GTK_WINDOW(w.window));
+        if (fullscreen)
+            gtk_window_fullscreen(GTK_WINDOW(w.window));
+        else
+            gtk_window_unfullscreen(GTK_WINDOW(w.window));
         return {};
     });
 }
@@ -434,12 +467,13 @@ Result<void> WebKitGtkBackend::toggle_devtools(const std::string& label) {
             return err("Developer tools are off in this build");
         }
         WebKitWebInspector* inspector = webkit_web_view_get_inspector(w.view);
-        if (webkit_web_inspector_get_web_view(inspector)) webkit_web_inspector_close(inspector);
-        else webkit_web_inspector_show(inspector);
+        if (webkit_web_inspector_get_web_view(inspector))
+            webkit_web_inspector_close(inspector);
+        else
+            webkit_web_inspector_show(inspector);
         return {};
     });
 }
-
 
 void* WebKitGtkBackend::native_window(const std::string& label) const {
     WebWindow* w = impl_->find(label);

@@ -21,7 +21,6 @@
 #include "page_scripts.h"
 #include "vt/fw/log.h"
 
-
 namespace vt::fw {
 
 using namespace wk;
@@ -72,10 +71,13 @@ void WebKitGtkBackend::Impl::setup_context() {
         g_object_unref(manager);
     }
     std::filesystem::path runtime = options.runtime_dir;
-    if (runtime.empty()) runtime = std::filesystem::path(g_get_user_runtime_dir()) / (options.app_id.empty() ? "vt-webview" : options.app_id);
+    if (runtime.empty())
+        runtime =
+            std::filesystem::path(g_get_user_runtime_dir()) / (options.app_id.empty() ? "vt-webview" : options.app_id);
     if (auto dir = wk::install_extension(runtime)) {
         webkit_web_context_set_web_extensions_directory(context.get(), dir->c_str());
-        webkit_web_context_set_web_extensions_initialization_user_data(context.get(), g_variant_new_string(page_origin.c_str()));
+        webkit_web_context_set_web_extensions_initialization_user_data(context.get(),
+                                                                       g_variant_new_string(page_origin.c_str()));
     } else {
         log::warn(kLog, "Raw answers go through the scheme: " + dir.error());
     }
@@ -106,7 +108,8 @@ Result<std::unique_ptr<WebKitGtkBackend>> WebKitGtkBackend::create(WebKitGtkOpti
         if (self->host) self->host->on_exit_requested(0);
         return G_SOURCE_CONTINUE;
     };
-    impl->signal_sources = {g_unix_signal_add(SIGINT, on_signal, impl.get()), g_unix_signal_add(SIGTERM, on_signal, impl.get())};
+    impl->signal_sources = {g_unix_signal_add(SIGINT, on_signal, impl.get()),
+                            g_unix_signal_add(SIGTERM, on_signal, impl.get())};
     // The window system names the program's windows by this; without it GTK's hidden leader
     // window carries the executable's name and is taken for the application window.
     if (!options.app_id.empty() && !g_get_prgname()) g_set_prgname(options.app_id.c_str());
@@ -153,7 +156,6 @@ void WebKitGtkBackend::quit(int code) {
     if (impl_->loop) g_main_loop_quit(impl_->loop);
 }
 
-
 bool WebKitGtkBackend::has_window(const std::string& label) const { return impl_->find(label) != nullptr; }
 
 std::vector<std::string> WebKitGtkBackend::window_labels() const {
@@ -168,7 +170,6 @@ void WebKitGtkBackend::deliver_event(const std::string& target, const std::strin
         if (target.empty() || label == target) impl_->send_to_page(*w, message);
     }
 }
-
 
 std::vector<MonitorInfo> WebKitGtkBackend::monitors() const {
     std::vector<MonitorInfo> out;
@@ -199,7 +200,6 @@ std::optional<std::pair<int, int>> WebKitGtkBackend::cursor_position() const {
     gdk_device_get_position(pointer, nullptr, &x, &y);
     return std::make_pair(x, y);
 }
-
 
 IpcStats WebKitGtkBackend::ipc_stats() const { return *impl_->stats; }
 

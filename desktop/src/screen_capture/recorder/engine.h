@@ -27,7 +27,7 @@ const CaptureEngine& stub_engine();
 
 // What the recorder runs on, chosen when the application is built.
 struct RecorderPlatform {
-    const CaptureEngine* engine = nullptr;      // none: the stub
+    const CaptureEngine* engine = nullptr;        // none: the stub
     std::function<bool()> screen_capture_access;  // none: shell::screen_capture_access
 };
 

@@ -30,7 +30,8 @@ void log_event(std::int32_t code, const std::string& message) {
             vt::log::error(kTarget, "[ScreenRecorder] writer failed: " + std::string(detail_of(message)));
             break;
         case VT_EVENT_MIC_LOST:
-            vt::log::error(kTarget, "[ScreenRecorder] microphone degraded: " + codes::reason_of(message, "unavailable"));
+            vt::log::error(kTarget,
+                           "[ScreenRecorder] microphone degraded: " + codes::reason_of(message, "unavailable"));
             break;
         case VT_EVENT_STALLED:
             vt::log::warn(kTarget, "[ScreenRecorder] no samples reached the writer: " + message);
@@ -96,7 +97,8 @@ vt::Result<StopOutcome> ScreenRecorder::stop() {
     std::int32_t status = platform_.engine->screen_recorder_stop(&duration, &settled, dropped);
     // No callback of this recording comes after the engine's stop returned.
     context.reset();
-    if (status != VT_STATUS_OK) vt::log::warn(kTarget, "[ScreenRecorder] stop reported status " + std::to_string(status));
+    if (status != VT_STATUS_OK)
+        vt::log::warn(kTarget, "[ScreenRecorder] stop reported status " + std::to_string(status));
     if (vt::log::enabled(vt::log::Level::Info)) {
         vt::log::info(kTarget, "[ScreenRecorder] native capture stopped (" + shortest(duration) + " ms)");
     }

@@ -6,9 +6,11 @@ namespace app_lib::screen_capture::recorder {
 namespace {
 
 // Reads the arguments, then the main-window rule applies, then it answers `result`.
-CommandSpec with_args(std::string name, std::function<Answer()> result, std::vector<vt::fw::ArgumentRead> readers = {}) {
-    return {std::move(name), Mode::Async, [result = std::move(result)](const AppHandle&, Invocation&) { return result(); },
-            main_window_only, vt::fw::reads(std::move(readers))};
+CommandSpec with_args(std::string name, std::function<Answer()> result,
+                      std::vector<vt::fw::ArgumentRead> readers = {}) {
+    return {std::move(name), Mode::Async,
+            [result = std::move(result)](const AppHandle&, Invocation&) { return result(); }, main_window_only,
+            vt::fw::reads(std::move(readers))};
 }
 
 }  // namespace
@@ -23,8 +25,12 @@ CommandTable file_commands() {
                   {arg(args::string, "recordingId"), arg(args::u64, "offset"), arg(args::u64, "length")}),
         with_args("probe_recording", not_found, {arg(args::string, "recordingId"), arg(args::boolean, "skipDuration")}),
         with_args("delete_recording_file", [] { return Answer::null(); }, {arg(args::string, "recordingId")}),
-        with_args("delete_all_recording_files", [] { return Answer::value(Json{{"deferredRecordingIds", Json::array()}}); }),
-        with_args("sweep_stale_recordings", [] { return Answer::value(0); }, {arg(args::string_list, "keepRecordingIds")}),
+        with_args("delete_all_recording_files",
+                  [] {
+                      return Answer::value(Json{{"deferredRecordingIds", Json::array()}});
+                  }),
+        with_args("sweep_stale_recordings", [] { return Answer::value(0); },
+                  {arg(args::string_list, "keepRecordingIds")}),
     };
 }
 

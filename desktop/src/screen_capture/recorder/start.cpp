@@ -17,7 +17,9 @@ Answer refuse(std::string message) { return refuse(StartRecordingError::failed(s
 vt::Result<void> prepare_recordings_dir(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (!ec) std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    if (!ec)
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                     ec);
     if (ec) return vt::err("Cannot create recordings dir: " + ec.message());
     return {};
 }
@@ -32,7 +34,8 @@ bool file_exists(const std::filesystem::path& path) {
 vt::Result<void> start_arguments(const Invocation& inv) {
     auto raw = vt::fw::args::value(inv, "options");
     if (!raw) return std::move(raw).take_error();
-    if (auto options = read_start_options(*raw); !options) return vt::fw::args::invalid(inv, "options", options.error());
+    if (auto options = read_start_options(*raw); !options)
+        return vt::fw::args::invalid(inv, "options", options.error());
     if (auto preview = vt::fw::args::channel(inv, "preview"); !preview) return std::move(preview).take_error();
     return {};
 }
@@ -61,8 +64,10 @@ Answer start_screen_recording(const AppHandle& app, Invocation& inv) {
     state->preview_in_flight->store(0, std::memory_order_release);
     publish_active_recording(*state, options->recording_id, *path);
     ActiveRecordingGuard published(*state);
-    engine_bridge::CaptureRequest request{*path, options->mic_device_uid, *source, options->quality, options->system_audio};
-    if (auto refused = session->recorder.start(app, request, PreviewSink{std::move(*preview), state->preview_in_flight})) {
+    engine_bridge::CaptureRequest request{*path, options->mic_device_uid, *source, options->quality,
+                                          options->system_audio};
+    if (auto refused =
+            session->recorder.start(app, request, PreviewSink{std::move(*preview), state->preview_in_flight})) {
         return refuse(*refused);
     }
     published.disarm();

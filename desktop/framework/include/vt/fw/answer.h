@@ -17,9 +17,9 @@ using Bytes = std::vector<std::uint8_t>;
 struct Answer {
     enum class Kind { Json, Bytes, Error, StructuredError };
     Kind kind = Kind::Json;
-    Json json;           // Kind::Json and Kind::StructuredError
-    Bytes bytes;         // Kind::Bytes
-    std::string error;   // Kind::Error
+    Json json;          // Kind::Json and Kind::StructuredError
+    Bytes bytes;        // Kind::Bytes
+    std::string error;  // Kind::Error
 
     static Answer value(Json j) { return Answer{Kind::Json, std::move(j), {}, {}}; }
     static Answer null() { return value(nullptr); }

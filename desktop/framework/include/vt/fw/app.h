@@ -96,8 +96,8 @@ public:
 };
 
 // Decides whether window `label` may call a framework or plugin command.
-using Authorizer = std::function<Result<void>(const std::string& label, const std::string& plugin,
-                                              const std::string& command)>;
+using Authorizer =
+    std::function<Result<void>(const std::string& label, const std::string& plugin, const std::string& command)>;
 using SetupHook = std::function<Result<void>(const AppHandle&)>;
 using RunEventHandler = std::function<void(const AppHandle&, const RunEvent&)>;
 

@@ -23,7 +23,7 @@ struct WindowConfig {
     std::optional<int> min_width;
     std::optional<int> min_height;
     bool resizable = true;
-    bool decorations = true;   // false: the page draws its own title bar
+    bool decorations = true;  // false: the page draws its own title bar
     bool visible = true;
     bool focus = true;
     bool drag_drop_enabled = true;
@@ -35,7 +35,7 @@ struct WindowState {
     std::string title;
     int x = 0;
     int y = 0;
-    int width = 0;   // inner size
+    int width = 0;  // inner size
     int height = 0;
     double scale_factor = 1.0;
     double zoom = 1.0;  // the web view's zoom factor, 1 = 100 %
@@ -81,8 +81,8 @@ public:
     virtual ~BackendHost() = default;
     virtual void on_ready() = 0;
     // An IPC call from the web view of window `label`. `deliver` may be called from any thread.
-    virtual void on_ipc(const std::string& label, std::string command, Json args,
-                        Responder::Deliver deliver, ChannelResolver channels) = 0;
+    virtual void on_ipc(const std::string& label, std::string command, Json args, Responder::Deliver deliver,
+                        ChannelResolver channels) = 0;
     // The user or the system asked the application to end (quit accelerator, signal, last window closed).
     virtual void on_exit_requested(int code) = 0;
     virtual void on_window_destroyed(const std::string& label) = 0;

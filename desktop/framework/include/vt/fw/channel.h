@@ -31,16 +31,17 @@ struct ChannelMessage {
 class ChannelTransport {
 public:
     virtual ~ChannelTransport() = default;
-    virtual void post(std::uint64_t channel_id, ChannelMessage message,
-                      std::shared_ptr<PageLifetime> page, std::uint64_t generation) = 0;
+    virtual void post(std::uint64_t channel_id, ChannelMessage message, std::shared_ptr<PageLifetime> page,
+                      std::uint64_t generation) = 0;
 };
 
 class Channel {
 public:
     Channel() = default;
-    Channel(std::uint64_t id, std::shared_ptr<ChannelTransport> transport,
-            std::shared_ptr<PageLifetime> page)
-        : id_(id), transport_(std::move(transport)), page_(std::move(page)),
+    Channel(std::uint64_t id, std::shared_ptr<ChannelTransport> transport, std::shared_ptr<PageLifetime> page)
+        : id_(id),
+          transport_(std::move(transport)),
+          page_(std::move(page)),
           generation_(page_ ? page_->current() : 0) {}
 
     std::uint64_t id() const { return id_; }

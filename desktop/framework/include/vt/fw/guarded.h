@@ -21,8 +21,10 @@ public:
     class Lock {
     public:
         Lock(Lock&& o) noexcept
-            : owner_(std::exchange(o.owner_, nullptr)), lock_(std::move(o.lock_)),
-              unwinding_at_start_(o.unwinding_at_start_), was_poisoned_(o.was_poisoned_) {}
+            : owner_(std::exchange(o.owner_, nullptr)),
+              lock_(std::move(o.lock_)),
+              unwinding_at_start_(o.unwinding_at_start_),
+              was_poisoned_(o.was_poisoned_) {}
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
         Lock& operator=(Lock&&) = delete;
@@ -45,10 +47,14 @@ public:
     private:
         friend class Guarded;
         explicit Lock(Guarded* owner)
-            : owner_(owner), lock_(owner->mutex_), unwinding_at_start_(std::uncaught_exceptions()),
+            : owner_(owner),
+              lock_(owner->mutex_),
+              unwinding_at_start_(std::uncaught_exceptions()),
               was_poisoned_(owner->poisoned_.load(std::memory_order_acquire)) {}
         Lock(Guarded* owner, std::unique_lock<std::mutex>&& held)
-            : owner_(owner), lock_(std::move(held)), unwinding_at_start_(std::uncaught_exceptions()),
+            : owner_(owner),
+              lock_(std::move(held)),
+              unwinding_at_start_(std::uncaught_exceptions()),
               was_poisoned_(owner->poisoned_.load(std::memory_order_acquire)) {}
         Guarded* owner_;
         std::unique_lock<std::mutex> lock_;

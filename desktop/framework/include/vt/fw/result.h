@@ -66,8 +66,8 @@ Result<T> with_prefix(Result<T> r, std::string_view prefix) {
 }  // namespace vt
 
 // Propagates an error Result out of the enclosing function.
-#define VT_TRY(expr)                                              \
-    do {                                                          \
-        auto&& vt_try_result_ = (expr);                           \
+#define VT_TRY(expr)                                                             \
+    do {                                                                         \
+        auto&& vt_try_result_ = (expr);                                          \
         if (!vt_try_result_.ok()) return std::move(vt_try_result_).take_error(); \
     } while (0)

@@ -58,9 +58,9 @@ std::string percent_decode(std::string_view text);
 std::string_view content_type_for(std::string_view path);
 
 struct ServedAsset {
-    std::string key;           // the entry that answered, e.g. "/index.html"
+    std::string key;  // the entry that answered, e.g. "/index.html"
     std::string content_type;
-    std::string policy;        // the Content-Security-Policy header, HTML only
+    std::string policy;  // the Content-Security-Policy header, HTML only
     Bytes body;
 };
 

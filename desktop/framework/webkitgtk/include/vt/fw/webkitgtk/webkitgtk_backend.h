@@ -21,21 +21,21 @@
 namespace vt::fw {
 
 struct WebKitGtkOptions {
-    EmbeddedWeb web;                      // the assets; in a development build also the dev URL and policy
-    std::filesystem::path storage_dir;    // the web view's persistent storage (localStorage, IndexedDB, cache)
-    std::string platform = "linux";       // reported to the page
-    std::string app_id;                   // the program's class name for the window system, e.g. "com.vantrel.desktop"
-    bool console_to_stdout = false;       // the pages' console messages on standard output (diagnostics)
+    EmbeddedWeb web;                    // the assets; in a development build also the dev URL and policy
+    std::filesystem::path storage_dir;  // the web view's persistent storage (localStorage, IndexedDB, cache)
+    std::string platform = "linux";     // reported to the page
+    std::string app_id;                 // the program's class name for the window system, e.g. "com.vantrel.desktop"
+    bool console_to_stdout = false;     // the pages' console messages on standard output (diagnostics)
     // Where the web-content extension is written; empty: the user's runtime folder.
     std::filesystem::path runtime_dir;
 };
 
 // What the host calls have come to so far (diagnostics).
 struct IpcStats {
-    std::uint64_t calls = 0;          // handed to the framework
-    std::uint64_t refused = 0;        // turned away before anything ran
-    std::uint64_t shared_bytes = 0;   // raw answers handed over in shared memory
-    std::uint64_t inline_bytes = 0;   // raw answers sent in the response body
+    std::uint64_t calls = 0;         // handed to the framework
+    std::uint64_t refused = 0;       // turned away before anything ran
+    std::uint64_t shared_bytes = 0;  // raw answers handed over in shared memory
+    std::uint64_t inline_bytes = 0;  // raw answers sent in the response body
 };
 
 // Origins used by the backend.
