@@ -54,11 +54,11 @@ enum {
     /* NULL path, unknown source kind, NULL callback, or any failure without a
      * code of its own (content query, asset writer creation, capture stream). */
     VT_STATUS_FAILED = -1,
-    VT_STATUS_USER_DECLINED = -2,   /* the user declined screen capture */
-    VT_STATUS_SOURCE_NOT_FOUND = -3,/* display/window not found, or no content answer within 10 s */
-    VT_STATUS_WRITER_FAILED = -4,   /* the movie writer refused an input or failed to start */
-    VT_STATUS_ALREADY_ACTIVE = -5,  /* a recording is already active (checked before anything else) */
-    VT_STATUS_LOW_DISK = -6         /* less than 524,288,000 bytes free on the recording volume */
+    VT_STATUS_USER_DECLINED = -2,    /* the user declined screen capture */
+    VT_STATUS_SOURCE_NOT_FOUND = -3, /* display/window not found, or no content answer within 10 s */
+    VT_STATUS_WRITER_FAILED = -4,    /* the movie writer refused an input or failed to start */
+    VT_STATUS_ALREADY_ACTIVE = -5,   /* a recording is already active (checked before anything else) */
+    VT_STATUS_LOW_DISK = -6          /* less than 524,288,000 bytes free on the recording volume */
 };
 
 /* ---- Source kinds (sourceKind of vt_screen_recorder_start) ---- */
@@ -68,11 +68,7 @@ enum {
 };
 
 /* ---- Quality presets (qualityPreset); any other value records as balanced ---- */
-enum {
-    VT_QUALITY_SMALLER = 0,
-    VT_QUALITY_BALANCED = 1,
-    VT_QUALITY_SHARPER = 2
-};
+enum { VT_QUALITY_SMALLER = 0, VT_QUALITY_BALANCED = 1, VT_QUALITY_SHARPER = 2 };
 
 /* ---- Level sources (levels callback) ---- */
 enum { VT_LEVEL_SOURCE_SYSTEM_AUDIO = 0 };
@@ -107,12 +103,11 @@ typedef enum RecorderEventCode {
 typedef void (*VtRecorderEventCallback)(void* context, int32_t code, const char* message);
 
 /* source is always VT_LEVEL_SOURCE_SYSTEM_AUDIO; 16 bands in 0..1. */
-typedef void (*VtRecorderLevelsCallback)(void* context, int32_t source, const float* levels,
-                                         intptr_t count);
+typedef void (*VtRecorderLevelsCallback)(void* context, int32_t source, const float* levels, intptr_t count);
 
 /* One JPEG image and its pixel size. */
-typedef void (*VtRecorderPreviewCallback)(void* context, const uint8_t* jpeg, intptr_t length,
-                                          uint32_t width, uint32_t height);
+typedef void (*VtRecorderPreviewCallback)(void* context, const uint8_t* jpeg, intptr_t length, uint32_t width,
+                                          uint32_t height);
 
 /* Interleaved 2-channel 48 kHz float samples; count is the number of floats. */
 typedef void (*VtSystemAudioSamplesCallback)(void* context, const float* samples, intptr_t count);

@@ -21,10 +21,10 @@ MediaSample sineBuffer(int channels, int64_t firstSample, int frames, double hz,
 // buffers on both tracks, in time order, starting at `origin`, as fast as the
 // writer takes them (a video frame waits for room instead of being dropped).
 struct FeedPlan {
-  double seconds = 6.0;
-  double stillFrom = -1, stillTo = -1;  // no video frames in [stillFrom, stillTo)
-  int width = 320, height = 180;
-  bool systemAudio = true, microphone = true;
+    double seconds = 6.0;
+    double stillFrom = -1, stillTo = -1;  // no video frames in [stillFrom, stillTo)
+    int width = 320, height = 180;
+    bool systemAudio = true, microphone = true;
 };
 // Returns false as soon as the writer failed; `fedSeconds` tells how far it got.
 bool feed(RecorderWriter& writer, const FeedPlan& plan, MediaTime origin, double* fedSeconds = nullptr,
@@ -32,9 +32,9 @@ bool feed(RecorderWriter& writer, const FeedPlan& plan, MediaTime origin, double
 
 // Top-level boxes of an ISO/QuickTime file, stopping at a truncated one.
 struct Box {
-  std::string type;
-  uint64_t offset = 0, size = 0;
-  bool complete = true;
+    std::string type;
+    uint64_t offset = 0, size = 0;
+    bool complete = true;
 };
 std::vector<Box> topLevelBoxes(const std::string& path);
 std::string majorBrand(const std::string& path);

@@ -9,9 +9,9 @@
 namespace vt::capture {
 
 struct EngineEnvironment {
-  CapturePlatform platform;
-  // Makes the recorder of one recording; by default a ScreenRecorder over `platform`.
-  RecorderFactory recorders;
+    CapturePlatform platform;
+    // Makes the recorder of one recording; by default a ScreenRecorder over `platform`.
+    RecorderFactory recorders;
 };
 
 // ScreenRecorder over `platform`.

@@ -15,7 +15,7 @@ namespace vt::capture {
 struct NoShareableContent {};
 
 std::variant<ShareableContent, PlatformError, NoShareableContent> fetchShareableContent(CaptureSource& source,
-                                                                                         MediaTime timeout);
+                                                                                        MediaTime timeout);
 
 // Starts the stream's capture and waits at most `timeout`. A time-out is the
 // error VtScreenRecorder -1 "startCapture timed out"; a capture that reports

@@ -10,9 +10,9 @@
 namespace vt::capture {
 
 struct VideoDimensions {
-  int width = 2;
-  int height = 2;
-  bool operator==(const VideoDimensions&) const = default;
+    int width = 2;
+    int height = 2;
+    bool operator==(const VideoDimensions&) const = default;
 };
 
 // Source size in points times the scale, reduced so that the long side keeps
@@ -24,8 +24,8 @@ VideoDimensions videoDimensions(double pointWidth, double pointHeight, double sc
 int maxLongSide(RecordingQuality quality);
 
 struct CaptureTarget {
-  ContentFilter filter;
-  VideoDimensions dimensions;
+    ContentFilter filter;
+    VideoDimensions dimensions;
 };
 
 // Nothing when the display or window is not in the content (start error sourceNotFound).

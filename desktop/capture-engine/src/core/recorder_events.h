@@ -19,35 +19,35 @@ namespace vt::capture {
 
 // What the recorder tells the host; the C entries fill these from the host's callbacks.
 struct ScreenRecorderCallbacks {
-  std::function<void(int32_t code, const std::string& message)> onEvent;
-  std::function<void(const std::vector<float>& bands)> onSystemLevels;
-  std::function<void(const std::vector<uint8_t>& jpeg, int width, int height)> onPreviewFrame;
+    std::function<void(int32_t code, const std::string& message)> onEvent;
+    std::function<void(const std::vector<float>& bands)> onSystemLevels;
+    std::function<void(const std::vector<uint8_t>& jpeg, int width, int height)> onPreviewFrame;
 };
 
 class RecorderEvents {
- public:
-  explicit RecorderEvents(ScreenRecorderCallbacks callbacks);
-  ~RecorderEvents();
+public:
+    explicit RecorderEvents(ScreenRecorderCallbacks callbacks);
+    ~RecorderEvents();
 
-  // Queues the event and returns at once; dropped when disarmed by then.
-  void fire(RecorderEventCode code, std::string message);
-  // Queues 16 bands; values that are not numbers become 0, all are kept in 0..1.
-  void fireLevels(std::vector<float> bands);
-  // Every event queued before is delivered; none after. Must not be called from the events queue.
-  void disarm();
-  bool isArmed() const;
+    // Queues the event and returns at once; dropped when disarmed by then.
+    void fire(RecorderEventCode code, std::string message);
+    // Queues 16 bands; values that are not numbers become 0, all are kept in 0..1.
+    void fireLevels(std::vector<float> bands);
+    // Every event queued before is delivered; none after. Must not be called from the events queue.
+    void disarm();
+    bool isArmed() const;
 
-  // Preview frames are not gated by arming and come on the preview queue.
-  const ScreenRecorderCallbacks& callbacks() const;
-  SerialQueue& queue() { return queue_; }
+    // Preview frames are not gated by arming and come on the preview queue.
+    const ScreenRecorderCallbacks& callbacks() const;
+    SerialQueue& queue() { return queue_; }
 
- private:
-  struct State {
-    ScreenRecorderCallbacks callbacks;
-    std::atomic<bool> armed{true};
-  };
-  SerialQueue queue_;  // destroyed last: its remaining tasks find the state gone
-  std::shared_ptr<State> state_;
+private:
+    struct State {
+        ScreenRecorderCallbacks callbacks;
+        std::atomic<bool> armed{true};
+    };
+    SerialQueue queue_;  // destroyed last: its remaining tasks find the state gone
+    std::shared_ptr<State> state_;
 };
 
 // Stop reasons of a stream the system stopped.

@@ -3,11 +3,11 @@
 namespace vt::capture {
 
 RecordingQuality qualityFromPreset(int32_t preset) {
-  switch (preset) {
-    case 0: return RecordingQuality::Smaller;
-    case 2: return RecordingQuality::Sharper;
-    default: return RecordingQuality::Balanced;
-  }
+    switch (preset) {
+        case 0: return RecordingQuality::Smaller;
+        case 2: return RecordingQuality::Sharper;
+        default: return RecordingQuality::Balanced;
+    }
 }
 
 }  // namespace vt::capture

@@ -13,25 +13,25 @@ RecordingQuality qualityFromPreset(int32_t preset);
 enum class SourceKind { Display = 0, Window = 1 };
 
 enum class RecorderEventCode : int32_t {
-  Started = 1,
-  StoppedByOs = 2,
-  WriterFailed = 3,
-  Finalized = 4,
-  MicLost = 5,
-  Stalled = 6,
-  LowDisk = 7,
+    Started = 1,
+    StoppedByOs = 2,
+    WriterFailed = 3,
+    Finalized = 4,
+    MicLost = 5,
+    Stalled = 6,
+    LowDisk = 7,
 };
 
 struct DroppedSampleCounts {
-  int64_t video = 0;
-  int64_t systemAudio = 0;
-  int64_t microphone = 0;
+    int64_t video = 0;
+    int64_t systemAudio = 0;
+    int64_t microphone = 0;
 };
 
 struct RecorderFinishOutcome {
-  double durationMs = 0;
-  bool settled = true;
-  DroppedSampleCounts dropped;
+    double durationMs = 0;
+    bool settled = true;
+    DroppedSampleCounts dropped;
 };
 
 }  // namespace vt::capture

@@ -14,18 +14,18 @@
 namespace vt::capture {
 
 struct CapturePlatform {
-  std::shared_ptr<CaptureSource> captureSource;
-  std::shared_ptr<AssetWriterFactory> assetWriters;
-  std::shared_ptr<MicrophoneSystem> microphones;
-  std::shared_ptr<DiskSpace> diskSpace;
-  std::shared_ptr<PowerAssertions> power;
-  std::shared_ptr<WakeNotifications> wake;
-  std::shared_ptr<JpegEncoder> jpeg;
-  std::shared_ptr<SystemAudioSource> systemAudio;
-  std::shared_ptr<WindowList> windows;
-  std::shared_ptr<Clock> clock;
-  std::shared_ptr<TimerService> timers;
-  EngineTimings timings;
+    std::shared_ptr<CaptureSource> captureSource;
+    std::shared_ptr<AssetWriterFactory> assetWriters;
+    std::shared_ptr<MicrophoneSystem> microphones;
+    std::shared_ptr<DiskSpace> diskSpace;
+    std::shared_ptr<PowerAssertions> power;
+    std::shared_ptr<WakeNotifications> wake;
+    std::shared_ptr<JpegEncoder> jpeg;
+    std::shared_ptr<SystemAudioSource> systemAudio;
+    std::shared_ptr<WindowList> windows;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<TimerService> timers;
+    EngineTimings timings;
 };
 
 // The Linux backends of this build.

@@ -10,9 +10,9 @@
 namespace vt::capture {
 
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
 
 std::optional<FileIdentity> identityOf(int fd);

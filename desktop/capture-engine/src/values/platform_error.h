@@ -9,9 +9,9 @@
 namespace vt::capture {
 
 struct PlatformError {
-  std::string domain;
-  int64_t code = 0;
-  std::string description;
+    std::string domain;
+    int64_t code = 0;
+    std::string description;
 };
 
 // "domain:code", the code as a signed decimal integer.
@@ -33,17 +33,17 @@ PlatformError posixError(int errnoValue, const std::string& what);
 // A value or an error.
 template <class T, class E = PlatformError>
 class Expected {
- public:
-  Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Expected(E error) : v_(std::in_place_index<1>, std::move(error)) {}
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  const E& error() const { return std::get<1>(v_); }
+public:
+    Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+    Expected(E error) : v_(std::in_place_index<1>, std::move(error)) {}
+    bool ok() const { return v_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() { return std::get<0>(v_); }
+    const T& value() const { return std::get<0>(v_); }
+    const E& error() const { return std::get<1>(v_); }
 
- private:
-  std::variant<T, E> v_;
+private:
+    std::variant<T, E> v_;
 };
 
 }  // namespace vt::capture

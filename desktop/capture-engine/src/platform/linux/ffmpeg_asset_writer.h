@@ -18,29 +18,29 @@
 namespace vt::capture {
 
 struct FfmpegWriterOptions {
-  // The write path of the movie file (POSIX write semantics). Tests replace it
-  // to inject a full disk.
-  std::function<ssize_t(int fd, const void* data, size_t size)> writeFn;
-  std::string x264Preset = "veryfast";
-  // Syncs the file's data to the disk (fdatasync semantics), once per fragment
-  // and at the end, on the writer's thread. Tests replace it to watch it.
-  std::function<int(int fd)> syncFn;
-  // Tests make the encoders' final flush answer this FFmpeg error instead.
-  std::function<int()> flushFault;
-  // Tests slow the writer's thread: called before it writes each sample.
-  std::function<void()> beforeEachSample;
-  // What each track's hand-over queue holds before its input is "not ready".
-  int videoQueueFrames = 8;
-  MediaTime audioQueueDuration = MediaTime::fromNanoseconds(1'000'000'000);
+    // The write path of the movie file (POSIX write semantics). Tests replace it
+    // to inject a full disk.
+    std::function<ssize_t(int fd, const void* data, size_t size)> writeFn;
+    std::string x264Preset = "veryfast";
+    // Syncs the file's data to the disk (fdatasync semantics), once per fragment
+    // and at the end, on the writer's thread. Tests replace it to watch it.
+    std::function<int(int fd)> syncFn;
+    // Tests make the encoders' final flush answer this FFmpeg error instead.
+    std::function<int()> flushFault;
+    // Tests slow the writer's thread: called before it writes each sample.
+    std::function<void()> beforeEachSample;
+    // What each track's hand-over queue holds before its input is "not ready".
+    int videoQueueFrames = 8;
+    MediaTime audioQueueDuration = MediaTime::fromNanoseconds(1'000'000'000);
 };
 
 class FfmpegAssetWriterFactory final : public AssetWriterFactory {
- public:
-  explicit FfmpegAssetWriterFactory(FfmpegWriterOptions options = {});
-  Expected<std::unique_ptr<AssetWriter>> create(const std::string& path) override;
+public:
+    explicit FfmpegAssetWriterFactory(FfmpegWriterOptions options = {});
+    Expected<std::unique_ptr<AssetWriter>> create(const std::string& path) override;
 
- private:
-  FfmpegWriterOptions options_;
+private:
+    FfmpegWriterOptions options_;
 };
 
 }  // namespace vt::capture
