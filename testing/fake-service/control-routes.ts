@@ -7,9 +7,11 @@
 //   POST   /__control/clock             { now: ISO text | epoch ms | null }
 //   POST   /__control/sign-in           { email, accessTtlMs?, refreshTtlMs? } → tokens and self
 //   GET    /__control/state             accounts (without passwords) and sessions
+//   POST   /__control/large-library     { email, sessions?, folders? }: a generated library (large-library.ts)
 import type { FakeServiceControl } from "./service.ts";
 import type { FaultSpec } from "./faults.ts";
 import { fail, ok, type ApiAnswer } from "./http-types.ts";
+import { addLargeLibrary } from "./large-library.ts";
 import type { SeedName } from "./seed.ts";
 
 const SEEDS: readonly SeedName[] = ["base", "demo", "empty"];
@@ -58,6 +60,16 @@ export function handleControl(service: FakeServiceControl, method: string, path:
           refreshTtlMs: typeof input.refreshTtlMs === "number" ? input.refreshTtlMs : undefined,
         });
         return ok({ ...tokens, self: account.user });
+      }
+      case "POST /__control/large-library": {
+        if (typeof input.email !== "string") return fail(400, "email is required");
+        const account = service.state.findAccountByEmail(input.email);
+        if (!account) return fail(404, `No account ${input.email}`);
+        const count = (value: unknown, fallback: number) => (value === undefined ? fallback : Number(value));
+        const sessions = count(input.sessions, 5_000);
+        const folders = count(input.folders, 200);
+        if (![sessions, folders].every((value) => Number.isInteger(value) && value >= 0 && value <= 100_000)) return fail(400, "sessions and folders must be whole numbers from 0 to 100000");
+        return ok(addLargeLibrary(service.state, { userId: account.user.id, sessions, folders }));
       }
       case "GET /__control/state":
         return ok({ accounts: service.state.accounts.map((account) => account.user), sessions: service.state.sessions });

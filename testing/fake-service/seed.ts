@@ -72,6 +72,14 @@ function mediaUpload(sessionId: string, id: string, at: number, durationMs: numb
   };
 }
 
+/** An upload of another kind, shaped like the recording above. */
+export function fileUpload(sessionId: string, id: string, at: number, kind: "audio" | "pdf", durationMs: number | null): ServerUpload {
+  const file = kind === "audio"
+    ? { type: "vt-mobile-recording", filename: "recording.m4a", mimeType: "audio/mp4", sizeBytes: 8_388_608 }
+    : { type: "vt-document", filename: "slides.pdf", mimeType: "application/pdf", sizeBytes: 1_048_576 };
+  return { ...mediaUpload(sessionId, id, at, 0), ...file, fileSize: String(file.sizeBytes), duration: durationMs, abstract: null, keywords: [] };
+}
+
 function session(id: string, userId: string, title: string, at: number, extra: Partial<ServerSession> = {}): ServerSession {
   return {
     id,
@@ -98,7 +106,9 @@ function baseSessions(): ServerSession[] {
     session("session-1", student, "Cell Biology: Mitosis", SEED_TIME - 2 * DAY, {
       uploads: [mediaUpload("session-1", "upload-1", SEED_TIME - 2 * DAY, 3_000_000)],
     }),
-    session("session-2", student, "Organic Chemistry Seminar", SEED_TIME - DAY),
+    session("session-2", student, "Organic Chemistry Seminar", SEED_TIME - DAY, {
+      uploads: [fileUpload("session-2", "upload-2", SEED_TIME - DAY, "audio", 2_400_000), fileUpload("session-2", "upload-3", SEED_TIME - DAY, "pdf", null)],
+    }),
     session("session-3", student, "Archived Orientation Talk", SEED_TIME - 30 * DAY, { archivedAt: iso(SEED_TIME - 20 * DAY) }),
     session("session-4", SEED_USERS.instructor.id, "Physics 101: Kinematics", SEED_TIME - 3 * DAY),
   ];
@@ -119,12 +129,24 @@ const DEMO_TITLES = [
   "Philosophy of Mind",
 ];
 
+// Video, audio, a PDF alone, nothing, in turn.
+function demoUploads(sessionId: string, index: number, at: number): ServerUpload[] {
+  const uploadId = `demo-upload-${index + 1}`;
+  const duration = 1_200_000 + index * 60_000;
+  switch (index % 4) {
+    case 0: return [mediaUpload(sessionId, uploadId, at, duration)];
+    case 1: return [fileUpload(sessionId, uploadId, at, "audio", duration)];
+    case 2: return [fileUpload(sessionId, uploadId, at, "pdf", null)];
+    default: return [];
+  }
+}
+
 function demoSessions(): ServerSession[] {
   return DEMO_TITLES.map((title, index) => {
     const id = `demo-session-${index + 1}`;
     const at = SEED_TIME - (index + 4) * DAY;
     return session(id, SEED_USERS.student.id, title, at, {
-      uploads: index % 3 === 2 ? [] : [mediaUpload(id, `demo-upload-${index + 1}`, at, 1_200_000 + index * 60_000)],
+      uploads: demoUploads(id, index, at),
     });
   });
 }

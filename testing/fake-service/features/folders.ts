@@ -9,7 +9,7 @@ import type { FakeState } from "../state.ts";
 
 type AccessRole = "viewer" | "author";
 
-interface FakeFolder {
+export interface FakeFolder {
   id: string;
   ownerId: string;
   title: string;
@@ -38,6 +38,11 @@ const ACCESS_PAGE_SIZE = 20;
 function roleOf(state: FakeState, folder: FakeFolder, userId: string): "owner" | AccessRole | null {
   if (folder.ownerId === userId) return "owner";
   return foldersData(state).access.get(folder.id)?.find((grant) => grant.userId === userId)?.role ?? null;
+}
+
+/** Puts folders in place as they are (generated libraries). */
+export function addFolders(state: FakeState, folders: readonly FakeFolder[]): void {
+  foldersData(state).folders.push(...folders);
 }
 
 /** Whether the user owns the folder or was given access to it (sessions may be moved there). */

@@ -3,10 +3,11 @@
 import type { Feature } from "../feature.ts";
 import { authFeature } from "./auth.ts";
 import { foldersFeature } from "./folders.ts";
+import { ordersFeature } from "./orders.ts";
 import { selfFeature } from "./self.ts";
 import { bookmarksFeature } from "./bookmarks.ts";
 import { sessionsFeature } from "./sessions.ts";
 import { uploadsFeature } from "./uploads.ts";
 import { voicesFeature } from "./voices.ts";
 
-export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature];
+export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature];

@@ -13,6 +13,8 @@ import { useZoom } from "../bridges/use-zoom.ts";
 import { useDeepLinkHandler } from "../deep-links/use-deep-link-handler.ts";
 import { DashboardPlaceholder, ScreenPlaceholder } from "./placeholders.tsx";
 import { textKeys } from "./search-params.ts";
+import { ArchivePage } from "../../library/archive/archive-page.tsx";
+import { SessionsAllPage } from "../../library/sessions/sessions-all-page.tsx";
 
 function RootOutlet() {
   const navigate = useNavigate();
@@ -85,7 +87,7 @@ export const routeTree = rootRoute.addChildren([
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/dashboard", component: DashboardPlaceholder }),
     signedInPage("/folder/$folderId", "FolderDetailPage"),
     signedInPage("/profile", "ProfilePage"),
-    signedInPage("/archive", "ArchivePage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/archive", component: ArchivePage }),
     recordRoute,
     signedInPage("/upload", "UploadPage"),
     signedInPage("/session/$sessionId", "SessionPage"),
@@ -93,7 +95,7 @@ export const routeTree = rootRoute.addChildren([
     signedInPage("/recovery", "RecoveryPage"),
     signedInPage("/notetaker-dashboard", "NoteTakerDashboardPage"),
     signedInPage("/folders", "FoldersAllView"),
-    signedInPage("/sessions", "SessionsAllPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/sessions", component: SessionsAllPage }),
     signedInPage("/shared-folders", "FoldersAllView (shared)"),
     podiumRoute,
     signedInPage("/captioner/$sessionId", "CaptionerPage"),

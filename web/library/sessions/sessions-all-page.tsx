@@ -1,0 +1,191 @@
+// "/sessions": every loose session of the user, page by page, with the server search.
+import { useNavigate } from "@tanstack/react-router";
+import { ArrowLeftIcon, SearchIcon } from "lucide-react";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import type { SessionSummary } from "../../app/records/session-summary.ts";
+import { useFolderStore } from "../folders/folder-store.ts";
+import { useSessionStore, useSessionsPage } from "../../app/sessions/session-store.ts";
+import { Button, Input, useDebouncedValue } from "../../app/ui/index.ts";
+import {
+  BulkActionToolbar,
+  clientSort,
+  EmptyState,
+  LibrarySection,
+  nextSort,
+  PaginationFooter,
+  selectAllState,
+  SESSION_COLUMNS,
+  SessionCard,
+  SessionRow,
+  sessionSortValue,
+  tableColumnCount,
+  UNSORTED,
+  useSelection,
+  ViewToggle,
+  type ListView,
+  type SessionActions,
+  type SortState,
+} from "../tables/index.ts";
+import { archiveSessionWithToast } from "./archive-action.ts";
+import { useNotesStatuses } from "./orders-api.ts";
+import { prefetchShownSessions } from "./prefetch.ts";
+import { SEARCH_DEBOUNCE_MS, SEARCH_UNSORTABLE_KEYS, searchViewState, serverSearchSort, shownSearchSort } from "./search-view.ts";
+
+export function SessionsAllPage() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const title = t("dashboard.mySessions");
+  const [view, setView] = useState<ListView>("list");
+  const [sort, setSort] = useState<SortState>(UNSORTED);
+  const [page, setPage] = useState(1);
+  const [query, setQuery] = useState("");
+  const [searchPage, setSearchPage] = useState(1);
+  const [busy, setBusy] = useState<string | null>(null);
+  const selection = useSelection();
+  const { statuses } = useNotesStatuses();
+
+  const perPage = useSessionStore((state) => state.perPage);
+  const searchResults = useSessionStore((state) => state.searchResults);
+  const searchPagination = useSessionStore((state) => state.searchPagination);
+  const searchState = useSessionStore((state) => state.searchState);
+  const { sessions: pageSessions, pagination, syncState } = useSessionsPage(page);
+
+  useEffect(() => {
+    void useSessionStore.getState().sync();
+    void useFolderStore.getState().sync();
+    return () => useSessionStore.getState().clearSearch();
+  }, []);
+
+  const prefetchKey = pageSessions.slice(0, 5).map((session) => session.remoteId ?? "").join(" ");
+  useEffect(() => {
+    prefetchShownSessions(prefetchKey.split(" ").filter((id) => id !== ""));
+  }, [prefetchKey]);
+
+  const debounced = useDebouncedValue(query, SEARCH_DEBOUNCE_MS);
+  const serverSort = serverSearchSort(sort);
+  const orderBy = serverSort?.orderBy;
+  const order = serverSort?.order;
+  useEffect(() => {
+    setSearchPage(1);
+    if (debounced.trim() === "") {
+      useSessionStore.getState().clearSearch();
+      return;
+    }
+    void useSessionStore.getState().searchSessions(debounced, 1, orderBy && order ? { orderBy, order } : null);
+  }, [debounced, orderBy, order]);
+
+  const state = searchViewState(query, searchResults, searchState);
+  const searching = state !== "list";
+  const shown: SessionSummary[] = useMemo(
+    () => (searching ? (searchResults ?? []) : clientSort(pageSessions, sort, sessionSortValue)),
+    [searching, searchResults, pageSessions, sort],
+  );
+
+  useEffect(() => selection.keepOnly(shown.map((session) => session.localId)), [shown, selection.keepOnly]);
+
+  const open = useCallback((session: SessionSummary) => void navigate({ to: "/session/$sessionId", params: { sessionId: session.remoteId ?? session.localId } }), [navigate]);
+  const actions: SessionActions = useMemo(() => ({ onOpen: open, onArchive: (session) => void archiveSessionWithToast(session) }), [open]);
+
+  const archiveSelected = async () => {
+    const chosen = shown.filter((session) => selection.has(session.localId));
+    setBusy(t("dashboard.archiving", { count: chosen.length }));
+    try {
+      await Promise.all(chosen.map((session) => archiveSessionWithToast(session, { refresh: false })));
+      await useSessionStore.getState().refresh();
+    } finally {
+      setBusy(null);
+      selection.clear();
+    }
+  };
+
+  const changePageSize = (size: number) => {
+    setPage(1);
+    setSearchPage(1);
+    void useSessionStore.getState().setPerPage(size);
+  };
+
+  const loading = state === "pending" || (!searching && pageSessions.length === 0 && (syncState === "idle" || syncState === "syncing"));
+  const clearSearch = () => setQuery("");
+
+  let empty: React.ReactNode = null;
+  const variant = view === "list" ? "table" : "grid";
+  const colSpan = tableColumnCount(SESSION_COLUMNS);
+  if (state === "failed") empty = <EmptyState variant={variant} colSpan={colSpan} title={t("common.searchFailed")} description={t("common.searchFailedDescription")} />;
+  else if (shown.length === 0 && searching)
+    empty = <EmptyState variant={variant} colSpan={colSpan} title={t("common.noResults")} description={t("common.nothingMatched", { query: query.trim() })} actions={[{ label: t("common.clearSearch"), onClick: clearSearch }]} />;
+  else if (shown.length === 0) empty = <EmptyState variant={variant} colSpan={colSpan} title={t("dashboard.noSessions")} description={t("dashboard.noSessionsDescription")} />;
+
+  let footer: React.ReactNode = null;
+  if (searching && searchPagination && searchPagination.total > perPage) {
+    footer = (
+      <PaginationFooter
+        page={searchPage}
+        totalPages={Math.max(1, searchPagination.lastPage)}
+        totalCount={searchPagination.total}
+        pageSize={perPage}
+        onPageChange={(next) => {
+          setSearchPage(next);
+          void useSessionStore.getState().searchSessions(debounced, next, serverSort);
+        }}
+        onPageSizeChange={changePageSize}
+      />
+    );
+  } else if (!searching && pagination) {
+    footer = <PaginationFooter page={page} totalPages={Math.max(1, pagination.lastPage)} totalCount={pagination.total} pageSize={perPage} onPageChange={setPage} onPageSizeChange={changePageSize} />;
+  }
+
+  const item = (session: SessionSummary) => {
+    const props = {
+      key: session.localId,
+      session,
+      actions,
+      notesStatus: (session.remoteId && statuses.get(session.remoteId)) || "none",
+      selection: { selected: selection.has(session.localId), onChange: (selected: boolean) => selection.set(session.localId, selected) },
+    } as const;
+    return view === "list" ? <SessionRow {...props} /> : <SessionCard {...props} />;
+  };
+
+  return (
+    <div className="flex flex-col gap-6 p-4 sm:p-8">
+      <header className="flex flex-wrap items-center gap-3">
+        <Button type="button" variant="ghost" size="sm" onClick={() => void navigate({ to: "/dashboard" })}>
+          <ArrowLeftIcon aria-hidden />
+          {t("common.back")}
+        </Button>
+        <h1 className="font-heading text-2xl font-semibold">{title}</h1>
+        <div className="ml-auto flex flex-wrap items-center gap-2">
+          <ViewToggle view={view} onChange={setView} />
+          <div className="relative w-full min-w-56 sm:w-72">
+            <SearchIcon aria-hidden className="pointer-events-none absolute left-3 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
+            <Input type="search" className="h-10 pl-9" placeholder={t("dashboard.searchPlaceholder")} aria-label={t("dashboard.searchAriaLabel")} value={query} onChange={(event) => setQuery(event.target.value)} />
+          </div>
+        </div>
+      </header>
+      <BulkActionToolbar count={selection.ids.size} busy={busy !== null} busyLabel={busy ?? undefined} onClear={selection.clear} onArchive={() => void archiveSelected()} />
+      <LibrarySection
+        bare
+        title={title}
+        columns={SESSION_COLUMNS}
+        view={view}
+        onViewChange={setView}
+        sort={searching ? shownSearchSort(sort) : sort}
+        onSort={(key) => {
+          if (searching && SEARCH_UNSORTABLE_KEYS.includes(key)) return;
+          setSort((current) => nextSort(current, key));
+        }}
+        sortDisabled={searching ? { keys: SEARCH_UNSORTABLE_KEYS, label: t("dashboard.sortUnavailableDuringSearch") } : undefined}
+        selectAll={{
+          checked: selectAllState(shown.filter((session) => selection.has(session.localId)).length, shown.length),
+          onChange: (checked) => (checked ? selection.replace(shown.map((session) => session.localId)) : selection.clear()),
+        }}
+        loading={loading}
+        loadingRows={perPage}
+        empty={empty}
+        footer={footer}
+      >
+        {shown.map(item)}
+      </LibrarySection>
+    </div>
+  );
+}

@@ -1,0 +1,186 @@
+// One session in a library list: a table row or a card, with its selection box, media icon,
+// title and duration, notes status, supplementary files, date and actions menu.
+import { GripVerticalIcon, UploadIcon } from "lucide-react";
+import { useRef, type DragEvent } from "react";
+import { useTranslation } from "react-i18next";
+import type { SessionSummary } from "../../app/records/session-summary.ts";
+import { Button, Checkbox, cn, formatDate, formatDuration, TableCell, TableRow, useDateFormat } from "../../app/ui/index.ts";
+import { mediaKind, shownDuration, supplementaryText } from "./media.ts";
+import { MediaIcon } from "./media-icon.tsx";
+import { NotesBadge } from "./notes-badge.tsx";
+import type { NotesStatus } from "./notes-status.ts";
+import { useRowKeyboard } from "./row-keyboard.ts";
+import { SessionActionsMenu, type SessionActions } from "./session-actions-menu.tsx";
+import { timeOf } from "./sort.ts";
+
+export const SESSION_IDS_DRAG_TYPE = "application/x-session-ids";
+
+export interface RowSelection {
+  selected: boolean;
+  onChange: (selected: boolean) => void;
+  disabled?: boolean;
+}
+
+export interface SessionItemProps {
+  session: SessionSummary;
+  actions: SessionActions;
+  selection?: RowSelection;
+  notesStatus: NotesStatus;
+  readOnly?: boolean;
+  /** Lists that offer dragging: the ids a drag of this session carries. */
+  dragIds?: () => string[];
+}
+
+export function useShownDate(text: string | null | undefined): string {
+  const format = useDateFormat();
+  const time = timeOf(text);
+  return time === null ? "-" : formatDate(new Date(time), format);
+}
+
+function rowLabel(session: SessionSummary): string {
+  const duration = shownDuration(session.uploads);
+  return duration === null ? session.title : `${session.title}, ${formatDuration(duration)}`;
+}
+
+function SelectBox({ title, selection }: { title: string; selection: RowSelection }) {
+  const { t } = useTranslation();
+  return (
+    <Checkbox
+      aria-label={t("dashboard.selectSession", { title })}
+      checked={selection.selected}
+      disabled={selection.disabled}
+      onClick={(event) => event.stopPropagation()}
+      onCheckedChange={(checked) => selection.onChange(checked === true)}
+    />
+  );
+}
+
+function DragHandle({ session, dragIds }: { session: SessionSummary; dragIds: () => string[] }) {
+  const image = useRef<HTMLSpanElement>(null);
+  const onDragStart = (event: DragEvent) => {
+    event.dataTransfer.setData(SESSION_IDS_DRAG_TYPE, JSON.stringify(dragIds()));
+    event.dataTransfer.effectAllowed = "move";
+    if (image.current) event.dataTransfer.setDragImage(image.current, 20, 20);
+  };
+  return (
+    <span draggable onDragStart={onDragStart} className="cursor-grab text-muted-foreground" aria-hidden>
+      <GripVerticalIcon className="size-4" />
+      <span ref={image} className="pointer-events-none fixed -left-[9999px] flex items-center gap-2 rounded-md bg-card px-2 py-1 text-sm">
+        <MediaIcon kind={mediaKind(session.uploads)} />
+        {session.title}
+      </span>
+    </span>
+  );
+}
+
+function toggler(selection: RowSelection | undefined): (() => void) | undefined {
+  if (!selection || selection.disabled) return undefined;
+  return () => selection.onChange(!selection.selected);
+}
+
+export function SessionRow({ session, actions, selection, notesStatus, readOnly = false, dragIds, sharedBy }: SessionItemProps & { sharedBy?: string | null | undefined }) {
+  const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
+  const duration = shownDuration(session.uploads);
+  const created = useShownDate(session.originalCreatedAt);
+  return (
+    <TableRow
+      {...keys}
+      aria-label={rowLabel(session)}
+      data-state={selection?.selected ? "selected" : undefined}
+      className="cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring"
+      onClick={() => actions.onOpen(session)}
+    >
+      <TableCell className="w-12">
+        <div className="flex items-center gap-1">
+          {selection && !readOnly && <SelectBox title={session.title} selection={selection} />}
+          {dragIds && !readOnly && <DragHandle session={session} dragIds={dragIds} />}
+        </div>
+      </TableCell>
+      <TableCell className="max-w-0 w-full">
+        <div className="flex min-w-0 items-center gap-3">
+          <MediaIcon kind={mediaKind(session.uploads)} />
+          <div className="flex min-w-0 flex-col">
+            <span className="truncate font-medium">{session.title}</span>
+            {duration !== null && <span className="text-xs text-muted-foreground">{formatDuration(duration)}</span>}
+          </div>
+        </div>
+      </TableCell>
+      <TableCell>
+        <NotesBadge status={notesStatus} />
+      </TableCell>
+      <TableCell>
+        <UploadButton session={session} actions={actions} readOnly={readOnly} />
+      </TableCell>
+      {sharedBy !== undefined && <TableCell>{sharedBy ?? "-"}</TableCell>}
+      <TableCell className="text-muted-foreground">{created}</TableCell>
+      <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
+        <SessionActionsMenu session={session} actions={actions} readOnly={readOnly} />
+      </TableCell>
+    </TableRow>
+  );
+}
+
+function UploadButton({ session, actions, readOnly }: { session: SessionSummary; actions: SessionActions; readOnly: boolean }) {
+  const { t } = useTranslation();
+  const count = supplementaryText(session.uploads);
+  const onAdd = actions.onAddSupplementary;
+  if (readOnly || !onAdd) return <span className="text-sm text-muted-foreground">{count}</span>;
+  return (
+    <Button
+      type="button"
+      variant="outline"
+      size="xs"
+      aria-label={t("dashboard.uploadFiles", { title: session.title })}
+      onClick={(event) => {
+        event.stopPropagation();
+        onAdd(session);
+      }}
+    >
+      <UploadIcon aria-hidden />
+      {t("dashboard.upload")}
+      <span className="text-muted-foreground">{count}</span>
+    </Button>
+  );
+}
+
+export function SessionCard({ session, actions, selection, notesStatus, readOnly = false, sharedBy }: SessionItemProps & { sharedBy?: string | null }) {
+  const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
+  const duration = shownDuration(session.uploads);
+  const created = useShownDate(session.originalCreatedAt);
+  return (
+    <div
+      {...keys}
+      role="group"
+      aria-label={rowLabel(session)}
+      data-state={selection?.selected ? "selected" : undefined}
+      className="group relative flex cursor-pointer flex-col gap-3 rounded-lg border border-border bg-card p-4 shadow-xs transition-shadow hover:shadow-md focus-visible:outline-2 focus-visible:outline-ring data-[state=selected]:border-primary"
+      onClick={() => actions.onOpen(session)}
+    >
+      <div className="flex items-start justify-between gap-2">
+        <div className="flex min-w-0 items-center gap-3">
+          {selection && !readOnly && (
+            <span className={cn("opacity-0 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100", selection.selected && "opacity-100")}>
+              <SelectBox title={session.title} selection={selection} />
+            </span>
+          )}
+          <MediaIcon kind={mediaKind(session.uploads)} />
+          <div className="flex min-w-0 flex-col">
+            <span className="truncate font-medium">{session.title}</span>
+            {duration !== null && <span className="text-xs text-muted-foreground">{formatDuration(duration)}</span>}
+          </div>
+        </div>
+        <div onClick={(event) => event.stopPropagation()}>
+          <SessionActionsMenu session={session} actions={actions} readOnly={readOnly} />
+        </div>
+      </div>
+      <div className="flex flex-wrap items-center gap-2">
+        <NotesBadge status={notesStatus} placeholder={null} />
+        <UploadButton session={session} actions={actions} readOnly={readOnly} />
+      </div>
+      <div className="flex items-center justify-between gap-2 text-xs text-muted-foreground">
+        <span>{created}</span>
+        {sharedBy && <span className="truncate">{sharedBy}</span>}
+      </div>
+    </div>
+  );
+}
