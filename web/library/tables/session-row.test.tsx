@@ -1,0 +1,112 @@
+import "../../i18n/index.ts";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { toast } from "sonner";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { SessionSummary } from "../../app/records/session-summary.ts";
+import { Table, TableBody, TooltipProvider } from "../../app/ui/index.ts";
+import { SessionActionsMenu } from "./session-actions-menu.tsx";
+import { SessionRow } from "./session-row.tsx";
+
+afterEach(cleanup);
+
+const upload = (mimeType: string, duration: number | null) => ({ id: mimeType, sessionId: "s-1", filename: "f", mimeType, sizeBytes: 1, duration, status: "upload-complete", createdAt: "", updatedAt: "" });
+
+function session(uploads = [upload("audio/mp4", 0), upload("application/pdf", 5_000)]): SessionSummary {
+  return {
+    localId: "s-1",
+    remoteId: "s-1",
+    title: "Cell Biology",
+    localCreatedAt: "",
+    remoteCreatedAt: "",
+    localUpdatedAt: "",
+    remoteUpdatedAt: "",
+    localDeletedAt: null,
+    remoteDeletedAt: null,
+    localArchivedAt: null,
+    remoteArchivedAt: null,
+    remoteIsShared: false,
+    folderId: null,
+    uploads,
+    originalCreatedAt: "2025-01-04T09:00:00.000Z",
+  };
+}
+
+function renderRow(onOpen = vi.fn(), onToggle = vi.fn()) {
+  render(
+    <TooltipProvider>
+      <Table>
+        <TableBody>
+          <SessionRow session={session()} actions={{ onOpen, onArchive: vi.fn() }} notesStatus="done" selection={{ selected: false, onChange: onToggle }} />
+        </TableBody>
+      </Table>
+    </TooltipProvider>,
+  );
+  return { row: screen.getByRole("row", { name: "Cell Biology, 0:05" }), onOpen, onToggle };
+}
+
+describe("session row keyboard", () => {
+  it("Enter opens, Space toggles, Right enters the first control, Escape and Left return to the row", () => {
+    const { row, onOpen, onToggle } = renderRow();
+    const box = screen.getByRole("checkbox", { name: "Select Cell Biology" });
+    expect(row.tabIndex).toBe(0);
+    expect(box.tabIndex).toBe(-1);
+    row.focus();
+    fireEvent.keyDown(row, { key: "Enter" });
+    expect(onOpen).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(row, { key: " " });
+    expect(onToggle).toHaveBeenCalledWith(true);
+
+    for (const leaveKey of ["Escape", "ArrowLeft"]) {
+      fireEvent.keyDown(row, { key: "ArrowRight" });
+      expect(document.activeElement).toBe(box);
+      expect(screen.getByRole("button", { name: "More options for 'Cell Biology'" }).tabIndex).toBe(0);
+      fireEvent.keyDown(box, { key: leaveKey });
+      expect(document.activeElement).toBe(row);
+      expect(box.tabIndex).toBe(-1);
+    }
+    expect(onOpen).toHaveBeenCalledTimes(1);
+  });
+
+  it("shows the notes badge, the 2/5 style count and the title with its duration", () => {
+    renderRow();
+    expect(screen.getByText("Completed")).toBeTruthy();
+    expect(screen.getByText("1/5")).toBeTruthy();
+    expect(screen.getByRole("img", { name: "Audio" })).toBeTruthy();
+  });
+});
+
+describe("session actions menu", () => {
+  function openMenu(props: { uploads?: ReturnType<typeof upload>[]; desktopShell?: boolean } = {}) {
+    render(
+      <TooltipProvider>
+        <SessionActionsMenu session={session(props.uploads)} actions={{ onOpen: vi.fn(), onRequestProNotes: vi.fn(), onArchive: vi.fn() }} desktopShell={props.desktopShell ?? false} />
+      </TooltipProvider>,
+    );
+    const trigger = screen.getByRole("button", { name: "More options for 'Cell Biology'" });
+    fireEvent.pointerDown(trigger, { button: 0, ctrlKey: false, pointerType: "mouse" });
+    return () => screen.queryAllByRole("menuitem").map((item) => item.textContent);
+  }
+
+  it.each([
+    ["a recording offers pro notes and the desktop link", {}, ["Open", "Request Pro Notes", "Archive", "Copy Session ID", "Copy desktop link"]],
+    ["a PDF alone offers no pro notes", { uploads: [upload("application/pdf", 5_000)] }, ["Open", "Archive", "Copy Session ID", "Copy desktop link"]],
+    ["the desktop shell has no desktop link", { desktopShell: true }, ["Open", "Request Pro Notes", "Archive", "Copy Session ID"]],
+  ])("%s", (_name, props, expected) => {
+    expect(openMenu(props)()).toEqual(expected);
+  });
+
+  it("claims a copy only after the write resolved; a refused write shows nothing", async () => {
+    const success = vi.spyOn(toast, "success");
+    const writeText = vi.fn().mockRejectedValueOnce(new DOMException("denied", "NotAllowedError")).mockResolvedValueOnce(undefined);
+    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
+    openMenu();
+    fireEvent.click(screen.getByRole("menuitem", { name: "Copy desktop link" }));
+    await waitFor(() => expect(writeText).toHaveBeenCalledWith("vantrel://session/s-1"));
+    await Promise.resolve();
+    expect(success).not.toHaveBeenCalled();
+
+    fireEvent.pointerDown(screen.getByRole("button", { name: "More options for 'Cell Biology'" }), { button: 0, ctrlKey: false, pointerType: "mouse" });
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Copy desktop link" }));
+    await waitFor(() => expect(success).toHaveBeenCalledWith("Desktop link copied to clipboard"));
+  });
+});
