@@ -1,7 +1,6 @@
 // "/archive": the archived folders and sessions, searchable by title, restored one by one or
 // in a selection. Archived items do not open from here.
-import { useNavigate } from "@tanstack/react-router";
-import { ArrowLeftIcon, FolderIcon, RotateCcwIcon, SearchIcon } from "lucide-react";
+import { FolderIcon, RotateCcwIcon } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
@@ -10,12 +9,13 @@ import type { SessionSummary } from "../../app/records/session-summary.ts";
 import { listSessions, unarchiveSession } from "../../app/sessions/sessions-api.ts";
 import { useArchivedFolders, useFolderStore } from "../folders/folder-store.ts";
 import { useSessionStore } from "../../app/sessions/session-store.ts";
-import { Button, Checkbox, Input, TableCell, TableRow } from "../../app/ui/index.ts";
+import { Button, Checkbox, TableCell, TableRow } from "../../app/ui/index.ts";
 import type { FolderSummary } from "../folders/folder-records.ts";
 import {
   BulkActionToolbar,
   EmptyState,
   LibrarySection,
+  ListPageHeader,
   mediaKind,
   MediaIcon,
   PaginationFooter,
@@ -24,7 +24,6 @@ import {
   useRowKeyboard,
   useSelection,
   useShownDate,
-  ViewToggle,
   type Column,
   type ListView,
   type Selection,
@@ -107,8 +106,10 @@ function ArchiveRow({ item, selection, restoring, onRestore, view }: { item: Arc
   if (view === "list") {
     return (
       <TableRow ref={keys.ref as React.Ref<HTMLTableRowElement>} {...rowKeys(keys)} aria-label={item.title} data-state={selected ? "selected" : undefined} className="focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring">
-        <TableCell className="w-12">{box}</TableCell>
-        <TableCell className="max-w-0 w-full">{name}</TableCell>
+        <TableCell className="w-12">
+          <div className="flex items-center">{box}</div>
+        </TableCell>
+        <TableCell className="w-full min-w-48 max-w-0">{name}</TableCell>
         <TableCell className="text-muted-foreground">-</TableCell>
         <TableCell className="text-muted-foreground">-</TableCell>
         <TableCell className="text-muted-foreground">{created}</TableCell>
@@ -136,7 +137,6 @@ function rowKeys({ ref: _ref, ...rest }: ReturnType<typeof useRowKeyboard<HTMLEl
 
 export function ArchivePage() {
   const { t } = useTranslation();
-  const navigate = useNavigate();
   const { folders: archivedFolders, syncState } = useArchivedFolders();
   const sessionCounts = useFolderStore((state) => state.sessionCounts);
   const { sessions: archivedSessions, loading: sessionsLoading, remove } = useArchivedSessions();
@@ -259,31 +259,19 @@ export function ArchivePage() {
 
   return (
     <div className="flex flex-col gap-6 p-4 sm:p-8">
-      <header className="flex flex-wrap items-center gap-3">
-        <Button type="button" variant="ghost" size="sm" onClick={() => void navigate({ to: "/dashboard" })}>
-          <ArrowLeftIcon aria-hidden />
-          {t("common.back")}
-        </Button>
-        <h1 className="font-heading text-2xl font-semibold">{t("archive.title")}</h1>
-        <div className="ml-auto flex flex-wrap items-center gap-2">
-          <ViewToggle view={view} onChange={setView} data-tour="archive-view-toggle" />
-          <div className="relative w-full min-w-56 sm:w-72">
-            <SearchIcon aria-hidden className="pointer-events-none absolute left-3 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input
-              type="search"
-              data-tour="archive-search"
-              className="h-10 pl-9"
-              placeholder={t("archive.searchPlaceholder")}
-              aria-label={t("archive.searchPlaceholder")}
-              value={search}
-              onChange={(event) => {
-                setSearch(event.target.value);
-                setPage(1);
-              }}
-            />
-          </div>
-        </div>
-      </header>
+      <ListPageHeader
+        title={t("archive.title")}
+        view={view}
+        onViewChange={setView}
+        search={search}
+        onSearchChange={(text) => {
+          setSearch(text);
+          setPage(1);
+        }}
+        searchPlaceholder={t("archive.searchPlaceholder")}
+        searchLabel={t("archive.searchPlaceholder")}
+        tour={{ viewToggle: "archive-view-toggle", search: "archive-search" }}
+      />
       <BulkActionToolbar
         variant="archive"
         count={selectedCount}

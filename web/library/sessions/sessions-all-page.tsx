@@ -1,17 +1,17 @@
 // "/sessions": every loose session of the user, page by page, with the server search.
 import { useNavigate } from "@tanstack/react-router";
-import { ArrowLeftIcon, SearchIcon } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
 import { useFolderStore } from "../folders/folder-store.ts";
 import { useSessionStore, useSessionsPage } from "../../app/sessions/session-store.ts";
-import { Button, Input, useDebouncedValue } from "../../app/ui/index.ts";
+import { useDebouncedValue } from "../../app/ui/index.ts";
 import {
   BulkActionToolbar,
   clientSort,
   EmptyState,
   LibrarySection,
+  ListPageHeader,
   nextSort,
   PaginationFooter,
   selectAllState,
@@ -22,7 +22,6 @@ import {
   tableColumnCount,
   UNSORTED,
   useSelection,
-  ViewToggle,
   type ListView,
   type SessionActions,
   type SortState,
@@ -148,20 +147,15 @@ export function SessionsAllPage() {
 
   return (
     <div className="flex flex-col gap-6 p-4 sm:p-8">
-      <header className="flex flex-wrap items-center gap-3">
-        <Button type="button" variant="ghost" size="sm" onClick={() => void navigate({ to: "/dashboard" })}>
-          <ArrowLeftIcon aria-hidden />
-          {t("common.back")}
-        </Button>
-        <h1 className="font-heading text-2xl font-semibold">{title}</h1>
-        <div className="ml-auto flex flex-wrap items-center gap-2">
-          <ViewToggle view={view} onChange={setView} />
-          <div className="relative w-full min-w-56 sm:w-72">
-            <SearchIcon aria-hidden className="pointer-events-none absolute left-3 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input type="search" className="h-10 pl-9" placeholder={t("dashboard.searchPlaceholder")} aria-label={t("dashboard.searchAriaLabel")} value={query} onChange={(event) => setQuery(event.target.value)} />
-          </div>
-        </div>
-      </header>
+      <ListPageHeader
+        title={title}
+        view={view}
+        onViewChange={setView}
+        search={query}
+        onSearchChange={setQuery}
+        searchPlaceholder={t("dashboard.searchPlaceholder")}
+        searchLabel={t("dashboard.searchAriaLabel")}
+      />
       <BulkActionToolbar count={selection.ids.size} busy={busy !== null} busyLabel={busy ?? undefined} onClear={selection.clear} onArchive={() => void archiveSelected()} />
       <LibrarySection
         bare

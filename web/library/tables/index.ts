@@ -15,3 +15,4 @@ export * from "./session-row.tsx";
 export * from "./sort.ts";
 export * from "./view-toggle.tsx";
 export * from "./selection.ts";
+export * from "./list-page-header.tsx";

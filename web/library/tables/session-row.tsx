@@ -96,7 +96,7 @@ export function SessionRow({ session, actions, selection, notesStatus, readOnly 
           {dragIds && !readOnly && <DragHandle session={session} dragIds={dragIds} />}
         </div>
       </TableCell>
-      <TableCell className="max-w-0 w-full">
+      <TableCell className="w-full min-w-48 max-w-0">
         <div className="flex min-w-0 items-center gap-3">
           <MediaIcon kind={mediaKind(session.uploads)} />
           <div className="flex min-w-0 flex-col">
@@ -153,24 +153,22 @@ export function SessionCard({ session, actions, selection, notesStatus, readOnly
       role="group"
       aria-label={rowLabel(session)}
       data-state={selection?.selected ? "selected" : undefined}
-      className="group relative flex cursor-pointer flex-col gap-3 rounded-lg border border-border bg-card p-4 shadow-xs transition-shadow hover:shadow-md focus-visible:outline-2 focus-visible:outline-ring data-[state=selected]:border-primary"
+      className="group relative flex cursor-pointer flex-col gap-2 rounded-lg border border-border bg-card p-3 shadow-xs transition-shadow hover:shadow-md focus-visible:outline-2 focus-visible:outline-ring data-[state=selected]:border-primary"
       onClick={() => actions.onOpen(session)}
     >
-      <div className="flex items-start justify-between gap-2">
-        <div className="flex min-w-0 items-center gap-3">
-          {selection && !readOnly && (
-            <span className={cn("opacity-0 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100", selection.selected && "opacity-100")}>
-              <SelectBox title={session.title} selection={selection} />
-            </span>
-          )}
-          <MediaIcon kind={mediaKind(session.uploads)} />
-          <div className="flex min-w-0 flex-col">
-            <span className="truncate font-medium">{session.title}</span>
-            {duration !== null && <span className="text-xs text-muted-foreground">{formatDuration(duration)}</span>}
-          </div>
-        </div>
+      <div className="flex items-center justify-between gap-2">
+        <span className={cn("opacity-0 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100", selection?.selected && "opacity-100")}>
+          {selection && !readOnly && <SelectBox title={session.title} selection={selection} />}
+        </span>
         <div onClick={(event) => event.stopPropagation()}>
           <SessionActionsMenu session={session} actions={actions} readOnly={readOnly} />
+        </div>
+      </div>
+      <div className="flex min-w-0 items-center gap-3">
+        <MediaIcon kind={mediaKind(session.uploads)} />
+        <div className="flex min-w-0 flex-col">
+          <span className="truncate font-medium">{session.title}</span>
+          {duration !== null && <span className="text-xs text-muted-foreground">{formatDuration(duration)}</span>}
         </div>
       </div>
       <div className="flex flex-wrap items-center gap-2">
