@@ -23,8 +23,14 @@ const KEY_DELAY_MS = 150;
 const FRAME_MS = 1000 / 60;
 const SUBJECTS = ["Algebra", "Biology", "Chemistry", "Drama", "Economics", "French", "Geology", "History", "Informatics", "Journalism", "Kinesiology", "Law"];
 const KINDS = ["Lecture", "Seminar", "Tutorial", "Lab", "Review"];
-// Twenty subject-and-kind pairs: disjoint answers, so one query's rows never pass for another's.
-const QUERIES = Array.from({ length: 20 }, (_, index) => `${SUBJECTS[index % SUBJECTS.length]} ${KINDS[(index * 7) % KINDS.length]}`.toLowerCase());
+// Subject-and-kind pairs give disjoint answers, so one query's rows never pass for another's.
+const PAIRS = KINDS.flatMap((kind) => SUBJECTS.map((subject) => `${subject} ${kind}`.toLowerCase()));
+
+/** Twenty pairs that have sessions on the sessions page (in no folder, not archived). */
+function queriesFor(sessions: readonly { title: string; archivedAt: string | null; folderId: string | null }[]): string[] {
+  const loose = sessions.filter((session) => session.archivedAt === null && session.folderId === null).map((session) => session.title.toLowerCase());
+  return PAIRS.filter((pair) => loose.some((title) => title.includes(pair))).slice(0, 20);
+}
 
 function percentile(values: readonly number[], share: number): number {
   const sorted = [...values].sort((a, b) => a - b);
@@ -32,7 +38,7 @@ function percentile(values: readonly number[], share: number): number {
 }
 
 // Records the last key press and resolves with the time from it to the frame that first shows
-// rows all matching the query.
+// rows all containing the query.
 const INSTRUMENT = () => {
   const bench = { lastKey: 0 };
   (window as unknown as { __bench: typeof bench }).__bench = bench;
@@ -41,7 +47,7 @@ const INSTRUMENT = () => {
     new Promise<number>((resolve) => {
       const observer = new MutationObserver(() => {
         const rows = [...document.querySelectorAll(rowSelector)];
-        const matches = rows.length > 0 && rows.every((row) => ((titleSelector ? row.querySelector(titleSelector) : row)?.textContent ?? "").toLowerCase().startsWith(query));
+        const matches = rows.length > 0 && rows.every((row) => ((titleSelector ? row.querySelector(titleSelector) : row)?.textContent ?? "").toLowerCase().includes(query));
         if (!matches) return;
         observer.disconnect();
         requestAnimationFrame((frame) => resolve(frame - bench.lastKey));
@@ -50,16 +56,19 @@ const INSTRUMENT = () => {
     });
 };
 
-async function searchLatencies(page: Page, rowSelector: string, titleSelector: string | null): Promise<number[]> {
+async function searchLatencies(page: Page, queries: readonly string[], rowSelector: string, titleSelector: string | null): Promise<number[]> {
   const field = page.getByRole("searchbox", { name: "Search folders and sessions" });
   const latencies: number[] = [];
-  for (const query of QUERIES) {
+  for (const [index, query] of queries.entries()) {
+    process.stderr.write(`\rquery ${index + 1} of ${queries.length}`);
     await field.fill("");
     await page.waitForTimeout(700);
     const painted = page.evaluate(([q, rows, title]) => (window as unknown as { __benchWatch: (a: string, b: string, c: string | null) => Promise<number> }).__benchWatch(q!, rows!, title ?? null), [query, rowSelector, titleSelector] as const);
     await field.pressSequentially(query, { delay: KEY_DELAY_MS });
-    latencies.push(await painted);
+    const timeout = new Promise<never>((_, reject) => setTimeout(() => reject(new Error(`no answer painted for "${query}"`)), 30_000).unref());
+    latencies.push(await Promise.race([painted, timeout]));
   }
+  process.stderr.write("\n");
   return latencies;
 }
 
@@ -83,68 +92,72 @@ function frameWorkP95(trace: Buffer): { p95: number; frames: number } {
   const work = new Map<string, number>();
   for (const task of tasks) work.set(`${task.pid}:${task.tid}`, (work.get(`${task.pid}:${task.tid}`) ?? 0) + task.dur!);
   const main = [...work.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
-  const mine = tasks.filter((task) => `${task.pid}:${task.tid}` === main);
+  // Top-level events can nest; the union of their spans is the thread's busy time.
+  const mine: TraceEvent[] = [];
+  for (const task of tasks.filter((event) => `${event.pid}:${event.tid}` === main).sort((a, b) => a.ts - b.ts)) {
+    const last = mine.at(-1);
+    const end = task.ts + task.dur!;
+    if (last && task.ts < last.ts + last.dur!) last.dur = Math.max(last.dur!, end - last.ts);
+    else mine.push({ ...task });
+  }
   if (mine.length === 0) return { p95: Number.NaN, frames: 0 };
   const start = Math.min(...mine.map((task) => task.ts));
   const end = Math.max(...mine.map((task) => task.ts + task.dur!));
   const frame = FRAME_MS * 1000;
   const buckets = new Array<number>(Math.ceil((end - start) / frame) + 1).fill(0);
+  // Each task's time goes to the frame intervals it overlaps.
   for (const task of mine) {
-    let from = task.ts - start;
+    const from = task.ts - start;
     const to = from + task.dur!;
-    while (from < to) {
-      const index = Math.floor(from / frame);
-      const edge = Math.min(to, (index + 1) * frame);
-      buckets[index]! += edge - from;
-      from = edge;
+    for (let index = Math.floor(from / frame); index <= Math.floor(to / frame) && index < buckets.length; index += 1) {
+      const overlap = Math.min(to, (index + 1) * frame) - Math.max(from, index * frame);
+      if (overlap > 0) buckets[index]! += overlap;
     }
   }
   return { p95: percentile(buckets, 0.95) / 1000, frames: buckets.length };
 }
 
 async function traced<T>(browser: Browser, page: Page, run: () => Promise<T>): Promise<{ result: T; p95: number; frames: number }> {
-  await browser.startTracing(page, { categories: ["toplevel", "devtools.timeline", "disabled-by-default-devtools.timeline"] });
+  await browser.startTracing(page, { categories: ["toplevel"] });
   const result = await run();
   const { p95, frames } = frameWorkP95(await browser.stopTracing());
   return { result, p95, frames };
 }
 
+// The signed-in layout scrolls its main element; the page itself does not scroll.
+const SCROLLER = "main#main-content";
+
 async function scrollEveryPage(page: Page): Promise<number> {
   await page.getByRole("combobox", { name: "Sessions per page" }).click();
   await page.getByRole("option", { name: "50", exact: true }).click();
   await page.locator("tbody tr[aria-label]").nth(49).waitFor();
-  await page.mouse.move(800, 500);
+  const box = await page.locator(SCROLLER).boundingBox();
+  await page.mouse.move(box!.x + box!.width / 2, box!.y + box!.height / 2);
   let pages = 0;
   for (;;) {
     pages += 1;
-    for (let step = 0; step < 400; step += 1) {
-      const atBottom = await page.evaluate(() => {
-        let element: HTMLElement | null = document.querySelector("tbody");
-        while (element && !(element.scrollHeight > element.clientHeight && getComputedStyle(element).overflowY !== "visible")) element = element.parentElement;
-        const scroller = element ?? document.scrollingElement!;
-        return scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2;
-      });
-      if (atBottom) break;
+    process.stderr.write(`\rscrolling page ${pages}`);
+    const distance = await page.locator(SCROLLER).evaluate((element) => element.scrollHeight - element.clientHeight);
+    for (let scrolled = 0; scrolled < distance; scrolled += 120) {
       await page.mouse.wheel(0, 120);
       await page.waitForTimeout(FRAME_MS);
     }
     const next = page.getByRole("button", { name: "Next page" });
-    if (pages >= 100 || !(await next.isEnabled())) return pages;
+    if (pages >= 100 || !(await next.isEnabled())) break;
     const first = await page.locator("tbody tr[aria-label]").first().getAttribute("aria-label");
     await next.click();
     await page.waitForFunction((label) => document.querySelector("tbody tr[aria-label]")?.getAttribute("aria-label") !== label, first);
-    await page.evaluate(() => {
-      let element: HTMLElement | null = document.querySelector("tbody");
-      while (element && !(element.scrollHeight > element.clientHeight && getComputedStyle(element).overflowY !== "visible")) element = element.parentElement;
-      (element ?? document.scrollingElement!).scrollTop = 0;
-    });
+    await page.locator(SCROLLER).evaluate((element) => (element.scrollTop = 0));
   }
+  process.stderr.write("\n");
+  return pages;
 }
 
 async function main(): Promise<void> {
   if (!APP_DIR) throw new Error("VT_BENCH_APP_DIR must name a build of the interface");
   const service = await startFakeService();
   const summary = addLargeLibrary(service.state, { userId: SEED_USERS.student.id, sessions: 5_000, folders: 200 });
+  const queries = queriesFor(service.state.sessionsOf(SEED_USERS.student.id));
   const app = await startAppServer({ root: APP_DIR, apiOrigin: service.origin });
   const baselineHtml = readFileSync(new URL("./baseline.html", import.meta.url), "utf8");
   const baseline = createServer((_request, response) => response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end(baselineHtml));
@@ -163,7 +176,7 @@ async function main(): Promise<void> {
     const appPage = await appContext.newPage();
     await appPage.goto(app.url("/sessions"));
     await appPage.locator("tbody tr[aria-label]").first().waitFor({ timeout: 60_000 });
-    const typing = await traced(browser, appPage, () => searchLatencies(appPage, "tbody tr[aria-label]", ".font-medium"));
+    const typing = await traced(browser, appPage, () => searchLatencies(appPage, queries, "tbody tr[aria-label]", ".font-medium"));
     await appPage.getByRole("searchbox", { name: "Search folders and sessions" }).fill("");
     const scrolling = await traced(browser, appPage, () => scrollEveryPage(appPage));
 
@@ -172,7 +185,7 @@ async function main(): Promise<void> {
     await bareContext.addInitScript(([api, token]) => Object.assign(window, { benchApi: api, benchToken: token, benchPerPage: 5 }), [service.apiBaseUrl, tokens.accessToken] as const);
     const barePage = await bareContext.newPage();
     await barePage.goto(baselineUrl);
-    const bare = await searchLatencies(barePage, ".bench-row", null);
+    const bare = await searchLatencies(barePage, queries, ".bench-row", null);
 
     const appMedian = percentile(typing.result, 0.5);
     const bareMedian = percentile(bare, 0.5);
