@@ -3,7 +3,7 @@
 import { MoreHorizontalIcon } from "lucide-react";
 import { Fragment } from "react";
 import { useTranslation } from "react-i18next";
-import { isDesktopShell } from "../../app/core/platform.ts";
+import { isDesktopShell } from "../../app/desktop/shell-flags.ts";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
 import {
   Button,
