@@ -1,5 +1,5 @@
-// Adds the fixture pages (e2e/ui/kit.html, e2e/session/layout.html) to builds made with
-// "--mode e2e", the builds the browser suite serves. Product builds carry only index.html.
+// Adds the fixture pages (e2e/ui/kit.html, e2e/session/layout.html, e2e/notes/notes.html) to
+// builds made with "--mode e2e", the builds the browser suite serves. Product builds carry only index.html.
 import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
 
@@ -13,7 +13,9 @@ export function e2eFixturePages(): Plugin {
       mode === "e2e"
         ? {
             build: {
-              rolldownOptions: { input: { main: page("../../index.html"), kit: page("./kit.html"), layout: page("../session/layout.html") } },
+              rolldownOptions: {
+                input: { main: page("../../index.html"), kit: page("./kit.html"), layout: page("../session/layout.html"), notes: page("../notes/notes.html") },
+              },
               // The fixture bundles every catalog in one chunk; that is expected, not a warning.
               chunkSizeWarningLimit: 2_000,
             },
