@@ -171,16 +171,22 @@ export class CollabRegistry {
     this.close(entry);
   }
 
+  /** One timer, due when the oldest kept document runs out of time. */
   private scheduleSweep(): void {
-    if (this.sweepTimer !== null) return;
+    if (this.sweepTimer !== null) this.options.clearTimer(this.sweepTimer);
+    this.sweepTimer = null;
+    const kept = [...this.entries.values()].filter((entry) => entry.keptSince !== null);
+    if (kept.length === 0) return;
+    const oldest = Math.min(...kept.map((entry) => entry.keptSince!));
+    const due = Math.max(0, oldest + this.options.keepMs - this.options.now());
     this.sweepTimer = this.options.setTimer(() => {
       this.sweepTimer = null;
       const now = this.options.now();
       for (const entry of [...this.entries.values()]) {
         if (entry.keptSince !== null && now - entry.keptSince >= this.options.keepMs) this.drop(entry);
       }
-      if ([...this.entries.values()].some((entry) => entry.keptSince !== null)) this.scheduleSweep();
-    }, this.options.keepMs);
+      this.scheduleSweep();
+    }, due);
   }
 
   private close(entry: Entry): void {
