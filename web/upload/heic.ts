@@ -17,11 +17,14 @@ export function jpegNameFor(name: string): string {
   return name.replace(HEIC_NAME, ".jpg");
 }
 
-type Converter = (options: { blob: Blob; type: string; quality: number }) => Promise<Blob>;
+interface Converter {
+  heicTo: (options: { blob: Blob; type: string; quality: number }) => Promise<Blob>;
+  isHeic: (file: File) => Promise<boolean>;
+}
 let converter: Promise<Converter> | null = null;
 
 function loadConverter(): Promise<Converter> {
-  converter ??= import("heic-to/csp").then((module) => module.heicTo as Converter);
+  converter ??= import("heic-to/csp").then((module) => ({ heicTo: module.heicTo as Converter["heicTo"], isHeic: module.isHeic }));
   converter.catch(() => (converter = null));
   return converter;
 }
@@ -30,7 +33,9 @@ function loadConverter(): Promise<Converter> {
 export async function convertHeicToJpeg(file: File): Promise<File> {
   if (!isHeicFile(file)) return file;
   try {
-    const heicTo = await loadConverter();
+    const { heicTo, isHeic } = await loadConverter();
+    // The decoder never answers for some files that are no HEIF container at all.
+    if (!(await isHeic(file))) throw new Error(`${file.name} is not a HEIC or HEIF picture`);
     const jpeg = await heicTo({ blob: file, type: "image/jpeg", quality: JPEG_QUALITY });
     return new File([jpeg], jpegNameFor(file.name), { type: "image/jpeg", lastModified: file.lastModified });
   } catch (error) {

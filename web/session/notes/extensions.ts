@@ -55,7 +55,12 @@ export function noteExtensions({ placeholder, collaboration, onMathClick }: Note
       },
     }),
     Typography,
-    Highlight.configure({ multicolor: true }),
+    // Pasted text keeps its background colour as a highlight.
+    Highlight.extend({
+      parseHTML() {
+        return [...(this.parent?.() ?? []), { style: "background-color", getAttrs: (value) => (value ? { color: value } : false) }];
+      },
+    }).configure({ multicolor: true }),
     Subscript,
     Superscript,
     InlineMath.configure({

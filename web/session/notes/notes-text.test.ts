@@ -7,7 +7,10 @@ import { parseSeedContent } from "./parse-seed-content.ts";
 import { stripPastedTextColour } from "./paste-cleanup.ts";
 
 vi.mock("../../app/core/logger.ts", () => import("../../app/services/testing/captured-log.ts"));
-vi.mock("heic-to/csp", () => ({ heicTo: vi.fn(async () => new Blob(["jpeg"], { type: "image/jpeg" })) }));
+vi.mock("heic-to/csp", () => ({
+  heicTo: vi.fn(async () => new Blob(["jpeg"], { type: "image/jpeg" })),
+  isHeic: vi.fn(async (file: File) => (await file.text()).startsWith("heic")),
+}));
 
 beforeEach(() => {
   capturedLogs.length = 0;
@@ -101,10 +104,13 @@ describe("HEIC conversion", () => {
     expect(jpegNameFor("a.heif")).toBe("a.jpg");
   });
 
-  it("logs and rethrows a failed conversion", async () => {
+  it("logs and rethrows a failed conversion, and refuses a file that is no HEIF container", async () => {
     const { heicTo } = await import("heic-to/csp");
+    vi.mocked(heicTo).mockClear();
     vi.mocked(heicTo).mockRejectedValueOnce(new Error("bad file"));
-    await expect(convertHeicToJpeg(new File(["x"], "x.heic"))).rejects.toThrow("bad file");
-    expect(messagesAt("warn")).toEqual(["HEIC conversion failed"]);
+    await expect(convertHeicToJpeg(new File(["heic"], "x.heic"))).rejects.toThrow("bad file");
+    await expect(convertHeicToJpeg(new File(["not a photo"], "y.heic"))).rejects.toThrow("y.heic is not a HEIC or HEIF picture");
+    expect(vi.mocked(heicTo)).toHaveBeenCalledTimes(1);
+    expect(messagesAt("warn")).toEqual(["HEIC conversion failed", "HEIC conversion failed"]);
   });
 });

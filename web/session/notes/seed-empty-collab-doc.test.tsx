@@ -51,7 +51,7 @@ describe("seeding an empty shared document", () => {
 
   it.each([
     ["already seeded", (doc: Y.Doc) => doc.getMap(SEED_MAP).set("seeded", true)],
-    ["not empty", (doc: Y.Doc, editor: Editor) => editor.commands.setContent("<p>Mine</p>")],
+    ["not empty", (_doc: Y.Doc, editor: Editor) => editor.commands.setContent("<p>Mine</p>")],
   ])("does nothing for a document %s", async (_case, prepare) => {
     const doc = new Y.Doc();
     const editor = sharedEditor(doc);
