@@ -22,6 +22,7 @@ test.describe("shared notes", () => {
   });
 
   test("offline edits survive closing the editor and reach the other page once the server is back", async ({ context, page, openNotes, collab }) => {
+    test.slow(); // the provider's reconnect delay grows while the server is away
     const other = await context.newPage();
     await openNotes(page);
     await openNotes(other);
@@ -41,8 +42,8 @@ test.describe("shared notes", () => {
     await expect(surface(page)).toHaveText("Typed while offline.");
 
     collab.current = await collab.current.restart();
-    await expect(indicator(page)).toHaveText("Synced", { timeout: 30_000 });
-    await expect(surface(other)).toHaveText("Typed while offline.", { timeout: 30_000 });
+    await expect(indicator(page)).toHaveText("Synced", { timeout: 60_000 });
+    await expect(surface(other)).toHaveText("Typed while offline.", { timeout: 60_000 });
   });
 
   test("a wrong token leaves the editor working on its own copy", async ({ page, openNotes }) => {

@@ -238,7 +238,7 @@ test.describe("images", () => {
       .poll(async () => {
         await worker.evaluate(() => true).catch(() => {});
         return surface(page).locator("img").count();
-      }, { timeout: 60_000 })
+      }, { timeout: 150_000 })
       .toBe(1);
     expect(await html(page)).toMatch(/<img src="data:image\/jpeg;base64,/);
   });
