@@ -2,12 +2,9 @@
 // empty, drawn by the notes' own image view.
 import Image from "@tiptap/extension-image";
 import { ReactNodeViewRenderer } from "@tiptap/react";
-import { ImageView } from "./image-view.tsx";
+import { ImageView, type NoteImageStorage } from "./image-view.tsx";
 
-export interface NoteImageStorage {
-  /** Opens the alt-text editor at the image at this position; set by the editor that shows it. */
-  openAltText: ((pos: number) => void) | null;
-}
+export type { NoteImageStorage };
 
 export const NoteImage = Image.extend<Parameters<typeof Image.configure>[0] & object, NoteImageStorage>({
   draggable: true,

@@ -2,9 +2,13 @@ import { NodeViewWrapper, type ReactNodeViewProps } from "@tiptap/react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../app/ui/index.ts";
-import type { NoteImageStorage } from "./image-node.ts";
 
 export const ALT_PREVIEW_LENGTH = 150;
+
+export interface NoteImageStorage {
+  /** Opens the alt-text editor at the image at this position; set by the editor that shows it. */
+  openAltText: ((pos: number) => void) | null;
+}
 
 export function ImageView({ node, editor, getPos, selected }: ReactNodeViewProps) {
   const { t } = useTranslation();

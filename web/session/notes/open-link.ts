@@ -2,7 +2,8 @@
 // external-link opener.
 import type { EditorView } from "@tiptap/pm/view";
 import { openExternalUrl } from "../../app/bridges/index.ts";
-import { isDesktopShell, isMacPlatform } from "../../app/core/platform.ts";
+import { isMacPlatform } from "../../app/core/platform.ts";
+import { isDesktopShell } from "../../app/desktop/index.ts";
 import { linkClickDecision } from "./link-decision.ts";
 
 export interface LinkPlatform {
