@@ -1,8 +1,10 @@
 import { defineConfig } from "@playwright/test";
 import { CHROMIUM_PATH } from "./e2e/support/paths.ts";
+import { EXPECT_MS, FIRST_PAINT_MS, TEST_MS } from "./e2e/support/timeouts.ts";
+import { browserWorkers } from "./e2e/support/workers.ts";
 
-// The browser suite: Debian's Chromium (never a downloaded browser), headless, a new temporary
-// profile per launch, a new context per test. See e2e/support/fixtures.ts.
+// The browser suite: Debian's Chromium (never a downloaded browser), headless, one browser per
+// worker with a new temporary profile, a new context per test. See e2e/support/fixtures.ts.
 export default defineConfig({
   testDir: "./e2e",
   testMatch: "**/*.spec.ts",
@@ -11,14 +13,15 @@ export default defineConfig({
   fullyParallel: true,
   forbidOnly: !!process.env.CI,
   retries: 0,
-  workers: process.env.CI ? 2 : undefined,
+  workers: browserWorkers(),
   reporter: [["list"]],
-  timeout: 60_000,
-  expect: { timeout: 5_000 },
+  timeout: TEST_MS,
+  expect: { timeout: EXPECT_MS },
   use: {
     browserName: "chromium",
     headless: true,
     launchOptions: { executablePath: CHROMIUM_PATH },
+    navigationTimeout: FIRST_PAINT_MS,
     serviceWorkers: "block",
     trace: "retain-on-failure",
   },

@@ -1,4 +1,5 @@
 import { defineConfig, mergeConfig } from "vitest/config";
+import { unitWorkers } from "./e2e/support/workers.ts";
 import viteConfig from "./vite.config.ts";
 
 // Every *.test.ts(x) anywhere under web/ runs under happy-dom, except the Playwright suite in e2e/.
@@ -7,6 +8,7 @@ export default mergeConfig(
   defineConfig({
     test: {
       environment: "happy-dom",
+      maxWorkers: unitWorkers(),
       include: ["**/*.test.{ts,tsx}"],
       exclude: ["**/node_modules/**", "dist/**", "e2e/**", "test-results/**"],
       // A loopback API base so that modules reading appConfig load in unit tests.

@@ -8,6 +8,13 @@ export class CorsPolicy {
   private readonly origins = new Set<string>();
   private anyOrigin = false;
 
+  /** Answers exactly the loopback origins and `origins` from now on. */
+  resetTo(origins: readonly string[]): void {
+    this.origins.clear();
+    this.anyOrigin = false;
+    for (const origin of origins) this.allow(origin);
+  }
+
   allow(origin: string): void {
     if (origin === "*") this.anyOrigin = true;
     else this.origins.add(origin.replace(/\/+$/, ""));

@@ -47,6 +47,7 @@ export interface FakeServiceControl {
   addFault(spec: FaultSpec): Fault;
   removeFault(id: string): boolean;
   clearFaults(): void;
+  /** Back to the start: the seed's data, the real clock, no requests, faults or added origins. */
   reset(seed?: SeedName): void;
   routes(): { method: string; pattern: string; feature: string }[];
 }
@@ -160,6 +161,7 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
       seedWith(seed);
       log.clear();
       faults.clear();
+      cors.resetTo(options.allowOrigins ?? []);
     },
     routes: () => router.list(),
   };

@@ -103,6 +103,9 @@ test("answers CORS for loopback and allowed origins only", async ({ fakeService 
   fakeService.allowOrigin("vantrel://localhost");
   expect((await preflight("vantrel://localhost")).headers.get("access-control-allow-origin")).toBe("vantrel://localhost");
   expect(fakeService.requests()).toEqual([]);
+  // A reset (as between tests) drops origins added while the service ran.
+  fakeService.reset();
+  expect((await preflight("vantrel://localhost")).headers.get("access-control-allow-origin")).toBeNull();
 });
 
 test("picks a free port or takes the one it is given, on loopback only", async () => {

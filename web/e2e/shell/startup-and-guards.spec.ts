@@ -53,7 +53,7 @@ test.describe("guards", () => {
     test(name, async ({ page, openApp, fakeService }) => {
       if (who) await seedStoredSignIn(page, fakeService, who);
       await openApp(open);
-      await expect.poll(() => pathOf(page), { timeout: 15_000 }).toBe(lands);
+      await expect.poll(() => pathOf(page)).toBe(lands);
       await expect(page.getByRole("status", { name: "Loading" })).toHaveCount(0);
     });
   }

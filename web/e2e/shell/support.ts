@@ -2,10 +2,9 @@
 // a sign-in through the login page (for the desktop host, whose tokens live in its keychain).
 import type { Page } from "@playwright/test";
 import { SEED_PASSWORD, SEED_USERS, type FakeService } from "../../../testing/fake-service/index.ts";
-import { expect as baseExpect } from "../support/fixtures.ts";
+import { expect } from "../support/fixtures.ts";
 
-// The first paint of the built app can take seconds on a busy machine.
-export const expect = baseExpect.configure({ timeout: 15_000 });
+export { expect };
 
 export type SeedUser = keyof typeof SEED_USERS;
 

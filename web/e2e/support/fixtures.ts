@@ -1,19 +1,42 @@
 // The Playwright fixtures of the web suite. Every test gets:
-//   fakeService   a fresh fake Vantrel service on loopback (testing/fake-service)
+//   fakeService   the worker's fake Vantrel service on loopback (testing/fake-service), reset
+//                 to its seed (data, clock, request log, faults, extra origins) before the test
 //   app           a static server of the e2e build, talking to that fake service
-//   openApp(path) navigates the page to the app
+//   openApp(path) navigates the page to the app and waits for its first paint
 //   networkGuard  non-loopback requests are aborted, and any left at the end fail the test
 //   host          the fake desktop host (testing/fake-host) when the test sets
 //                 test.use({ desktopHost: true }) or { desktopHost: { windowLabel, platform } };
 //                 it is attached to `page` as the window "main" before the first navigation
-// Each test runs in a new browser context (fresh storage) of a browser that Playwright starts
-// with a new temporary profile.
+// Each test runs in a new browser context (fresh storage) of the worker's browser, which
+// Playwright starts once per worker with a new temporary profile.
 import { test as base, expect, type Page } from "@playwright/test";
 import { FakeDesktopHost } from "../../../testing/fake-host/index.ts";
 import { startFakeService, type FakeService } from "../../../testing/fake-service/index.ts";
 import { startAppServer, type AppServer } from "./app-server.ts";
 import { installNetworkGuard, type NetworkGuard } from "./network-guard.ts";
 import { APP_BUILD_DIR } from "./paths.ts";
+import { FIRST_PAINT_MS } from "./timeouts.ts";
+
+/**
+ * Waits until the page has drawn its first content (the app's root holds an element), or has
+ * failed to start (an uncaught error), whichever comes first. Call it before the navigation's
+ * promise is awaited, so an error during the load is seen.
+ */
+export async function firstPaint(page: Page, navigation: Promise<unknown>): Promise<void> {
+  let onError = () => {};
+  const failed = new Promise<void>((resolve) => (onError = resolve));
+  page.once("pageerror", onError);
+  try {
+    await navigation;
+    const painted = page.waitForFunction(() => (document.getElementById("root")?.childElementCount ?? 1) > 0, undefined, {
+      timeout: FIRST_PAINT_MS,
+    });
+    painted.catch(() => {}); // settled by the race below; a page that failed leaves it pending
+    await Promise.race([painted, failed]);
+  } finally {
+    page.off("pageerror", onError);
+  }
+}
 
 export interface DesktopHostOption {
   windowLabel?: string;
@@ -26,6 +49,10 @@ interface Options {
   appBuildDir: string;
 }
 
+interface WorkerFixtures {
+  workerFakeService: FakeService;
+}
+
 interface Fixtures {
   fakeService: FakeService;
   app: AppServer;
@@ -34,7 +61,7 @@ interface Fixtures {
   host: FakeDesktopHost<Page> | null;
 }
 
-export const test = base.extend<Fixtures & Options>({
+export const test = base.extend<Fixtures & Options, WorkerFixtures>({
   desktopHost: [false, { option: true }],
   appBuildDir: [APP_BUILD_DIR, { option: true }],
 
@@ -46,10 +73,18 @@ export const test = base.extend<Fixtures & Options>({
     }
   },
 
-  fakeService: async ({}, use) => {
-    const service = await startFakeService();
-    await use(service);
-    await service.stop();
+  workerFakeService: [
+    async ({}, use) => {
+      const service = await startFakeService();
+      await use(service);
+      await service.stop();
+    },
+    { scope: "worker" },
+  ],
+
+  fakeService: async ({ workerFakeService }, use) => {
+    workerFakeService.reset();
+    await use(workerFakeService);
   },
 
   app: async ({ fakeService, appBuildDir }, use) => {
@@ -76,7 +111,7 @@ export const test = base.extend<Fixtures & Options>({
 
   openApp: async ({ page, app }, use) => {
     await use(async (path = "/") => {
-      await page.goto(app.url(path));
+      await firstPaint(page, page.goto(app.url(path), { timeout: FIRST_PAINT_MS }));
     });
   },
 });

@@ -1,8 +1,9 @@
 // Before the suite: check that Chromium is there, then build the app twice with `npm run build`
-// (with the API base URL placeholder, and without VITE_API_BASE_URL) into node_modules/.cache.
+// (with the API base URL placeholder, and without VITE_API_BASE_URL) into node_modules/.cache,
+// and drop the harness builds of earlier runs (the first test that needs one builds it).
 import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
-import { API_URL_PLACEHOLDER, APP_BUILD_DIR, APP_WITHOUT_API_BUILD_DIR, CHROMIUM_PATH, WEB_DIR } from "./paths.ts";
+import { existsSync, rmSync } from "node:fs";
+import { API_URL_PLACEHOLDER, APP_BUILD_DIR, APP_WITHOUT_API_BUILD_DIR, CHROMIUM_PATH, HARNESS_BUILD_ROOT, WEB_DIR } from "./paths.ts";
 
 function npmCommand(args: string[]): [string, string[]] {
   const npmCli = process.env.npm_execpath;
@@ -30,6 +31,7 @@ export default async function globalSetup(): Promise<void> {
   if (!existsSync(CHROMIUM_PATH)) {
     throw new Error(`Chromium is not at ${CHROMIUM_PATH}: install Debian's package (apt-get install chromium) or set VT_CHROMIUM.`);
   }
+  rmSync(HARNESS_BUILD_ROOT, { recursive: true, force: true });
   // One after the other: Vite refuses two builds of one project at the same time.
   await build(APP_BUILD_DIR, API_URL_PLACEHOLDER);
   await build(APP_WITHOUT_API_BUILD_DIR, "");

@@ -7,6 +7,8 @@ export const E2E_BUILD_ROOT = fileURLToPath(new URL("../../node_modules/.cache/v
 export const APP_BUILD_DIR = `${E2E_BUILD_ROOT}app`;
 /** The app built without VITE_API_BASE_URL. */
 export const APP_WITHOUT_API_BUILD_DIR = `${E2E_BUILD_ROOT}app-without-api`;
+/** The harness pages of this run (support/harness.ts). */
+export const HARNESS_BUILD_ROOT = `${E2E_BUILD_ROOT}harness`;
 
 /**
  * The API origin baked into the e2e build. The app server of each test replaces it with that
