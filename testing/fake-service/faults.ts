@@ -54,6 +54,12 @@ export class FaultSwitches {
     this.faults = [];
   }
 
+  /** No faults, numbered from 1 again, as in a service just started. */
+  restart(): void {
+    this.clear();
+    this.counter = 0;
+  }
+
   list(): Fault[] {
     return this.faults.map((fault) => ({ ...fault }));
   }

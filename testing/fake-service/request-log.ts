@@ -38,4 +38,10 @@ export class RequestLog {
   clear(): void {
     this.entries = [];
   }
+
+  /** Empty, numbered from 1 again, as in a service just started. */
+  restart(): void {
+    this.entries = [];
+    this.seq = 0;
+  }
 }

@@ -159,8 +159,8 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
     clearFaults: () => faults.clear(),
     reset: (seed = options.seed ?? "base") => {
       seedWith(seed);
-      log.clear();
-      faults.clear();
+      log.restart();
+      faults.restart();
       cors.resetTo(options.allowOrigins ?? []);
     },
     routes: () => router.list(),

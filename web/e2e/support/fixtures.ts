@@ -18,8 +18,8 @@ import { APP_BUILD_DIR } from "./paths.ts";
 import { FIRST_PAINT_MS } from "./timeouts.ts";
 
 /**
- * Waits until the page has drawn its first content (the app's root holds an element), or has
- * failed to start (an uncaught error), whichever comes first. Call it before the navigation's
+ * Waits until the page has drawn its first content (the app's root holds an element, or a
+ * harness page is ready), or has failed to start (an uncaught error), whichever comes first. Call it before the navigation's
  * promise is awaited, so an error during the load is seen.
  */
 export async function firstPaint(page: Page, navigation: Promise<unknown>): Promise<void> {
@@ -28,9 +28,12 @@ export async function firstPaint(page: Page, navigation: Promise<unknown>): Prom
   page.once("pageerror", onError);
   try {
     await navigation;
-    const painted = page.waitForFunction(() => (document.getElementById("root")?.childElementCount ?? 1) > 0, undefined, {
-      timeout: FIRST_PAINT_MS,
-    });
+    // A harness page (harness.ts) may draw nothing until a test asks it to: it says it is ready.
+    const painted = page.waitForFunction(
+      () => (document.getElementById("root")?.childElementCount ?? 1) > 0 || document.documentElement.dataset.harness === "ready",
+      undefined,
+      { timeout: FIRST_PAINT_MS },
+    );
     painted.catch(() => {}); // settled by the race below; a page that failed leaves it pending
     await Promise.race([painted, failed]);
   } finally {

@@ -159,9 +159,15 @@ test.describe("the kit fixture", () => {
   });
 
   test("a burst of five toasts shows three; a toast raised before the toaster is not lost", async ({ page, openApp }, testInfo) => {
+    // Toasts close after a few seconds of the page's time, which stands still here except when
+    // the test moves it, so that none is gone before it is counted on a slow machine.
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 60_000);
     await openApp(`${KIT}?early-toast`);
-    await expect(page.getByText("Raised before the toaster")).toBeVisible();
+    const early = page.getByText("Raised before the toaster");
+    await expect.poll(async () => (await page.clock.runFor(1), await early.isVisible())).toBe(true);
     await page.getByRole("button", { name: "Raise 5 toasts" }).click();
+    await expect.poll(async () => (await page.clock.runFor(1), await page.locator("[data-sonner-toast]").count())).toBe(6);
     await expect(page.locator("[data-sonner-toast]")).toHaveCount(6);
     await expect(page.locator('[data-sonner-toast][data-visible="true"]')).toHaveCount(3);
     await expect(page.locator('[data-sonner-toast][data-visible="true"]').first()).toContainText("Upload 5 finished");
