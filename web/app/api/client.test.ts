@@ -105,6 +105,73 @@ describe("a rejected token", () => {
   });
 });
 
+describe("a service that keeps only the newest token valid", () => {
+  function rotatingService(answer401After: (index: number) => number) {
+    let generation = 0;
+    let sent = 0;
+    serve((path, init) => {
+      if (path === "/auth/refresh") {
+        const { refreshToken } = JSON.parse(init.body as string) as { refreshToken: string };
+        if (refreshToken !== `refresh-${generation === 0 ? "old" : generation}`) return json(401, null);
+        generation += 1;
+        return json(200, { status: "success", data: tokens(String(generation)) });
+      }
+      const current = `Bearer access-${generation === 0 ? "old" : generation}`;
+      if (bearer(init) === current && generation > 0) return json(200, { status: "success", data: path });
+      const delay = answer401After(sent++);
+      return new Promise<Response>((resolve) => setTimeout(() => resolve(json(401, null)), delay));
+    });
+  }
+
+  it("renews once for five requests whose 401s arrive 20 ms apart, and all five succeed", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    await saveTokens(tokens("old"), true);
+    const listener = vi.fn();
+    listen(listener);
+    rotatingService((index) => 20 * (index + 1));
+
+    const requests = Promise.allSettled(["/a", "/b", "/c", "/d", "/e"].map((path) => apiJson(path)));
+    for (let step = 0; step < 5; step += 1) await vi.advanceTimersByTimeAsync(20);
+    const results = await requests;
+
+    expect(results.map((result) => (result.status === "fulfilled" ? result.value : result.reason))).toEqual(
+      ["/a", "/b", "/c", "/d", "/e"].map((path) => ({ status: "success", data: path })),
+    );
+    expect(calls.filter((call) => call.path === "/auth/refresh")).toHaveLength(1);
+    expect(listener).not.toHaveBeenCalled();
+  });
+});
+
+describe("a renewal the service cannot answer after a 401", () => {
+  it.each([
+    ["a network failure", () => Promise.reject(new TypeError("Failed to fetch"))],
+    ["a 503", () => Promise.resolve(json(503, { message: "down" }))],
+  ])("after %s the caller gets its request's 401 and the sign-in stays", async (_name, refresh) => {
+    await saveTokens(tokens("old"), true);
+    const listener = vi.fn();
+    listen(listener);
+    serve((path) => (path === "/auth/refresh" ? refresh() : json(401, { message: "expired" })));
+
+    await expect(apiJson("/self")).rejects.toMatchObject({ name: "ApiError", status: 401, body: { message: "expired" } });
+    expect(listener).not.toHaveBeenCalled();
+    expect((await loadTokens())?.refreshToken).toBe("refresh-old");
+  });
+});
+
+describe("a refresh answer", () => {
+  it.each(["accessToken", "accessTokenExpiresAt", "refreshToken", "refreshTokenExpiresAt"])("with an empty %s is refused and ends the sign-in", async (field) => {
+    await saveTokens(tokens("old"), true);
+    const listener = vi.fn();
+    listen(listener);
+    serve((path) => (path === "/auth/refresh" ? json(200, { status: "success", data: { ...tokens("new"), [field]: "" } }) : json(401, null)));
+
+    await expect(apiJson("/self")).rejects.toMatchObject({ status: 401 });
+    expect(messagesAt("warn")).toContain("Silent token refresh returned an unexpected shape");
+    expect(listener).toHaveBeenCalledTimes(1);
+    expect(await loadTokens()).toBeNull();
+  });
+});
+
 describe("a renewal that finishes after a sign-out", () => {
   it("stores nothing", async () => {
     await saveTokens({ ...tokens("old"), accessTokenExpiresAt: "2000-01-01T00:00:00.000Z" }, true);

@@ -3,7 +3,7 @@
 // failure logs with token-shaped parts of the path hidden.
 import { createLogger } from "../core/logger.ts";
 import { redactUrlForLog } from "../core/redact-url.ts";
-import { clearStoredSignIn, getAuthGeneration } from "./token-source.ts";
+import { clearStoredSignIn, getAuthGeneration, loadTokens } from "./token-source.ts";
 import { ApiError } from "./api-error.ts";
 import { fireAuthFailure, onAuthFailure, resetAuthFailure } from "./auth-failure.ts";
 import { getApiBaseUrl, setApiBaseUrl } from "./base-url.ts";
@@ -53,11 +53,21 @@ async function sendAuthenticated(send: Send): Promise<Response> {
   // A sign-out (or another sign-in) happened while this request was out: its 401 says nothing
   // about the current sign-in, and renewing now would only touch someone else's tokens.
   if (getAuthGeneration() === generation) {
-    const renewal = await renewAccessToken();
-    if (renewal.kind === "unavailable") throw renewal.error;
-    if (renewal.kind === "renewed") {
-      response = await send(renewal.accessToken);
+    // Another request renewed after this one was sent: its token is the answer. Renewing again
+    // would revoke that one under a service that keeps only the newest token valid.
+    const stored = await loadTokens().catch(() => null);
+    if (stored && stored.accessToken !== first.accessToken && getAuthGeneration() === generation) {
+      response = await send(stored.accessToken);
       if (response.status !== 401) return response;
+    } else {
+      const renewal = await renewAccessToken();
+      // The service could not be asked: the sign-in may be fine, so it stays and the caller
+      // sees its own request's 401.
+      if (renewal.kind === "unavailable") return response;
+      if (renewal.kind === "renewed") {
+        response = await send(renewal.accessToken);
+        if (response.status !== 401) return response;
+      }
     }
   }
 

@@ -13,12 +13,12 @@ export interface TokenSet {
   tokenType?: "bearer";
 }
 
-/** The four token texts of a refresh answer; other fields are dropped. */
+/** The four token texts of a refresh answer, none empty; other fields are dropped. */
 export const refreshedTokensSchema = z.object({
-  accessToken: z.string(),
-  accessTokenExpiresAt: z.string(),
-  refreshToken: z.string(),
-  refreshTokenExpiresAt: z.string(),
+  accessToken: z.string().min(1),
+  accessTokenExpiresAt: z.string().min(1),
+  refreshToken: z.string().min(1),
+  refreshTokenExpiresAt: z.string().min(1),
 });
 
 export type RefreshedTokens = z.infer<typeof refreshedTokensSchema>;
