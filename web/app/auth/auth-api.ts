@@ -4,6 +4,7 @@
 import { z } from "zod";
 import { createLogger } from "../core/logger.ts";
 import { apiJson } from "../api/client.ts";
+import { idSegment } from "../api/id-segment.ts";
 import type { SignUpForm } from "../records/forms.ts";
 import type { SignInAnswer, SignUpAnswer, TokenSet } from "../records/tokens.ts";
 import type { UserRecord } from "../records/user.ts";
@@ -119,18 +120,26 @@ export async function updateLocation(location: string): Promise<void> {
   await apiJson("/self", { method: "PUT", body: { location } });
 }
 
-/** Clears the local sign-in, then tells the server without waiting; answers once the local part is done. */
+/**
+ * Tells the server to revoke the tokens (without waiting for it), then clears the local sign-in;
+ * answers once the local part is done. The request goes first so that a keychain that cannot be
+ * cleared still leaves a refresh token the server no longer honours; a local failure reaches the
+ * caller.
+ */
 export async function revokeSession(userId: string, accessToken: string, refreshToken: string): Promise<void> {
-  await clearStoredSignIn();
   const abort = new AbortController();
   const timer = setTimeout(() => abort.abort(), REVOKE_TIMEOUT_MS);
-  void apiJson(`/users/${encodeURIComponent(userId)}/revoke-auth-tokens`, {
-    method: "PUT",
-    body: { refreshToken },
-    headers: { Authorization: `Bearer ${accessToken}` },
-    authenticated: false,
-    signal: abort.signal,
-  })
+  void Promise.resolve()
+    .then(() =>
+      apiJson(`/users/${idSegment(userId)}/revoke-auth-tokens`, {
+        method: "PUT",
+        body: { refreshToken },
+        headers: { Authorization: `Bearer ${accessToken}` },
+        authenticated: false,
+        signal: abort.signal,
+      }),
+    )
     .catch((error: unknown) => log.warn("Revoking the session on the server failed; the user is signed out anyway", error))
     .finally(() => clearTimeout(timer));
+  await clearStoredSignIn();
 }

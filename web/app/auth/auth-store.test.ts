@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { capturedLogs, messagesAt } from "../services/testing/captured-log.ts";
 import { setApiBaseUrl } from "../api/client.ts";
 import { loginWithMagicLink, login } from "./auth-api.ts";
-import { useAuthStore, waitForAuthInitialisation } from "./auth-store.ts";
-import { clearStoredSignIn, loadTokens, saveTokens, saveUser } from "./token-storage.ts";
+import { StoredSignInNotClearedError, useAuthStore, waitForAuthInitialisation } from "./auth-store.ts";
+import { clearStoredSignIn, createBrowserTokenBackend, loadTokens, saveTokens, saveUser, setTokenBackend } from "./token-storage.ts";
 import type { UserRecord } from "../records/user.ts";
 
 vi.mock("../core/logger.ts", () => import("../services/testing/captured-log.ts"));
@@ -30,7 +30,10 @@ beforeEach(() => {
   sessionStorage.clear();
   useAuthStore.setState({ user: null, accessToken: null, isAuthenticated: false, isInitialising: true });
 });
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  setTokenBackend(null);
+});
 
 describe("initialise", () => {
   it("restores a complete stored sign-in", async () => {
@@ -62,11 +65,15 @@ it("waitForAuthInitialisation gives up after 10 s with a warning", async () => {
 });
 
 describe("sign-in calls", () => {
-  it("store a user without a name in shape", async () => {
-    serve(() => ok({ ...TOKENS, self: { id: "u2", email: "n@x.test" } }));
+  it.each([
+    ["no name", undefined, { firstName: null, lastName: null, fullName: "n@x.test" }],
+    ["an empty name", { firstName: "", lastName: "", fullName: "" }, { firstName: "", lastName: "", fullName: "n@x.test" }],
+    ["only first and last", { firstName: "Ada", lastName: "Lee" }, { firstName: "Ada", lastName: "Lee", fullName: "Ada Lee" }],
+  ])("store a user with %s in shape, named by what it has", async (_name, name, expected) => {
+    serve(() => ok({ ...TOKENS, self: { id: "u2", email: "n@x.test", name } }));
     const answer = await login("n@x.test", "pw", true);
-    expect(answer.self.name).toEqual({ firstName: null, lastName: null, fullName: "" });
-    expect(JSON.parse(localStorage.getItem("user")!)).toMatchObject({ id: "u2", name: { fullName: "" } });
+    expect(answer.self.name).toEqual(expected);
+    expect(JSON.parse(localStorage.getItem("user")!)).toMatchObject({ id: "u2", name: { fullName: expected.fullName } });
   });
 
   it("post one magic-link key once per sign-in generation, and again after a failure", async () => {
@@ -118,5 +125,34 @@ describe("logout", () => {
 
     await vi.advanceTimersByTimeAsync(10_000);
     expect(messagesAt("warn")).toContain("Revoking the session on the server failed; the user is signed out anyway");
+  });
+
+  it("still revokes on the server when the keychain cannot be cleared, and says the local part failed", async () => {
+    const storage = createBrowserTokenBackend();
+    setTokenBackend({ ...storage, clear: () => Promise.reject(new Error("keychain locked")) });
+    await saveTokens(TOKENS, true);
+    await saveUser(USER, true);
+    useAuthStore.getState().setAuth(USER, "a");
+    const revoked: unknown[] = [];
+    serve((path, init) => {
+      revoked.push([path, init.body]);
+      return ok(null);
+    });
+
+    await expect(useAuthStore.getState().logout()).rejects.toBeInstanceOf(StoredSignInNotClearedError);
+    expect(revoked).toEqual([["/users/u1/revoke-auth-tokens", '{"refreshToken":"r"}']]);
+    expect(useAuthStore.getState()).toMatchObject({ user: null, isAuthenticated: false });
+    expect(messagesAt("warn")).toContain("Failed to clear stored tokens");
+  });
+
+  it("sends no revocation for a user id that is a dot segment, and still signs out", async () => {
+    await saveTokens(TOKENS, true);
+    await saveUser({ ...USER, id: ".." }, true);
+    useAuthStore.getState().setAuth({ ...USER, id: ".." }, "a");
+    serve(() => ok(null));
+    await useAuthStore.getState().logout();
+    await vi.waitFor(() => expect(messagesAt("warn")).toContain("Revoking the session on the server failed; the user is signed out anyway"));
+    expect(posted).toEqual([]);
+    expect(await loadTokens()).toBeNull();
   });
 });

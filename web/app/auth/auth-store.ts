@@ -18,6 +18,7 @@ export interface AuthStore {
   isAuthenticated: boolean;
   isInitialising: boolean;
   setAuth(user: UserRecord, accessToken: string): void;
+  /** Signed out and wiped in every case; fails with `StoredSignInNotClearedError` when the stored sign-in stays. */
   logout(options?: WipeOptions): Promise<void>;
   forceLogout(): Promise<void>;
   initialise(): Promise<void>;
@@ -27,12 +28,22 @@ export interface AuthStore {
 
 const signedOut = { user: null, accessToken: null, isAuthenticated: false } as const;
 
-/** Clears the stored sign-in; a failure is only logged, since the sign-out goes on regardless. */
-async function clearStoredSignInLogged(warning: string): Promise<void> {
+/** The sign-out ended in this window, but the stored sign-in could not be removed. */
+export class StoredSignInNotClearedError extends Error {
+  constructor() {
+    super("The stored sign-in could not be removed");
+    this.name = "StoredSignInNotClearedError";
+  }
+}
+
+/** Clears the stored sign-in; a failure is logged and answered, since the sign-out goes on regardless. */
+async function clearStoredSignInLogged(warning: string): Promise<boolean> {
   try {
     await clearStoredSignIn();
+    return true;
   } catch (error) {
     log.warn(warning, error);
+    return false;
   }
 }
 
@@ -55,9 +66,10 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
         log.warn("Server-side logout failed; clearing local session anyway", error);
       }
     }
-    await clearStoredSignInLogged("Failed to clear stored tokens");
+    const cleared = await clearStoredSignInLogged("Failed to clear stored tokens");
     set(signedOut);
     clearUserData(options);
+    if (!cleared) throw new StoredSignInNotClearedError();
   },
 
   async forceLogout() {

@@ -131,9 +131,9 @@ describe("the storage of this window", () => {
     await expect(loadUser()).rejects.toThrow(message);
   });
 
-  it("gives a stored user without a name an empty one", async () => {
+  it("names a stored user without a name by the e-mail", async () => {
     localStorage.setItem("user", '{"id":"u1","email":"u@x","role":"student"}');
-    expect(await loadUser()).toMatchObject({ id: "u1", name: { firstName: null, lastName: null, fullName: "" }, meta: {} });
+    expect(await loadUser()).toMatchObject({ id: "u1", name: { firstName: null, lastName: null, fullName: "u@x" }, meta: {} });
   });
 
   it("tells the refresh token's time left", async () => {

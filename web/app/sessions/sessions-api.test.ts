@@ -113,6 +113,17 @@ describe("note-taker reads", () => {
     expect(localStorage.getItem("accessToken")).toBe("a");
   });
 
+  it.each(["", ".", ".."])("an id of %j reaches no path: reads give nothing, writes fail, nothing is sent", async (id) => {
+    await saveTokens({ accessToken: "a", accessTokenExpiresAt: "2099-01-01T00:00:00Z", refreshToken: "r", refreshTokenExpiresAt: "2099-01-01T00:00:00Z" }, true);
+    serve(() => json(200, { status: "success", data: serverSession("other") }));
+    await expect(getSession(id)).rejects.toMatchObject({ name: "InvalidIdError" });
+    await expect(moveSessionToFolder(id, "f1")).rejects.toMatchObject({ name: "InvalidIdError" });
+    await expect(archiveSession(id)).rejects.toMatchObject({ name: "InvalidIdError" });
+    await expect(getNoteTakerInfo(id)).resolves.toBeNull();
+    await expect(getGuestNoteTakerInfo(id)).resolves.toBeNull();
+    expect(requests).toEqual([]);
+  });
+
   it("assigned tasks are validated (absent list is empty, one bad task fails); deleted uploads are stripped", async () => {
     serve(() => json(200, { status: "success", data: {} }));
     await expect(listAssignedSessions()).resolves.toEqual([]);

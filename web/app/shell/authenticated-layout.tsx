@@ -7,6 +7,7 @@ import { toast } from "sonner";
 import { onAuthFailure } from "../api/client.ts";
 import { useAuthStore } from "../auth/auth-store.ts";
 import { isNoteTaker } from "../auth/roles.ts";
+import { createLogger } from "../core/logger.ts";
 import { isDesktopShell } from "../desktop/shell-flags.ts";
 import { ErrorBoundary, OfflineBanner } from "../feedback/index.ts";
 import { useRecordingActivityStore } from "../services/recording-activity.ts";
@@ -25,6 +26,7 @@ import { COLLAPSED_SIDEBAR_WIDTH, Sidebar } from "./sidebar.tsx";
 import { TitleBar } from "./title-bar.tsx";
 import { useLayoutShortcuts } from "./use-layout-shortcuts.ts";
 
+const log = createLogger("Layout");
 const WIDE_VIEWPORT = "(min-width: 768px)";
 const signedInUserId = () => useAuthStore.getState().user?.id ?? null;
 
@@ -49,8 +51,13 @@ export function AuthenticatedLayout() {
 
   const signOut = useCallback(
     async (options: { preserveRecordings?: boolean }) => {
-      await useAuthStore.getState().logout(options);
-      toast.success(t("toast.signedOut"));
+      try {
+        await useAuthStore.getState().logout(options);
+        toast.success(t("toast.signedOut"));
+      } catch (error) {
+        log.error("Sign-out left the stored sign-in behind", error);
+        toast.error(t("toast.signOutIncomplete"));
+      }
       go("/");
     },
     [go, t],
@@ -62,6 +69,7 @@ export function AuthenticatedLayout() {
     void useAuthStore
       .getState()
       .logout({ preserveRecordings: true })
+      .catch((error: unknown) => log.error("Sign-out left the stored sign-in behind", error))
       .finally(() => go("/"));
   });
 

@@ -3,7 +3,7 @@ import { apiJson } from "../../app/api/client.ts";
 import { messagesAt } from "../../app/services/testing/captured-log.ts";
 import { grantFolderAccess, inviteStudents, listFolderAuthors, revokeFolderAccess, searchStudents, walkFolderAccess } from "./folder-access-api.ts";
 import { folderCapabilities } from "./folder-records.ts";
-import { createFolder, listFolders, listFoldersWithCounts } from "./folders-api.ts";
+import { archiveFolder, createFolder, getFolder, listFolders, listFoldersWithCounts } from "./folders-api.ts";
 
 vi.mock("../../app/core/logger.ts", () => import("../../app/services/testing/captured-log.ts"));
 vi.mock("../../app/api/client.ts", () => ({ apiJson: vi.fn() }));
@@ -26,6 +26,13 @@ function answer(byPath: Record<string, unknown>) {
 
 beforeEach(() => {
   api.mockReset();
+});
+
+it.each([".", ".."])("a folder id of %j is refused before any request", async (id) => {
+  await expect(getFolder(id)).rejects.toMatchObject({ name: "InvalidIdError" });
+  await expect(archiveFolder(id)).rejects.toMatchObject({ name: "InvalidIdError" });
+  await expect(revokeFolderAccess("f1", id)).rejects.toMatchObject({ name: "InvalidIdError" });
+  expect(api).not.toHaveBeenCalled();
 });
 
 describe("folder records", () => {
