@@ -76,6 +76,21 @@ describe("sync", () => {
     expect(store()).toMatchObject({ syncState: "error", error: "offline" });
   });
 
+  it.each([
+    ["refresh", () => store().refresh(), 5],
+    ["setPerPage", () => store().setPerPage(10), 10],
+  ] as const)("a %s during a sync lands only the newer answer, even when the older answers last", async (_name, restart, perPage) => {
+    const calls = deferredCalls();
+    const older = store().sync();
+    const newer = restart();
+    expect(calls.map((call) => call.options.perPage)).toEqual([5, perPage]);
+    calls[1]!.answer(result("new"));
+    await newer;
+    calls[0]!.answer(result("old"));
+    await older;
+    expect(store()).toMatchObject({ syncState: "done", perPage, pages: { 1: [summary("new")] } });
+  });
+
   it("a wipe during the sync leaves the store empty", async () => {
     const calls = deferredCalls();
     const running = store().sync();
@@ -133,6 +148,20 @@ describe("moveToFolder", () => {
       ["found", "folder-1"],
     ]);
     expect(store().pages[1]!.map((session) => session.localId)).toEqual(["keep"]);
+  });
+
+  it("a move that finishes after a wipe leaves the next list alone", async () => {
+    list.mockResolvedValueOnce(result("a"));
+    await store().sync();
+    let finishMove!: () => void;
+    move.mockImplementation(() => new Promise((resolve) => (finishMove = () => resolve(summary("a")))));
+    const moving = store().moveToFolder(["a"], "f");
+    clearUserData();
+    list.mockResolvedValueOnce(result("a", "b"));
+    await store().sync();
+    finishMove();
+    await moving;
+    expect(store().pages[1]!.map((session) => session.localId)).toEqual(["a", "b"]);
   });
 
   it("a failed move rejects and removes nothing", async () => {

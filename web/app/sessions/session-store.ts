@@ -154,7 +154,9 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
     const wanted = new Set(localIds);
     const remoteIds = new Set<string>();
     for (const session of held) if (wanted.has(session.localId) && session.remoteId !== null) remoteIds.add(session.remoteId);
+    const generation = currentStoreGeneration();
     await Promise.all([...remoteIds].map((remoteId) => moveSessionToFolder(remoteId, folderId)));
+    if (!isCurrentStoreGeneration(generation)) return;
     set((state) => ({
       pages: Object.fromEntries(Object.entries(state.pages).map(([page, sessions]) => [page, sessions.filter((session) => !wanted.has(session.localId))])),
     }));

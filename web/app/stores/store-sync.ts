@@ -1,5 +1,5 @@
-// The load that fills a list store: never two at once, and dropped without a trace when a wipe
-// came in between (the store then belongs to nobody, or to the next user).
+// The load that fills a list store: never two at once, only the newest one lands, and dropped
+// without a trace when a wipe came in between (the store then belongs to nobody, or to the next user).
 import { currentStoreGeneration, isCurrentStoreGeneration } from "../services/store-generation.ts";
 
 export type SyncState = "idle" | "syncing" | "done" | "error";
@@ -10,6 +10,10 @@ export interface SyncFields {
   lastSyncedAt: number | null;
 }
 
+// A refresh may start a load while an older one still runs; only the newest may land, so each
+// store (known by its getter) numbers its loads.
+const latestLoad = new WeakMap<object, number>();
+
 export async function runSync<S extends SyncFields>(
   get: () => S,
   set: (partial: Partial<S>) => void,
@@ -18,13 +22,16 @@ export async function runSync<S extends SyncFields>(
 ): Promise<void> {
   if (get().syncState === "syncing") return;
   const generation = currentStoreGeneration();
+  const sequence = (latestLoad.get(get) ?? 0) + 1;
+  latestLoad.set(get, sequence);
+  const stillCurrent = () => isCurrentStoreGeneration(generation) && latestLoad.get(get) === sequence;
   set({ syncState: "syncing", error: null } as Partial<S>);
   try {
     const loaded = await load();
-    if (!isCurrentStoreGeneration(generation)) return;
+    if (!stillCurrent()) return;
     set({ ...loaded, syncState: "done", lastSyncedAt: Date.now() });
   } catch (error) {
-    if (!isCurrentStoreGeneration(generation)) return;
+    if (!stillCurrent()) return;
     set({ syncState: "error", error: error instanceof Error && error.message !== "" ? error.message : fallbackMessage } as Partial<S>);
   }
 }

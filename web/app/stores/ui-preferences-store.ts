@@ -74,6 +74,22 @@ export function migrateUiPreferences(stored: unknown, version: number): StoredPr
   return { ...(fields as unknown as StoredPreferences), dateFormat };
 }
 
+const isOneOf = <T extends string>(value: unknown, choices: readonly T[]): value is T => typeof value === "string" && (choices as readonly string[]).includes(value);
+const LANGUAGE_TAGS = DISPLAY_LANGUAGES.map((language) => language.tag);
+
+/** The stored fields as the store can use them: each one that is out of range or of the wrong kind is its default. */
+export function sanitiseUiPreferences(stored: unknown): StoredPreferences {
+  const fields = stored !== null && typeof stored === "object" && !Array.isArray(stored) ? (stored as Record<string, unknown>) : {};
+  return {
+    sidebarWidth: typeof fields.sidebarWidth === "number" ? clampSidebarWidth(fields.sidebarWidth) : DEFAULTS.sidebarWidth,
+    sidebarCollapsed: typeof fields.sidebarCollapsed === "boolean" ? fields.sidebarCollapsed : DEFAULTS.sidebarCollapsed,
+    displayLanguage: isOneOf(fields.displayLanguage, LANGUAGE_TAGS) ? fields.displayLanguage : DEFAULTS.displayLanguage,
+    dateFormat: isDateFormatChoice(fields.dateFormat) ? fields.dateFormat : DEFAULTS.dateFormat,
+    textSize: isOneOf(fields.textSize, Object.keys(TEXT_SIZES) as TextSize[]) ? fields.textSize : DEFAULTS.textSize,
+    bulletStyle: isOneOf(fields.bulletStyle, Object.keys(BULLET_STYLES) as BulletStyle[]) ? fields.bulletStyle : DEFAULTS.bulletStyle,
+  };
+}
+
 export const useUiPreferencesStore = create<UiPreferencesStore>()(
   persist(
     (set) => ({
@@ -93,6 +109,8 @@ export const useUiPreferencesStore = create<UiPreferencesStore>()(
       version: 1,
       storage: createJSONStorage(() => localStorage),
       migrate: migrateUiPreferences,
+      // The stored text may come from another build or a hand edit: only usable values are taken.
+      merge: (stored, current) => ({ ...current, ...sanitiseUiPreferences(stored) }),
       partialize: ({ sidebarWidth, sidebarCollapsed, displayLanguage, dateFormat, textSize, bulletStyle }): StoredPreferences => ({
         sidebarWidth,
         sidebarCollapsed,

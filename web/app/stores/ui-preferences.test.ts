@@ -34,6 +34,23 @@ describe("UiPreferencesStore", () => {
     expect(useUiPreferencesStore.getState()).toMatchObject(expected);
   });
 
+  it("loads a stored version 1 entry keeping its usable fields and the defaults for the rest", async () => {
+    const state = { sidebarWidth: 5000, sidebarCollapsed: "yes", displayLanguage: "xx-XX", dateFormat: "YYYY-MM-DD", textSize: "huge", bulletStyle: "square" };
+    localStorage.setItem("vt-ui", JSON.stringify({ state, version: 1 }));
+    await useUiPreferencesStore.persist.rehydrate();
+    expect(useUiPreferencesStore.getState()).toMatchObject({
+      sidebarWidth: 640,
+      sidebarCollapsed: false,
+      displayLanguage: "en-US",
+      dateFormat: "YYYY-MM-DD",
+      textSize: "medium",
+      bulletStyle: "square",
+    });
+    localStorage.setItem("vt-ui", JSON.stringify({ state: { sidebarWidth: null, textSize: "x-large" }, version: 1 }));
+    await useUiPreferencesStore.persist.rehydrate();
+    expect(useUiPreferencesStore.getState()).toMatchObject({ sidebarWidth: 320, textSize: "x-large", bulletStyle: "disc" });
+  });
+
   it("keeps the sidebar width within 260 and 640 and persists only the stored fields", () => {
     const prefs = () => useUiPreferencesStore.getState();
     prefs().setSidebarWidth(100);
