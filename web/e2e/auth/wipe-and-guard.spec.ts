@@ -69,6 +69,68 @@ test("a recording the host defers stays in the wipe marker with an error line", 
   expect(errors.some((line) => line.includes("Native recording files survived the wipe; deferring to next launch"))).toBe(true);
 });
 
+test.describe("the recovery cache in IndexedDB", () => {
+  const openCache = (page: Page) =>
+    page.evaluate(
+      () =>
+        new Promise<{ version: number; counts: number[] } | null>((resolve, reject) => {
+          void indexedDB.databases().then((list) => {
+            if (!list.some((db) => db.name === "vt-upload-recovery")) return resolve(null);
+            const request = indexedDB.open("vt-upload-recovery");
+            request.onerror = () => reject(request.error);
+            request.onsuccess = () => {
+              const db = request.result;
+              const transaction = db.transaction(["blobs", "chunks"]);
+              const counts: number[] = [];
+              for (const name of ["blobs", "chunks"]) {
+                const count = transaction.objectStore(name).count();
+                count.onsuccess = () => counts.push(count.result);
+              }
+              transaction.oncomplete = () => {
+                db.close();
+                resolve({ version: db.version, counts });
+              };
+            };
+          });
+        }),
+    );
+
+  test.beforeEach(({ host }) => {
+    host!.handle("list_recording_files", () => []);
+    host!.handle("delete_all_recording_files", () => ({ deferredRecordingIds: [] }));
+    host!.handle("clear_log_files", () => null);
+  });
+
+  test("a full wipe empties both stores at whatever version the upload cache has reached", async ({ page, openHarness }) => {
+    await openHarness();
+    await page.evaluate(
+      () =>
+        new Promise<void>((resolve, reject) => {
+          const request = indexedDB.open("vt-upload-recovery", 7);
+          request.onupgradeneeded = () => {
+            request.result.createObjectStore("blobs", { keyPath: "recoveryId" }).put({ recoveryId: "rec-1", blob: "x" });
+            request.result.createObjectStore("chunks", { keyPath: "key" }).put({ key: "rec-1:0", recoveryId: "rec-1" });
+          };
+          request.onerror = () => reject(request.error);
+          request.onsuccess = () => {
+            request.result.close();
+            resolve();
+          };
+        }),
+    );
+    expect(await openCache(page)).toEqual({ version: 7, counts: [1, 1] });
+
+    await page.evaluate(() => window.__vtAuth.wipe());
+    expect(await openCache(page)).toEqual({ version: 7, counts: [0, 0] });
+  });
+
+  test("a wipe on a device without the cache creates none", async ({ page, openHarness }) => {
+    await openHarness();
+    await page.evaluate(() => window.__vtAuth.wipe());
+    expect(await openCache(page)).toBeNull();
+  });
+});
+
 test.describe("the logout guard", () => {
   async function mountWithEntry(page: Page, entry: Record<string, unknown>) {
     await seedStorageAndSignIn(page);
