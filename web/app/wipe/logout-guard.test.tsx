@@ -36,7 +36,7 @@ it.each([
   ["native recording without a plan", [{ recoveryId: "n1", type: "recording", nativeRecordingId: "screen-recording-1" }], 1],
   ["browser recording without a plan", [{ recoveryId: "b1", type: "recording" }], 1],
   ["cached file upload without a plan", [{ recoveryId: "f1", type: "file-upload" }], 1],
-  ["captioner session without a plan", [{ recoveryId: "c1", type: "captioner-session" }], 0],
+  ["captioner session without a plan", [{ recoveryId: "captioner-s1", type: "captioner-session", localSessionId: "s1" }], 1],
 ] as [string, PendingSession[], number][])("counts at risk: %s", (_name, entries, expected) => {
   expect(recordingsAtRisk(entries, "u1")).toBe(expected);
 });

@@ -31,12 +31,12 @@ async function runSignOut(signOut: SignOut, options: WipeOptions, before?: () =>
 
 /**
  * The entries a full wipe would lose: this user's queued uploads, and every recoverable entry not
- * yet given an upload plan (native files, and browser recordings held in the recovery cache),
- * as the recovery page lists them.
+ * yet given an upload plan (native files, browser recordings held in the recovery cache, and a
+ * captioner's live-session audio that was never sent).
  */
 export function recordingsAtRisk(entries: readonly PendingSession[], userId: string | null): number {
   const queued = queuedUploadsForUser(entries, userId).length;
-  const unplanned = entries.filter((entry) => !entry.upload && (entry.nativeRecordingId !== undefined || entry.type !== "captioner-session")).length;
+  const unplanned = entries.filter((entry) => !entry.upload).length;
   return queued + unplanned;
 }
 
