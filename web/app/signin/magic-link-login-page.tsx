@@ -31,7 +31,7 @@ export function MagicLinkLoginPage() {
     await run(
       async () => {
         const answer = await loginWithMagicLink(token);
-        completeSignIn(answer.self, answer.accessToken, t("toast.welcomeBack"));
+        completeSignIn(answer.self, answer.accessToken, t("toast.welcomeBack"), { replace: true });
       },
       { warning: "Magic link login failed", errorText: t("auth.magicLinkLoginFailed"), toastText: t("toast.magicLinkFailed") },
     );

@@ -32,12 +32,15 @@ export function usePageRequest(log: Logger) {
   return { error, setError, loading, run };
 }
 
-/** Hands the signed-in user to the auth store, says so, and opens the dashboard. */
+/**
+ * Hands the signed-in user to the auth store, says so, and opens the dashboard. `replace` takes
+ * the current page out of the history (a one-time link must not stay one Back press away).
+ */
 export function useCompleteSignIn() {
   const navigate = useNavigate();
-  return (user: UserRecord, accessToken: string, message: string) => {
+  return (user: UserRecord, accessToken: string, message: string, { replace = false }: { replace?: boolean } = {}) => {
     useAuthStore.getState().setAuth(user, accessToken);
     toast.success(message);
-    void navigate({ to: "/dashboard" });
+    void navigate({ to: "/dashboard", replace });
   };
 }

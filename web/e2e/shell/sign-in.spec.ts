@@ -119,10 +119,13 @@ test.describe("magic links", () => {
     await expect(page.getByRole("link", { name: "Open Desktop Application" })).toHaveAttribute("href", `vantrel://auth/magic?token=${key}`);
     expect(apiCalls(fakeService, "/auth/login-with-magic-link")).toHaveLength(0);
 
+    const entriesOnLanding = await page.evaluate(() => history.length);
     await page.getByRole("button", { name: "Continue in browser" }).dblclick();
     await expect(page).toHaveURL(/\/dashboard$/);
     expect(apiCalls(fakeService, "/auth/login-with-magic-link")).toHaveLength(1);
     expect(pathOf(page)).toBe("/dashboard");
+    // The one-time link left the history: the dashboard took its entry.
+    expect(await page.evaluate(() => history.length)).toBe(entriesOnLanding);
   });
 
   test("a bad key keeps the page with its error", async ({ page, openApp }) => {
