@@ -1,3 +1,4 @@
+import type { Page } from "@playwright/test";
 import { SEED_PASSWORD, SEED_USERS } from "../../../testing/fake-service/index.ts";
 import { magicLinkKeyFor } from "../../../testing/fake-service/features/auth.ts";
 import { test } from "../support/fixtures.ts";
@@ -135,4 +136,69 @@ test.describe("magic links", () => {
     await expect(page.getByText("Magic link login failed. Please try again.")).toBeVisible();
     expect(pathOf(page)).toBe("/magic-link/not-a-key");
   });
+});
+
+test.describe("a request the service refuses", () => {
+  // Each page keeps its form, shows its own error line (and toast where it has one) and stays put.
+  const cases = [
+    {
+      name: "sign-up",
+      path: "/users",
+      status: 409,
+      async act(page: Page) {
+        await page.getByPlaceholder("First name").fill("Ada");
+        await page.getByPlaceholder("Last name").fill("Lovelace");
+        await page.getByPlaceholder("name@example.com").fill("ada@example.com");
+        await page.getByRole("combobox", { name: "Country" }).click();
+        await page.getByRole("option", { name: "United Kingdom" }).click();
+        await page.getByPlaceholder("Password", { exact: true }).fill("Abcdefg1!");
+        await page.getByPlaceholder("Confirm password").fill("Abcdefg1!");
+        await page.getByRole("button", { name: "Register" }).click();
+      },
+      start: "/signup",
+      email: "ada@example.com",
+      alert: "Could not create account. Please try again.",
+      toast: "Could not create account. Please try again.",
+    },
+    {
+      name: "forgotten password",
+      path: "/auth/send-forgot-password-email",
+      status: 500,
+      async act(page: Page) {
+        await page.getByPlaceholder("name@example.com").fill(SEED_USERS.student.email);
+        await page.getByRole("button", { name: "Forgot password?" }).click();
+      },
+      start: "/login",
+      email: SEED_USERS.student.email,
+      alert: "Could not send password reset email. Please try again.",
+      toast: "Could not send password reset email.",
+    },
+    {
+      name: "magic-link request",
+      path: "/auth/generate-magic-link",
+      status: 503,
+      async act(page: Page) {
+        await page.getByRole("button", { name: "Send magic link" }).click();
+      },
+      start: `/magic-link?email=${encodeURIComponent(SEED_USERS.student.email)}`,
+      email: SEED_USERS.student.email,
+      alert: "Could not send magic link. Please try again.",
+      toast: null,
+    },
+  ];
+
+  for (const item of cases) {
+    test(`${item.name}: the page keeps its form and says so`, async ({ page, openApp, fakeService }) => {
+      fakeService.addFault({ path: item.path, status: item.status, times: 1 });
+      await openApp(item.start);
+      await item.act(page);
+      await expect(page.getByRole("alert").filter({ hasText: item.alert })).toBeVisible();
+      if (item.toast) await expect(page.locator("[data-sonner-toast]").filter({ hasText: item.toast })).toBeVisible();
+      else await expect(page.locator("[data-sonner-toast]")).toHaveCount(0);
+      await expect(page.getByPlaceholder("name@example.com")).toHaveValue(item.email);
+      expect(apiCalls(fakeService, item.path)).toHaveLength(1);
+      expect(pathOf(page)).toBe(item.start.split("?")[0]);
+      expect(await page.evaluate(() => localStorage.getItem("accessToken"))).toBeNull();
+    });
+  }
 });
