@@ -67,10 +67,69 @@ describe("catalog shape", () => {
   });
 });
 
+// Texts that state a macOS fact are shown with the platform words replaced, and nothing else.
+const PLATFORM_WORDS_EN: [string, string][] = [
+  ["Your Mac", "Your computer"],
+  ["macOS reports", "The system reports"],
+  ["macOS stopped", "The system stopped"],
+  ["System Settings", "Settings"],
+];
+const PLATFORM_WORDS_FR: [string, string][] = [
+  ["Votre Mac", "Votre ordinateur"],
+  ["macOS indique", "Le système indique"],
+  ["macOS a arrêté", "Le système a arrêté"],
+  ["Réglages Système", "Réglages"],
+];
+const PLATFORM_WORDS: Record<DisplayLanguageTag, [string, string][]> = {
+  "en-US": PLATFORM_WORDS_EN,
+  "en-GB": PLATFORM_WORDS_EN,
+  "en-CA": PLATFORM_WORDS_EN,
+  "fr-FR": PLATFORM_WORDS_FR,
+  "fr-CA": PLATFORM_WORDS_FR,
+  "es-ES": [
+    ["Tu Mac", "Tu ordenador"],
+    ["macOS indica", "El sistema indica"],
+    ["macOS ha detenido", "El sistema ha detenido"],
+    ["Ajustes del Sistema", "Ajustes"],
+  ],
+  "es-US": [
+    ["Tu Mac", "Tu computadora"],
+    ["macOS indica", "El sistema indica"],
+    ["macOS detuvo", "El sistema detuvo"],
+    ["Configuración del Sistema", "Configuración"],
+  ],
+  "nb-NO": [
+    ["Macen din", "Datamaskinen din"],
+    ["macOS melder", "Systemet melder"],
+    ["macOS stoppet", "Systemet stoppet"],
+    ["Systeminnstillinger", "Innstillinger"],
+  ],
+};
+const withPlatformWords = (text: string, pairs: [string, string][]) => pairs.reduce((out, [from, to]) => out.replaceAll(from, to), text);
+type QuotedText = string | { original: string; linux: string };
+
 describe("catalog texts", () => {
-  it("en-US uses every quoted text verbatim", () => {
-    const mismatches = Object.entries(quotedTexts).filter(([key, text]) => english.get(key) !== text);
+  it("en-US uses every quoted text verbatim, or with its platform words replaced as listed", () => {
+    const mismatches = Object.entries(quotedTexts as Record<string, QuotedText>).filter(([key, quoted]) => {
+      if (typeof quoted === "string") return english.get(key) !== quoted;
+      const replaced = withPlatformWords(quoted.original, PLATFORM_WORDS_EN);
+      return replaced === quoted.original || replaced !== quoted.linux || english.get(key) !== quoted.linux;
+    });
     expect(mismatches).toEqual([]);
+  });
+
+  it.each(tags)("%s states no macOS fact", (tag) => {
+    const platformWord = new RegExp([/\bmacOS\b/, /\bMac(en)?\b/, ...PLATFORM_WORDS[tag].map(([from]) => from)].map((word) => (typeof word === "string" ? word : word.source)).join("|"));
+    expect([...texts[tag]].filter(([, text]) => platformWord.test(text)).map(([key]) => key)).toEqual([]);
+  });
+
+  it("replaces the platform words of the same texts in every locale", () => {
+    const replacedKeys = Object.entries(quotedTexts as Record<string, QuotedText>).filter(([, quoted]) => typeof quoted !== "string").map(([key]) => key);
+    for (const tag of tags) {
+      const replacements = PLATFORM_WORDS[tag].map(([, to]) => to);
+      const lacking = replacedKeys.filter((key) => !replacements.some((to) => texts[tag].get(key)!.includes(to)));
+      expect(lacking, tag).toEqual([]);
+    }
   });
 
   // Texts a translation may share with en-US: names, symbols, and words spelt alike in both.

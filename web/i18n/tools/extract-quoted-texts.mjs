@@ -112,7 +112,10 @@ const { candidates, mentioned } = scan(folder);
 if (flag !== "--compare") {
   process.stdout.write(JSON.stringify(Object.fromEntries(candidates), null, 2) + "\n");
 } else {
-  const fixture = JSON.parse(readFileSync(fixturePath, "utf8"));
+  // An entry whose platform words are replaced keeps the documents' text as `original`.
+  const fixture = Object.fromEntries(
+    Object.entries(JSON.parse(readFileSync(fixturePath, "utf8"))).map(([k, v]) => [k, typeof v === "string" ? v : v.original]),
+  );
   const report = { missing: {}, disagrees: {}, untied: {}, unknownKeys: {} };
   for (const [k, list] of candidates) {
     if (!(k in fixture)) report.missing[k] = list;
