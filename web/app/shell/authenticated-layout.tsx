@@ -166,6 +166,8 @@ export function AuthenticatedLayout() {
             noteTaker={noteTaker}
           />
           <main id={MAIN_CONTENT_ID} tabIndex={-1} aria-label={t(contentLabelKey(pathname))} className="relative min-w-0 flex-1 overflow-auto outline-none">
+            {/* First in the region, so its sticky, zero-height row stays at the top of what is in view. */}
+            <OfflineBanner />
             <ErrorBoundary onNavigateHome={() => go(home)}>
               <div
                 data-slot="content-box"
@@ -175,7 +177,6 @@ export function AuthenticatedLayout() {
                 <Outlet />
               </div>
             </ErrorBoundary>
-            <OfflineBanner />
           </main>
         </div>
       </div>
