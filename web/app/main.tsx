@@ -2,7 +2,7 @@
 // that reads the build configuration is evaluated; importing start.tsx then evaluates
 // app-config.ts, which stops loading with "Missing required environment variable: ..." when
 // the API base URL is absent.
-import "./styles.css";
+import "./ui/kit.css";
 import { reportMissingBuildSettings } from "./core/build-settings.ts";
 
 reportMissingBuildSettings();
