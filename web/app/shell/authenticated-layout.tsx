@@ -20,6 +20,7 @@ import { resolveDateFormat } from "../stores/date-format.ts";
 import { useNoteTakerStore } from "../../library/note-taker/note-taker-store.ts";
 import { useUiPreferencesStore } from "../stores/ui-preferences-store.ts";
 import { setCurrentDateFormat } from "../ui/format-date.ts";
+import { applyReadingPreferences } from "./reading-preferences.ts";
 import { contentLabelKey, documentTitle } from "./route-titles.ts";
 import { useSessionExpiryWatch } from "./session-expiry.ts";
 import { COLLAPSED_SIDEBAR_WIDTH, Sidebar } from "./sidebar.tsx";
@@ -107,6 +108,10 @@ export function AuthenticatedLayout() {
   useLayoutEffect(() => {
     setCurrentDateFormat(resolveDateFormat(prefs.dateFormat, { location }));
   }, [prefs.dateFormat, location]);
+
+  useLayoutEffect(() => {
+    applyReadingPreferences(prefs.textSize, prefs.bulletStyle);
+  }, [prefs.textSize, prefs.bulletStyle]);
 
   useEffect(() => {
     document.title = documentTitle(t, pathname);

@@ -1,11 +1,15 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import { capturedLogs, messagesAt } from "../services/testing/captured-log.ts";
 import { downloadTargetFor, installerUrl } from "./download-link.ts";
 import { isFullWidthPath, isNoteTakerPath } from "./layout-rules.ts";
 import { canGoForward, HISTORY_LIMIT, nextHistory, type HistoryAction, type NavigationHistoryState } from "./navigation-history.ts";
+import { applyReadingPreferences } from "./reading-preferences.ts";
 import { contentLabelKey, routeTitleKey } from "./route-titles.ts";
 import { textKeys } from "./search-params.ts";
 import { expiryWarningText } from "./session-expiry.ts";
 import { clampSidebarWidth } from "./sidebar.tsx";
+
+vi.mock("../core/logger.ts", () => import("../services/testing/captured-log.ts"));
 
 const empty: NavigationHistoryState = { entries: [], currentIndex: -1 };
 const apply = (steps: [string, number, HistoryAction][], start = empty) =>
@@ -118,4 +122,19 @@ describe("expiry warning", () => {
     [50_000, "Your session expires in 1 minute. Save your work to avoid losing progress."],
     [60_001, "Your session expires in 2 minutes. Save your work to avoid losing progress."],
   ])("%i ms left", (left, text) => expect(expiryWarningText(left)).toBe(text));
+});
+
+describe("reading preferences on the root element", () => {
+  it.each([
+    ["x-large", "dash", ["1.5", "none", '"–  "'], []],
+    ["small", "circle", ["0.875", "circle", ""], []],
+    ["huge", "star", ["1", "disc", ""], ['Unknown persisted textSize "huge"; using default', 'Unknown persisted bulletStyle "star"; using default']],
+  ])("%s and %s", (textSize, bulletStyle, [scale, marker, glyph], warnings) => {
+    capturedLogs.length = 0;
+    const root = document.createElement("div");
+    root.style.setProperty("--bullet-glyph", '"x"');
+    applyReadingPreferences(textSize, bulletStyle, root);
+    expect(["--reading-scale", "--bullet-marker", "--bullet-glyph"].map((name) => root.style.getPropertyValue(name))).toEqual([scale, marker, glyph]);
+    expect(messagesAt("warn")).toEqual(warnings);
+  });
 });

@@ -1,6 +1,17 @@
 // The signed-in layout at real widths: what stays in view and where the focus goes.
+import { readFile, readdir } from "node:fs/promises";
+import { join } from "node:path";
 import { test } from "../support/fixtures.ts";
+import { APP_BUILD_DIR } from "../support/paths.ts";
 import { expect, seedStoredSignIn } from "./support.ts";
+
+test("the build holds one compiled copy of the stylesheet", async () => {
+  const assets = join(APP_BUILD_DIR, "assets");
+  const sheets = (await readdir(assets)).filter((name) => name.endsWith(".css"));
+  const withTailwind = [];
+  for (const name of sheets) if ((await readFile(join(assets, name), "utf8")).includes("tailwindcss v")) withTailwind.push(name);
+  expect(withTailwind).toHaveLength(1);
+});
 
 test.describe("the connection notices", () => {
   for (const width of [1280, 400]) {
@@ -18,4 +29,34 @@ test.describe("the connection notices", () => {
       await expect(page.getByRole("status").filter({ hasText: "You're back online!" })).toBeInViewport({ ratio: 1 });
     });
   }
+});
+
+test("the stored reading preferences size the notes and pick their bullet", async ({ page, openApp, fakeService }) => {
+  await page.addInitScript(() => {
+    if (!localStorage.getItem("vt-ui")) localStorage.setItem("vt-ui", JSON.stringify({ state: { textSize: "x-large", bulletStyle: "dash" }, version: 1 }));
+  });
+  await seedStoredSignIn(page, fakeService, "student");
+  await openApp("/dashboard");
+  await expect(page.getByRole("main")).toBeVisible();
+
+  const notes = () =>
+    page.evaluate(() => {
+      const box = document.createElement("div");
+      box.className = "tiptap";
+      box.innerHTML = "<ul><li>point</li></ul>";
+      document.body.append(box);
+      const item = box.querySelector("li")!;
+      const seen = { size: getComputedStyle(box).fontSize, list: getComputedStyle(box.querySelector("ul")!).listStyleType, marker: getComputedStyle(item, "::marker").content };
+      box.remove();
+      return seen;
+    });
+  // 11 pt times 1.5; the dash replaces the list's own marker.
+  await expect.poll(notes).toEqual({ size: "22px", list: "none", marker: '"–  "' });
+
+  await page.evaluate(() => {
+    localStorage.setItem("vt-ui", JSON.stringify({ state: { textSize: "medium", bulletStyle: "square" }, version: 1 }));
+  });
+  await page.reload();
+  await expect(page.getByRole("main")).toBeVisible();
+  await expect.poll(notes).toEqual({ size: "14.6667px", list: "square", marker: "normal" });
 });
