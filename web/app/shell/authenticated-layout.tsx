@@ -1,7 +1,7 @@
 // The frame around every signed-in screen: title bar (desktop host), sidebar, content region with
 // its error boundary and offline banner, and the housekeeping that runs while a user is signed in.
 import { Outlet, useLocation, useNavigate } from "@tanstack/react-router";
-import { useCallback, useEffect, useLayoutEffect, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { onAuthFailure } from "../api/client.ts";
@@ -14,6 +14,7 @@ import { useRecordingActivityStore } from "../services/recording-activity.ts";
 import { useUploadRecoveryStore } from "../services/recovery-index.ts";
 import { MAIN_CONTENT_ID } from "../ui/focus.ts";
 import { cn } from "../ui/cn.ts";
+import { focusRing } from "../ui/styles.ts";
 import { useLogoutGuard } from "../wipe/logout-guard.tsx";
 import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
 import { resolveDateFormat } from "../stores/date-format.ts";
@@ -117,7 +118,12 @@ export function AuthenticatedLayout() {
     document.title = documentTitle(t, pathname);
   }, [pathname, t, i18n.language]);
 
+  // A change of path moves the focus to the content region; the first screen keeps the page's
+  // own order, so the skip link is the first stop of the Tab key.
+  const shownPath = useRef(pathname);
   useLayoutEffect(() => {
+    if (shownPath.current === pathname) return;
+    shownPath.current = pathname;
     document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
   }, [pathname]);
 
@@ -147,7 +153,7 @@ export function AuthenticatedLayout() {
         <div className="flex min-h-0 flex-1 max-md:pt-8 xs:max-md:pt-11 sm:max-md:pt-14">
           <a
             href={`#${MAIN_CONTENT_ID}`}
-            className="sr-only z-50 rounded-md bg-card px-3 py-2 focus:not-sr-only focus:absolute focus:top-2 focus:left-2"
+            className={cn("sr-only z-50 rounded-md bg-card px-3 py-2 focus:not-sr-only focus:absolute focus:top-2 focus:left-2", focusRing)}
           >
             {t("common.skipToContent")}
           </a>

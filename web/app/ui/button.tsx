@@ -23,7 +23,7 @@ export const buttonVariants = cva(
         ghost: "text-foreground hover-live:bg-accent hover-live:text-accent-foreground aria-expanded:bg-accent",
         destructive:
           "bg-destructive text-white shadow-xs hover-live:shadow-md hover-live:brightness-110 hover-live:motion-safe:scale-105 inert-look:bg-disabled",
-        link: "h-auto px-0 text-link underline-offset-4 hover-live:underline",
+        link: "text-link underline-offset-4 hover-live:underline",
       },
       size: {
         default: "h-10 px-4 [&_svg:not([class*='size-'])]:size-4",
@@ -36,6 +36,8 @@ export const buttonVariants = cva(
         "icon-lg": "size-11 [&_svg:not([class*='size-'])]:size-4",
       },
     },
+    // A link-style button sits on its text's edges whatever size it is given.
+    compoundVariants: [{ variant: "link", size: ["default", "xs", "sm", "lg"], class: "h-auto px-0" }],
     defaultVariants: { variant: "default", size: "default" },
   },
 );

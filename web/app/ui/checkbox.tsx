@@ -10,7 +10,7 @@ export function Checkbox({ className, ...props }: ComponentProps<typeof Checkbox
       data-slot="checkbox"
       className={cn(
         // The ::before extends the hit area 12 px sideways and 8 px up and down.
-        "peer relative size-4 shrink-0 cursor-pointer rounded-sm border border-input bg-card shadow-xs transition-shadow before:absolute before:-inset-x-3 before:-inset-y-2 before:content-[''] disabled:cursor-not-allowed disabled:opacity-50 aria-invalid:border-destructive aria-invalid:ring-2 aria-invalid:ring-destructive/25 data-[state=checked]:border-primary data-[state=checked]:bg-primary data-[state=checked]:text-primary-foreground",
+        "peer relative size-4 shrink-0 cursor-pointer rounded-sm border border-input bg-card dark:border-neutral-500 shadow-xs transition-shadow before:absolute before:-inset-x-3 before:-inset-y-2 before:content-[''] disabled:cursor-not-allowed disabled:opacity-50 aria-invalid:border-destructive aria-invalid:ring-2 aria-invalid:ring-destructive/25 data-[state=checked]:border-primary data-[state=checked]:bg-primary data-[state=checked]:text-primary-foreground",
         focusRing,
         className,
       )}

@@ -60,3 +60,20 @@ test("the stored reading preferences size the notes and pick their bullet", asyn
   await expect(page.getByRole("main")).toBeVisible();
   await expect.poll(notes).toEqual({ size: "14.6667px", list: "square", marker: "normal" });
 });
+
+test("the skip link is the first Tab stop, drawn with the focus ring; a change of path focuses the content", async ({ page, openApp, fakeService }) => {
+  await seedStoredSignIn(page, fakeService, "student");
+  await openApp("/dashboard");
+  await expect(page.getByRole("main")).toBeVisible();
+
+  await page.keyboard.press("Tab");
+  const skip = page.getByRole("link", { name: "Skip to content" });
+  await expect(skip).toBeFocused();
+  expect(await skip.evaluate((link) => [getComputedStyle(link).outlineStyle, getComputedStyle(link).boxShadow !== "none"])).toEqual(["none", true]);
+  await page.keyboard.press("Enter");
+  await expect(page.getByRole("main")).toBeFocused();
+
+  await page.getByRole("navigation", { name: "Site navigation" }).getByRole("button", { name: "Archive" }).click();
+  await expect(page).toHaveURL(/\/archive$/);
+  await expect(page.getByRole("main")).toBeFocused();
+});

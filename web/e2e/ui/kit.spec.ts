@@ -43,6 +43,41 @@ test.describe("the kit fixture", () => {
     });
   }
 
+  test("link buttons sit on their text's edges; in dark, checkbox edges and disabled buttons stay visible", async ({ page, openApp }) => {
+    await openApp(`${KIT}?theme=dark`);
+    await expect(page.getByRole("heading", { name: "Kit" })).toBeVisible();
+    const link = page.locator('[data-slot="button"][data-variant="link"]:not([data-size^="icon"])');
+    expect(await link.evaluateAll((buttons) => buttons.map((button) => [getComputedStyle(button).paddingLeft, getComputedStyle(button).paddingRight]))).toEqual(
+      Array.from({ length: 4 }, () => ["0px", "0px"]),
+    );
+
+    // WCAG contrast of a control's colour with a theme colour, read back through a canvas as sRGB.
+    const contrast = (selector: string, property: string, themeColour: string) =>
+      page.evaluate(
+        ([selector, property, themeColour]) => {
+          const canvas = document.createElement("canvas").getContext("2d", { willReadFrequently: true })!;
+          const luminance = (colour: string) => {
+            canvas.clearRect(0, 0, 1, 1);
+            canvas.fillStyle = colour;
+            canvas.fillRect(0, 0, 1, 1);
+            const [r, g, b] = [...canvas.getImageData(0, 0, 1, 1).data].map((value) => {
+              const c = value / 255;
+              return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+            });
+            return 0.2126 * r! + 0.7152 * g! + 0.0722 * b!;
+          };
+          const a = luminance(getComputedStyle(document.querySelector(selector)!).getPropertyValue(property));
+          const b = luminance(getComputedStyle(document.documentElement).getPropertyValue(themeColour));
+          return { ratio: (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05), lighter: a > b };
+        },
+        [selector, property, themeColour],
+      );
+    const unchecked = '[data-slot="checkbox"][data-state="unchecked"]:not(:disabled)';
+    expect((await contrast(unchecked, "border-top-color", "--color-card")).ratio).toBeGreaterThanOrEqual(3);
+    const disabledPrimary = '[data-slot="button"][data-variant="default"][data-size="default"]:disabled';
+    expect((await contrast(disabledPrimary, "background-color", "--color-background")).lighter).toBe(true);
+  });
+
   test("menus open at the trigger's start; tooltips never describe their trigger", async ({ page, openApp }, testInfo) => {
     test.slow();
     await openApp(KIT);
