@@ -1,4 +1,5 @@
 import { RECOVERY_INDEX_KEY } from "../../app/services/recovery-index.ts";
+import { SEED_USERS } from "../../../testing/fake-service/index.ts";
 import { test } from "../support/fixtures.ts";
 import { expect, pathOf, seedStoredSignIn } from "./support.ts";
 
@@ -32,6 +33,23 @@ test.describe("session-expiry watch", () => {
     expect(await page.evaluate((key) => localStorage.getItem(key), RECOVERY_INDEX_KEY)).not.toBeNull();
     expect(await page.evaluate(() => localStorage.getItem("accessToken"))).toBeNull();
   });
+});
+
+test("a sign-in the service refuses ends in the layout: the expiry toast, the welcome page, unsent recordings kept", async ({ page, openApp, fakeService }) => {
+  await seedStoredSignIn(page, fakeService, "student");
+  await openApp("/dashboard");
+  await expect(page.getByRole("main", { name: "Dashboard" })).toBeVisible();
+  await page.evaluate((key) => localStorage.setItem(key, JSON.stringify({ state: { pendingSessions: [] }, version: 0 })), RECOVERY_INDEX_KEY);
+
+  // The next start's first request and its renewal are refused.
+  fakeService.state.revokeTokensOf(SEED_USERS.student.id);
+  await page.reload();
+  await expect(page.getByText("Your session has expired. Please log in again.")).toBeVisible();
+  await expect.poll(() => pathOf(page)).toBe("/");
+  await expect(page.getByRole("heading", { name: "Welcome to Vantrel" })).toBeVisible();
+  expect(await page.evaluate(() => [localStorage.getItem("accessToken"), localStorage.getItem("user")])).toEqual([null, null]);
+  expect(await page.evaluate((key) => localStorage.getItem(key), RECOVERY_INDEX_KEY)).not.toBeNull();
+  expect(fakeService.requests().some((request) => request.path === "/auth/refresh" && request.status === 401)).toBe(true);
 });
 
 test.describe("header search on the dashboard", () => {
