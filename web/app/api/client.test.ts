@@ -140,6 +140,12 @@ describe("a service that keeps only the newest token valid", () => {
     expect(calls.filter((call) => call.path === "/auth/refresh")).toHaveLength(1);
     expect(listener).not.toHaveBeenCalled();
   });
+  it("never resends a stored token that is itself expired", async () => {
+    await saveTokens({ ...tokens("old"), accessTokenExpiresAt: "2000-01-01T00:00:00.000Z" }, true);
+    serve((path, init) => (path === "/auth/refresh" ? json(401, null) : bearer(init) ? json(200, { status: "success", data: "accepted" }) : json(401, null)));
+    await expect(apiJson("/self")).rejects.toMatchObject({ status: 401 });
+    expect(calls.filter((call) => call.path === "/self")).toEqual([{ path: "/self", authorization: null }]);
+  });
 });
 
 describe("a renewal the service cannot answer after a 401", () => {

@@ -3,7 +3,7 @@
 // failure logs with token-shaped parts of the path hidden.
 import { createLogger } from "../core/logger.ts";
 import { redactUrlForLog } from "../core/redact-url.ts";
-import { clearStoredSignIn, getAuthGeneration, loadTokens } from "./token-source.ts";
+import { clearStoredSignIn, getAuthGeneration, isExpired, loadTokens } from "./token-source.ts";
 import { ApiError } from "./api-error.ts";
 import { fireAuthFailure, onAuthFailure, resetAuthFailure } from "./auth-failure.ts";
 import { getApiBaseUrl, setApiBaseUrl } from "./base-url.ts";
@@ -56,7 +56,8 @@ async function sendAuthenticated(send: Send): Promise<Response> {
     // Another request renewed after this one was sent: its token is the answer. Renewing again
     // would revoke that one under a service that keeps only the newest token valid.
     const stored = await loadTokens().catch(() => null);
-    if (stored && stored.accessToken !== first.accessToken && getAuthGeneration() === generation) {
+    const newer = stored && stored.accessToken !== first.accessToken && !isExpired(stored.accessTokenExpiresAt);
+    if (stored && newer && getAuthGeneration() === generation) {
       response = await send(stored.accessToken);
       if (response.status !== 401) return response;
     } else {
