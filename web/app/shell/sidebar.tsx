@@ -68,7 +68,14 @@ export function Sidebar(props: SidebarProps) {
         className={cn(
           "relative flex h-full shrink-0 flex-col border-r border-border bg-card",
           !dragging && "transition-[width] duration-250 ease-in-out",
-          mobileOpen ? "max-md:fixed max-md:inset-x-0 max-md:top-8 max-md:bottom-0 max-md:z-40 max-md:w-full xs:max-md:top-11 sm:max-md:top-14" : "max-md:hidden",
+          // Open on a narrow window it spans from below the bar to the bottom edge (no full height on
+          // top of that); in the desktop host the bar itself sits below the title bar (3rem).
+          mobileOpen
+            ? cn(
+                "max-md:fixed max-md:inset-x-0 max-md:bottom-0 max-md:z-40 max-md:h-auto max-md:w-full",
+                isDesktopShell ? "max-md:top-20 xs:max-md:top-[5.75rem] sm:max-md:top-26" : "max-md:top-8 xs:max-md:top-11 sm:max-md:top-14",
+              )
+            : "max-md:hidden",
         )}
       >
         {!mobileOpen && <SidebarHeader expanded={expanded} collapsed={collapsed} onNavigate={onNavigate} onCollapsedChange={props.onCollapsedChange} />}

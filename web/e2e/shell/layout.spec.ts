@@ -3,7 +3,7 @@ import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { test } from "../support/fixtures.ts";
 import { APP_BUILD_DIR } from "../support/paths.ts";
-import { expect, seedStoredSignIn } from "./support.ts";
+import { expect, logInThroughPage, seedStoredSignIn } from "./support.ts";
 
 test("the build holds one compiled copy of the stylesheet", async () => {
   const assets = join(APP_BUILD_DIR, "assets");
@@ -76,4 +76,50 @@ test("the skip link is the first Tab stop, drawn with the focus ring; a change o
   await page.getByRole("navigation", { name: "Site navigation" }).getByRole("button", { name: "Archive" }).click();
   await expect(page).toHaveURL(/\/archive$/);
   await expect(page.getByRole("main")).toBeFocused();
+});
+
+test.describe("narrow windows", () => {
+  for (const width of [600, 400]) {
+    test(`at ${width} px the open menu ends at the window's bottom edge, the account button in view`, async ({ page, openApp, fakeService }) => {
+      await page.setViewportSize({ width, height: 640 });
+      await seedStoredSignIn(page, fakeService, "student");
+      await openApp("/dashboard");
+      await page.getByRole("button", { name: "Toggle navigation" }).click();
+      const menu = page.getByRole("complementary", { name: "Main navigation" });
+      await expect(menu).toBeVisible();
+      expect((await menu.boundingBox())!.y + (await menu.boundingBox())!.height).toBeLessThanOrEqual(640);
+      await expect(page.getByRole("button", { name: "Account - Sam Student" })).toBeInViewport({ ratio: 1 });
+    });
+  }
+});
+
+test.describe("in the desktop host at 700 px", () => {
+  test.use({ desktopHost: true });
+
+  test("the title bar stays in view and usable above the narrow-window bar and its menu", async ({ page, openApp, host }) => {
+    host!.handle("plugin:window|is_decorated", () => false);
+    host!.handle("plugin:window|is_maximized", () => false);
+    host!.handle("plugin:window|minimize", () => null);
+    await page.setViewportSize({ width: 700, height: 720 });
+    await openApp("/login");
+    await logInThroughPage(page);
+
+    const bar = page.getByRole("banner", { name: "Application title bar" });
+    const uncovered = async () => {
+      for (const name of ["Minimize", "Maximize", "Close"]) {
+        const button = bar.getByRole("button", { name });
+        await expect(button).toBeInViewport({ ratio: 1 });
+        const box = (await button.boundingBox())!;
+        // What a click at the button's centre would hit.
+        const hit = await page.evaluate(([x, y]) => document.elementFromPoint(x!, y!)?.closest("button")?.getAttribute("aria-label"), [box.x + box.width / 2, box.y + box.height / 2]);
+        expect(hit, name).toBe(name);
+      }
+    };
+    await uncovered();
+    await page.getByRole("button", { name: "Toggle navigation" }).click();
+    await expect(page.getByRole("complementary", { name: "Main navigation" })).toBeVisible();
+    await uncovered();
+    await bar.getByRole("button", { name: "Minimize" }).click();
+    await expect.poll(() => host!.callsOf("plugin:window|minimize").length).toBe(1);
+  });
 });

@@ -4,6 +4,7 @@ import { ChevronUpIcon, UserIcon } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { cn } from "../../ui/cn.ts";
+import { focusRing } from "../../ui/styles.ts";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from "../../ui/dropdown-menu.tsx";
 import { WithTooltip } from "./item.tsx";
 
@@ -27,7 +28,7 @@ export function AccountMenu({ fullName, expanded, noteTaker, onNavigate, onLogou
             data-slot="button"
             data-tour="sidebar-sign-out"
             aria-label={`${t("nav.account")} - ${fullName}`}
-            className={cn("flex h-12 w-full items-center gap-3 rounded-lg px-2 hover:bg-accent", !expanded && "justify-center")}
+            className={cn("flex h-12 w-full items-center gap-3 rounded-lg px-2 hover:bg-accent", focusRing, !expanded && "justify-center")}
           >
             <span aria-hidden className="flex size-8 shrink-0 items-center justify-center rounded-full bg-primary/15 text-primary">
               <UserIcon className="size-4" />

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Button } from "../../ui/button.tsx";
 import { cn } from "../../ui/cn.ts";
 import { ProductLogo } from "../../ui/marks.tsx";
+import { focusRing } from "../../ui/styles.ts";
 import { WithTooltip } from "./item.tsx";
 
 export interface SidebarHeaderProps {
@@ -23,7 +24,7 @@ export function SidebarHeader({ expanded, collapsed, onNavigate, onCollapsedChan
           type="button"
           data-slot="button"
           aria-label={t("nav.goToDashboard")}
-          className="flex min-w-0 flex-1 items-center gap-3 rounded-lg p-1 text-left hover:bg-accent"
+          className={cn("flex min-w-0 flex-1 items-center gap-3 rounded-lg p-1 text-left hover:bg-accent", focusRing)}
           onClick={() => onNavigate("/dashboard")}
         >
           <ProductLogo className="h-12 w-12 shrink-0 text-primary" />
