@@ -19,6 +19,7 @@ import { useLogoutGuard } from "../wipe/logout-guard.tsx";
 import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
 import { resolveDateFormat } from "../stores/date-format.ts";
 import { useNoteTakerStore } from "../../library/note-taker/note-taker-store.ts";
+import { useNoteTakerMode } from "../../library/note-taker/use-note-taker-mode.ts";
 import { useUiPreferencesStore } from "../stores/ui-preferences-store.ts";
 import { setCurrentDateFormat } from "../ui/format-date.ts";
 import { applyReadingPreferences } from "./reading-preferences.ts";
@@ -43,12 +44,15 @@ export function AuthenticatedLayout() {
   const navigate = useNavigate();
   const pathname = useLocation({ select: (location) => location.pathname });
   const user = useAuthStore((state) => state.user);
+  // The role alone confines a note-taker to its routes; the mode (role or assigned work) picks
+  // the home, the keys and the sidebar.
   const noteTaker = isNoteTaker(user);
+  const noteTakerMode = useNoteTakerMode();
   const prefs = useUiPreferencesStore();
   const [mobileOpen, setMobileOpen] = useState(false);
   const pendingRecoveryCount = usePendingRecoveryCount(pathname);
   const go = useCallback((path: string) => void navigate({ to: path }), [navigate]);
-  const home = noteTaker ? "/notetaker-dashboard" : "/dashboard";
+  const home = noteTakerMode ? "/notetaker-dashboard" : "/dashboard";
   const record = useCallback(() => void navigate({ to: "/record", search: {} }), [navigate]);
 
   const signOut = useCallback(
@@ -86,8 +90,8 @@ export function AuthenticatedLayout() {
 
   useLayoutShortcuts({
     home: () => go(home),
-    record: noteTaker ? undefined : record,
-    archive: noteTaker ? undefined : () => go("/archive"),
+    record: noteTakerMode ? undefined : record,
+    archive: noteTakerMode ? undefined : () => go("/archive"),
     settings: () => prefs.setSettingsOpen(true),
     escape: () => {
       if (useUiPreferencesStore.getState().settingsOpen) prefs.setSettingsOpen(false);
@@ -102,7 +106,7 @@ export function AuthenticatedLayout() {
   // Whether this user has assigned note-taking work feeds note-taker mode.
   const userId = user?.id;
   useEffect(() => {
-    if (userId && !noteTaker) void useNoteTakerStore.getState().refresh();
+    if (userId && !noteTaker && !useNoteTakerStore.getState().loading) void useNoteTakerStore.getState().refresh();
   }, [userId, noteTaker]);
 
   const location = user?.location;
@@ -174,7 +178,7 @@ export function AuthenticatedLayout() {
             onMobileOpenChange={setMobileOpen}
             onWidthChange={prefs.setSidebarWidth}
             onCollapsedChange={prefs.setSidebarCollapsed}
-            noteTaker={noteTaker}
+            noteTaker={noteTakerMode}
           />
           <main id={MAIN_CONTENT_ID} tabIndex={-1} aria-label={t(contentLabelKey(pathname))} className="relative min-w-0 flex-1 overflow-auto outline-none">
             {/* First in the region, so its sticky, zero-height row stays at the top of what is in view. */}

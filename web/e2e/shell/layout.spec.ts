@@ -123,3 +123,22 @@ test.describe("in the desktop host at 700 px", () => {
     await expect.poll(() => host!.callsOf("plugin:window|minimize").length).toBe(1);
   });
 });
+
+test("assigned note-taking work puts a student in note-taker mode: home, keys and sidebar follow", async ({ page, openApp, fakeService }) => {
+  const assigned = { id: "assigned-1", title: "Assigned lecture", createdAt: "2026-01-05T10:00:00.000Z", updatedAt: "2026-01-05T10:00:00.000Z", originalCreatedAt: "2026-01-05T10:00:00.000Z" };
+  fakeService.addFault({ method: "GET", path: "/self/sessions/list/notetaker", status: 200, body: { status: "success", data: [assigned] } });
+  await seedStoredSignIn(page, fakeService, "student");
+  await openApp("/dashboard");
+
+  const navigation = page.getByRole("navigation", { name: "Site navigation" });
+  await expect(navigation.getByRole("button", { name: "Archive" })).toHaveCount(0);
+  await expect(page.getByRole("button", { name: "Create new" })).toHaveCount(0);
+
+  await page.getByRole("main").focus();
+  await page.keyboard.press("g");
+  await page.keyboard.press("a");
+  await expect(page).toHaveURL(/\/dashboard$/);
+  await page.keyboard.press("g");
+  await page.keyboard.press("h");
+  await expect(page).toHaveURL(/\/notetaker-dashboard$/);
+});
