@@ -142,3 +142,51 @@ test("assigned note-taking work puts a student in note-taker mode: home, keys an
   await page.keyboard.press("h");
   await expect(page).toHaveURL(/\/notetaker-dashboard$/);
 });
+
+test("the sidebar collapses and expands, and a drag of its edge sets a width that is kept within bounds and stored", async ({ page, openApp, fakeService }) => {
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await seedStoredSignIn(page, fakeService, "student");
+  await openApp("/dashboard");
+  const sidebar = page.getByRole("complementary", { name: "Main navigation" });
+  const width = async () => Math.round((await sidebar.boundingBox())!.width);
+  const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("vt-ui") ?? "{}").state ?? {});
+  await expect.poll(width).toBe(320);
+
+  await page.getByRole("button", { name: "Collapse sidebar" }).click();
+  await expect.poll(width).toBe(72);
+  expect(await stored()).toMatchObject({ sidebarCollapsed: true });
+  await page.getByRole("button", { name: "Expand sidebar" }).click();
+  await expect.poll(width).toBe(320);
+
+  const drag = async (by: number) => {
+    const handle = (await page.locator('[data-slot="sidebar-resize-handle"]').boundingBox())!;
+    const y = handle.y + handle.height / 2;
+    await page.mouse.move(handle.x + handle.width / 2, y);
+    await page.mouse.down();
+    await page.mouse.move(handle.x + handle.width / 2 + by / 2, y);
+    await page.mouse.move(handle.x + handle.width / 2 + by, y);
+    await page.mouse.up();
+  };
+  await drag(100);
+  await expect.poll(width).toBe(420);
+  expect(await stored()).toMatchObject({ sidebarWidth: 420, sidebarCollapsed: false });
+  await drag(-400);
+  await expect.poll(width).toBe(260);
+  await drag(600);
+  await expect.poll(width).toBe(560);
+  await page.reload();
+  await expect.poll(width).toBe(560);
+});
+
+test("the brand and account buttons take the kit's focus ring, not the browser's outline", async ({ page, openApp, fakeService }) => {
+  await seedStoredSignIn(page, fakeService, "student");
+  await openApp("/dashboard");
+  await expect(page.getByRole("main")).toBeVisible();
+  const ring = (name: string) => page.getByRole("button", { name }).evaluate((button) => [getComputedStyle(button).outlineStyle, getComputedStyle(button).boxShadow !== "none"]);
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Tab");
+  await expect(page.getByRole("button", { name: "Go to dashboard" })).toBeFocused();
+  expect(await ring("Go to dashboard")).toEqual(["none", true]);
+  await page.getByRole("button", { name: "Account - Sam Student" }).focus();
+  expect(await ring("Account - Sam Student")).toEqual(["none", true]);
+});
