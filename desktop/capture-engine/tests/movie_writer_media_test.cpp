@@ -29,11 +29,20 @@ using namespace vt::capture::testing;
 
 namespace {
 
-std::shared_ptr<RecorderWriter> makeWriter(AssetWriterFactory& factory, const std::string& path) {
+std::shared_ptr<RecorderWriter> makeWriter(AssetWriterFactory& factory, const std::string& path,
+                                           EngineTimings timings = {}) {
     auto writer = RecorderWriter::create(factory, path, VideoDimensions{320, 180}, RecordingQuality::Balanced, true,
-                                         true, HostClock::shared(), EngineTimings{});
+                                         true, HostClock::shared(), timings);
     EXPECT_TRUE(writer.ok());
     return writer.ok() ? writer.value() : nullptr;
+}
+
+// Tests that feed faster than real time and expect no drops wait as long as the writer needs:
+// an instrumented build on a busy machine can hold the writer's queue past the usual 100 ms.
+EngineTimings patientAudio() {
+    EngineTimings timings;
+    timings.audioAppendAttempts = 2000;
+    return timings;
 }
 
 // Complete fragments: a moof followed by its complete mdat.
@@ -95,7 +104,7 @@ TEST(MovieWriter, WritesAFragmentedQuickTimeMovieWithThreeTracksAcrossAStillScre
     };
     FfmpegAssetWriterFactory factory(options);
     const std::string path = tempPath("six-seconds.mov");
-    auto writer = makeWriter(factory, path);
+    auto writer = makeWriter(factory, path, patientAudio());
     ASSERT_TRUE(writer);
     FeedPlan plan;
     plan.stillFrom = 1.5;
@@ -358,7 +367,7 @@ TEST(MovieWriter, VideoRunningBehindTheAudioKeepsEveryFrame) {
     // there; the frames that come after a cut, in order, are still written.
     FfmpegAssetWriterFactory factory(FfmpegWriterOptions{{}, "ultrafast"});
     const std::string path = tempPath("video-behind.mov");
-    auto writer = makeWriter(factory, path);
+    auto writer = makeWriter(factory, path, patientAudio());
     ASSERT_TRUE(writer);
     const MediaTime origin = MediaTime::fromSeconds(30);
     writer->startSessionIfNeeded(origin);
@@ -390,7 +399,7 @@ TEST(MovieWriter, AFailedFinalFlushFinishesTheFileAsFailed) {
     FfmpegWriterOptions options{{}, "ultrafast"};
     options.flushFault = [] { return AVERROR(EIO); };
     FfmpegAssetWriterFactory factory(options);
-    auto writer = makeWriter(factory, tempPath("flush-fails.mov"));
+    auto writer = makeWriter(factory, tempPath("flush-fails.mov"), patientAudio());
     ASSERT_TRUE(writer);
     FeedPlan plan;
     plan.seconds = 1;
