@@ -114,7 +114,7 @@ TEST(ExitFinalisation, AHangingStopGivesUpAfterTheWaitAndLogs) {
     vt::log::clear_sink();
     ASSERT_EQ(sink->lines.size(), 1u);
     EXPECT_EQ(sink->lines[0],
-              "app_lib::screen_capture::recorder WARN [ScreenRecorder] the recording did not finalize within 0 s of "
+              "app_lib::screen_capture::recorder WARN [ScreenRecorder] the recording did not finalize within 30 s of "
               "exit; the fragments already written stay playable");
 }
 

@@ -116,12 +116,15 @@ struct Entries {
         if (duration) *duration = f.outcome_.duration_ms;
         if (settled) *settled = f.outcome_.settled;
         if (dropped) std::copy(std::begin(f.outcome_.dropped), std::end(f.outcome_.dropped), dropped);
-        return VT_STATUS_OK;
+        return f.stop_status_;
     }
 
-    static double probe(const char*) {
+    static double probe(const char* path) {
         called_from_callback("vt_probe_recording_duration_ms");
-        return -1.0;
+        auto& f = FakeEngine::instance();
+        std::lock_guard<std::mutex> lock(f.mutex_);
+        f.probes_.push_back(path ? path : "");
+        return f.probe_answer_;
     }
 
     static void list_devices(void* context, VtAudioInputDeviceCallback callback) {
@@ -177,6 +180,9 @@ void FakeEngine::reset() {
     start_status_ = VT_STATUS_OK;
     media_time_ = 0;
     outcome_ = {};
+    stop_status_ = VT_STATUS_OK;
+    probe_answer_ = -1.0;
+    probes_.clear();
     devices_.clear();
     starts_.clear();
     trace_.clear();
@@ -195,6 +201,14 @@ void FakeEngine::set_media_time(double ms) {
 void FakeEngine::set_stop_outcome(Outcome outcome) {
     std::lock_guard<std::mutex> lock(mutex_);
     outcome_ = outcome;
+}
+void FakeEngine::set_stop_status(std::int32_t status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_status_ = status;
+}
+void FakeEngine::set_probe_answer(double ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    probe_answer_ = ms;
 }
 void FakeEngine::set_devices(std::vector<Device> devices) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -243,6 +257,10 @@ std::vector<FakeEngine::StartCall> FakeEngine::starts() const {
 int FakeEngine::stops() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return stops_;
+}
+std::vector<std::string> FakeEngine::probes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return probes_;
 }
 std::vector<std::string> FakeEngine::trace() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -47,6 +47,8 @@ public:
     void set_media_time(double ms);
     void set_stop_outcome(Outcome outcome);
     void set_devices(std::vector<Device> devices);
+    void set_stop_status(std::int32_t status);  // a stop that found the recorder still returns this
+    void set_probe_answer(double ms);
 
     // ---- holding an entry: it blocks after recording its call until released ----
     void hold_start();
@@ -59,6 +61,8 @@ public:
     // ---- what the host did ----
     std::vector<StartCall> starts() const;
     int stops() const;
+    // Paths the duration probe was asked about.
+    std::vector<std::string> probes() const;
     // Entries in order, "name>" on entry and "<name" on return.
     std::vector<std::string> trace() const;
     bool recording() const;
@@ -87,6 +91,9 @@ private:
     std::int32_t start_status_ = VT_STATUS_OK;
     double media_time_ = 0;
     Outcome outcome_;
+    std::int32_t stop_status_ = VT_STATUS_OK;
+    double probe_answer_ = -1.0;
+    std::vector<std::string> probes_;
     std::vector<Device> devices_;
     std::vector<StartCall> starts_;
     std::vector<std::string> trace_;

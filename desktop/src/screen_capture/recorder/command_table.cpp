@@ -4,12 +4,6 @@
 #include "vt/fw/args.h"
 
 namespace app_lib::screen_capture::recorder {
-namespace {
-
-Answer no_recording(const AppHandle&, Invocation&) { return Answer::failure("No screen recording is active"); }
-
-}  // namespace
-
 CommandTable commands() {
     return {
         // A refusal by the window rule comes in the form of the command's other refusals.
@@ -17,9 +11,8 @@ CommandTable commands() {
          refused_start},
         main_only("pause_screen_recording", pause_screen_recording),
         main_only("resume_screen_recording", resume_screen_recording),
-        // Finishing and cancelling arrive with the settling watch.
-        main_only("finish_screen_recording", no_recording),
-        main_only("cancel_screen_recording", no_recording),
+        main_only("finish_screen_recording", finish_screen_recording),
+        main_only("cancel_screen_recording", cancel_screen_recording),
         main_only("screen_recording_active", screen_recording_active),
         main_only("screen_recording_elapsed_ms", screen_recording_elapsed_ms),
         main_only("acknowledge_preview_frame", acknowledge_preview_frame),

@@ -9,6 +9,8 @@ vt::Result<void> start_arguments(const Invocation& inv);                        
 Answer refused_start(const vt::Error& error);                                        // start.cpp
 Answer pause_screen_recording(const AppHandle& app, Invocation& inv);                // controls.cpp
 Answer resume_screen_recording(const AppHandle& app, Invocation& inv);               // controls.cpp
+Answer finish_screen_recording(const AppHandle& app, Invocation& inv);               // finish.cpp
+Answer cancel_screen_recording(const AppHandle& app, Invocation& inv);               // finish.cpp
 Answer screen_recording_active(const AppHandle& app, Invocation& inv);               // controls.cpp
 Answer screen_recording_elapsed_ms(const AppHandle& app, Invocation& inv);           // controls.cpp
 Answer acknowledge_preview_frame(const AppHandle& app, Invocation& inv);             // preview.cpp

@@ -102,7 +102,7 @@ vt::Result<StopOutcome> ScreenRecorder::stop() {
     if (vt::log::enabled(vt::log::Level::Info)) {
         vt::log::info(kTarget, "[ScreenRecorder] native capture stopped (" + shortest(duration) + " ms)");
     }
-    return StopOutcome{duration, dropped[0], dropped[1], dropped[2], settled != 0};
+    return StopOutcome{duration, dropped[0], dropped[1], dropped[2], settled != 0, status};
 }
 
 void event_callback(void* context, std::int32_t code, const char* message) noexcept {

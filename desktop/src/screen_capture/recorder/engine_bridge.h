@@ -37,6 +37,8 @@ struct StopOutcome {
     std::uint64_t dropped_system_audio_buffers = 0;
     std::uint64_t dropped_microphone_buffers = 0;
     bool settled = false;
+    // The engine's own status; already logged by stop when it is not VT_STATUS_OK.
+    std::int32_t status = VT_STATUS_OK;
 };
 
 class ScreenRecorder {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "vt/fw/log.h"
@@ -24,6 +25,12 @@ ScreenRecorderState::~ScreenRecorderState() {
     active_identity.lock()->reset();
 }
 
+std::optional<std::filesystem::path> current_active_path(ScreenRecorderState& state) {
+    auto identity = state.active_identity.lock();
+    if (!identity->has_value()) return std::nullopt;
+    return (*identity)->path;
+}
+
 std::optional<std::string> ScreenRecorderState::active_recording_id() {
     auto identity = active_identity.lock();
     if (!identity->has_value()) return std::nullopt;
@@ -41,13 +48,15 @@ ActiveRecordingGuard::~ActiveRecordingGuard() {
 void finalize_active_recording(ScreenRecorderState& state) {
     auto s = state.session.lock();
     s->active = false;
-    std::optional<ActiveRecordingIdentity> identity;
-    state.active_identity.lock()->swap(identity);
-    if (!identity) return;
-    identity.reset();
+    if (!state.active_identity.lock()->has_value()) return;
     vt::log::info(kTarget, "[ScreenRecorder] finalizing active recording before exit");
-    if (auto stopped = s->recorder.stop(); !stopped) {
+    auto stopped = s->recorder.stop();
+    state.active_identity.lock()->reset();
+    if (!stopped) {
         vt::log::warn(kTarget, "[ScreenRecorder] finalize on exit failed: " + stopped.error());
+    } else if (stopped->status != VT_STATUS_OK) {
+        vt::log::warn(kTarget, "[ScreenRecorder] finalize on exit failed: the engine's stop answered status " +
+                                   std::to_string(stopped->status));
     }
 }
 
@@ -62,25 +71,30 @@ void finalize_active_recording_before_exit(const vt::fw::AppHandle& app) {
         bool finalized = false;
     };
     auto signal = std::make_shared<Signal>();
-    std::thread([state, signal] {
-        bool finalized = false;
-        try {
-            finalize_active_recording(*state);
-            finalized = true;
-        } catch (...) {
-            // Reported by the waiter like a finalisation that never ended.
-        }
-        std::lock_guard<std::mutex> lock(signal->m);
+    try {
+        std::thread([state, signal] {
+            bool finalized = false;
+            try {
+                finalize_active_recording(*state);
+                finalized = true;
+            } catch (...) {
+                // Reported by the waiter like a finalisation that never ended.
+            }
+            std::lock_guard<std::mutex> lock(signal->m);
+            signal->ended = true;
+            signal->finalized = finalized;
+            signal->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: nothing was finalised, which the line below reports.
         signal->ended = true;
-        signal->finalized = finalized;
-        signal->cv.notify_all();
-    }).detach();
+    }
 
     std::unique_lock<std::mutex> lock(signal->m);
     signal->cv.wait_for(lock, state->exit_wait, [&] { return signal->ended; });
     if (!signal->finalized) {
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(state->exit_wait).count();
-        vt::log::warn(kTarget, "[ScreenRecorder] the recording did not finalize within " + std::to_string(seconds) +
+        vt::log::warn(kTarget, "[ScreenRecorder] the recording did not finalize within " +
+                                   std::to_string(kExitWaitLimit.count()) +
                                    " s of exit; the fragments already written stay playable");
     }
 }

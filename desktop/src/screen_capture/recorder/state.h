@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "screen_capture/recorder/clocks.h"
 #include "screen_capture/recorder/engine.h"
 #include "screen_capture/recorder/engine_bridge.h"
 #include "screen_capture/recorder/preview.h"
@@ -20,6 +21,7 @@
 namespace app_lib::screen_capture::recorder {
 
 inline constexpr const char* kTarget = "app_lib::screen_capture::recorder";
+inline constexpr std::chrono::seconds kExitWaitLimit{30};
 
 struct RecorderSession {
     engine_bridge::ScreenRecorder recorder;
@@ -49,8 +51,11 @@ public:
     vt::Guarded<RecorderSession> session;
     vt::Guarded<std::optional<ActiveRecordingIdentity>> active_identity;
     std::atomic<bool> exit_finalize_started{false};
-    // How long the exit waits for the finalisation; shrunk in tests.
-    std::chrono::milliseconds exit_wait{std::chrono::seconds(30)};
+    // How long the exit waits for the finalisation; shrunk in tests (the log line names the
+    // product's limit, kExitWaitLimit).
+    std::chrono::milliseconds exit_wait{kExitWaitLimit};
+    // Replaced by tests before the first command runs.
+    RecorderClocks clocks;
 
     // The id of the recording that is starting or running.
     std::optional<std::string> active_recording_id();
@@ -58,6 +63,9 @@ public:
 private:
     const CaptureEngine* engine_;
 };
+
+// The file of the recording in progress, if any; takes only the identity's lock.
+std::optional<std::filesystem::path> current_active_path(ScreenRecorderState& state);
 
 // Makes `id` the recording in progress, replacing any earlier identity.
 void publish_active_recording(ScreenRecorderState& state, std::string id, std::filesystem::path path);
@@ -77,7 +85,8 @@ private:
     bool armed_ = true;
 };
 
-// Stops and forgets the recording in progress, if any.
+// Stops and then forgets the recording in progress, if any: its file stays protected from the
+// file commands until the engine's stop has returned.
 void finalize_active_recording(ScreenRecorderState& state);
 
 // Finalises the recording in progress before the process ends, on its own thread, waiting at
