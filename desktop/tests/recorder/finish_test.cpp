@@ -274,6 +274,19 @@ TEST_F(FinishTest, IdsBetweenActiveAndSettlingAreNeverFree) {
     EXPECT_TRUE(eventually([&] { return clock.sleeps() >= 25; }));
 }
 
+TEST_F(FinishTest, AWatchOutlivesTheApplicationThatStartedIt) {
+    clock.hold();
+    start_recording("rec-1");
+    write_file(file("rec-1"), "12345");
+    engine().set_stop_outcome({900, 0, {0, 0, 0}});
+    ASSERT_EQ(call("finish_screen_recording").json["sizeUnknown"], true);
+    std::weak_ptr<rec::SettlingRecordings> registry = state()->settling;
+    app.reset();
+    ASSERT_FALSE(registry.expired()) << "the watch shares the registry";
+    clock.release();
+    EXPECT_TRUE(eventually([&] { return registry.expired(); })) << "and lets it go when it ends";
+}
+
 class ExitTest : public FinishTest {
 protected:
     void exit_requested() { app_lib::on_run_event(app->handle(), {vt::fw::RunEventKind::ExitRequested}); }
@@ -324,6 +337,20 @@ TEST_F(ExitTest, AStopHeldPastTheLimitIsLeftBehindWithAWarning) {
     engine().wait_until_stop_held();
     engine().release_stop();
     EXPECT_TRUE(eventually([&] { return !state()->active_recording_id(); }));
+}
+
+TEST_F(ExitTest, AFinaliserLeftBehindOutlivesTheApplication) {
+    state()->exit_wait = std::chrono::milliseconds(20);
+    start_recording("rec-1");
+    engine().hold_stop();
+    exit_requested();
+    engine().wait_until_stop_held();
+    std::weak_ptr<ScreenRecorderState> held = state();
+    app.reset();
+    ASSERT_FALSE(held.expired()) << "the finalising thread shares the state";
+    engine().release_stop();
+    EXPECT_TRUE(eventually([&] { return held.expired(); }));
+    EXPECT_EQ(engine().stops(), 1);
 }
 
 TEST_F(ExitTest, AFailedEngineStopIsLogged) {
