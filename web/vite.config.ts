@@ -4,7 +4,7 @@ import { defineConfig, type Plugin } from "vite";
 import { e2eFixturePages } from "./e2e/ui/fixture-pages.ts";
 
 // The interface is one single-page application. `index.html` sits in web/ and loads app/main.tsx.
-// Build settings (VITE_API_BASE_URL, VITE_COLLAB_SERVER_URL, VITE_COLLAB_TOKEN, VITE_WEB_BASE_URL,
+// Build settings (VITE_API_BASE_URL, VITE_COLLAB_SERVER_URL, VITE_COLLAB_TOKEN, VITE_STT_URL, VITE_WEB_BASE_URL,
 // VITE_PRIVACY_POLICY_URL, VITE_TERMS_OF_USE_URL, VITE_DOWNLOAD_SITE_URL) come from the
 // environment or from .env files (see .env.example); app/core/build-settings.ts and the sign-in pages read them.
 // The desktop host embeds dist/ and serves it from the root of its custom scheme, so asset URLs
@@ -34,7 +34,7 @@ function hostBuildNote(): Plugin {
       env = config.env;
     },
     generateBundle() {
-      const connectOrigins = [...new Set([...originOf(env.VITE_API_BASE_URL), ...originOf(env.VITE_COLLAB_SERVER_URL)])];
+      const connectOrigins = [...new Set([...originOf(env.VITE_API_BASE_URL), ...originOf(env.VITE_COLLAB_SERVER_URL), ...originOf(env.VITE_STT_URL)])];
       this.emitFile({ type: "asset", fileName: "vt-build.json", source: JSON.stringify({ connectOrigins }) + "\n" });
     },
   };

@@ -11,6 +11,8 @@ export interface AppConfig {
   readonly collabServerUrl: string | null;
   /** The public web application's base URL (guest links); null when the build has none. */
   readonly webBaseUrl: string | null;
+  /** The realtime speech-to-text service's origin ("wss://host"); null when the build has none. */
+  readonly sttUrl: string | null;
 }
 
 export function buildAppConfig(settings: BuildSettings): AppConfig {
@@ -18,6 +20,7 @@ export function buildAppConfig(settings: BuildSettings): AppConfig {
     apiBaseUrl: settings.require("VITE_API_BASE_URL"),
     collabServerUrl: settings.read("VITE_COLLAB_SERVER_URL") ?? null,
     webBaseUrl: settings.read("VITE_WEB_BASE_URL") ?? null,
+    sttUrl: settings.read("VITE_STT_URL") || null,
   });
 }
 

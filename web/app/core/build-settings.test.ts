@@ -50,12 +50,16 @@ describe("appConfig", () => {
       apiBaseUrl: "https://h/api",
       collabServerUrl: null,
       webBaseUrl: null,
+      sttUrl: null,
     });
-    expect(appConfigFromTable({ VITE_API_BASE_URL: "https://h/api", VITE_COLLAB_SERVER_URL: "", VITE_WEB_BASE_URL: "https://w" })).toEqual({
+    expect(appConfigFromTable({ VITE_API_BASE_URL: "https://h/api", VITE_COLLAB_SERVER_URL: "", VITE_WEB_BASE_URL: "https://w", VITE_STT_URL: "" })).toEqual({
       apiBaseUrl: "https://h/api",
       collabServerUrl: "",
       webBaseUrl: "https://w",
+      // Without a speech-to-text service live captioning cannot start: an empty value is none.
+      sttUrl: null,
     });
+    expect(appConfigFromTable({ VITE_API_BASE_URL: "https://h/api", VITE_STT_URL: "wss://stt.example" }).sttUrl).toBe("wss://stt.example");
   });
 
   it("stops with the missing-setting error without an API base URL", () => {

@@ -3,7 +3,7 @@
 
 import { createLogger } from "./logger.ts";
 
-export type BuildSettingKey = "VITE_API_BASE_URL" | "VITE_COLLAB_SERVER_URL" | "VITE_COLLAB_TOKEN" | "VITE_WEB_BASE_URL";
+export type BuildSettingKey = "VITE_API_BASE_URL" | "VITE_COLLAB_SERVER_URL" | "VITE_COLLAB_TOKEN" | "VITE_WEB_BASE_URL" | "VITE_STT_URL";
 
 /** The settings without which the interface does not load; exactly one. */
 export const REQUIRED_BUILD_SETTINGS: readonly BuildSettingKey[] = ["VITE_API_BASE_URL"];
