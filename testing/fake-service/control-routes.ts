@@ -8,6 +8,7 @@
 //   POST   /__control/sign-in           { email, accessTtlMs?, refreshTtlMs? } → tokens and self
 //   GET    /__control/state             accounts (without passwords) and sessions
 //   POST   /__control/large-library     { email, sessions?, folders? }: a generated library (large-library.ts)
+//   /__control/captions/...             the speech-to-text socket's script, injections and log (features/captions.ts)
 import type { FakeServiceControl } from "./service.ts";
 import type { FaultSpec } from "./faults.ts";
 import { fail, ok, type ApiAnswer } from "./http-types.ts";

@@ -2,6 +2,7 @@
 // /__control, CORS for the app's origin, a request log and fault switches.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
+import type { Duplex } from "node:stream";
 import { handleControl } from "./control-routes.ts";
 import { CorsPolicy } from "./cors.ts";
 import type { Feature } from "./feature.ts";
@@ -261,7 +262,10 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
     }
     if (url.pathname.startsWith(`${CONTROL_PREFIX}/`)) {
       const body = await readBody(request);
-      send(response, handleControl(control, (request.method ?? "GET").toUpperCase(), url.pathname, body.json));
+      const method = (request.method ?? "GET").toUpperCase();
+      let answered: ApiAnswer | undefined;
+      for (const feature of features) answered ??= feature.control?.(method, url.pathname, body.json, context);
+      send(response, answered ?? handleControl(control, method, url.pathname, body.json));
       return;
     }
     send(response, { status: 404, body: { status: "error", message: "Not found: the API is under /api" } });
@@ -273,6 +277,17 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
       if (!response.headersSent) send(response, { status: 500, body: { status: "error", message: "Internal error of the fake service" } });
       else response.destroy();
     });
+  });
+
+  // WebSocket endpoints of features (the speech-to-text stand-in); upgraded sockets are no
+  // longer the HTTP server's, so they are ended here when the service stops.
+  const upgraded = new Set<Duplex>();
+  server.on("upgrade", (request: IncomingMessage, socket: Duplex, head: Buffer) => {
+    upgraded.add(socket);
+    socket.once("close", () => upgraded.delete(socket));
+    if (!features.some((feature) => feature.upgrade?.(request, socket, head, context))) {
+      socket.end("HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n");
+    }
   });
 
   await new Promise<void>((resolve, reject) => {
@@ -295,6 +310,7 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
         new Promise<void>((resolve) => {
           server.close(() => resolve());
           server.closeAllConnections();
+          for (const socket of upgraded) socket.destroy();
         }),
         storage.stop(),
       ]).then(() => undefined),

@@ -2,6 +2,7 @@
 // folder (for example features/auth.ts for sign-in) and lists it here.
 import type { Feature } from "../feature.ts";
 import { authFeature } from "./auth.ts";
+import { captionsFeature } from "./captions.ts";
 import { foldersFeature } from "./folders.ts";
 import { ordersFeature } from "./orders.ts";
 import { selfFeature } from "./self.ts";
@@ -10,4 +11,4 @@ import { sessionsFeature } from "./sessions.ts";
 import { uploadsFeature } from "./uploads.ts";
 import { voicesFeature } from "./voices.ts";
 
-export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature];
+export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature, captionsFeature];
