@@ -3,7 +3,7 @@
 import { HocuspocusProvider } from "@hocuspocus/provider";
 import { useEffect, useMemo, useState } from "react";
 import * as Y from "yjs";
-import { defaultCollabToken } from "../../session/notes/index.ts";
+import { defaultCollabToken } from "../../session/notes/collab-settings.ts";
 
 export type CaptionRole = "captioner" | "guest";
 

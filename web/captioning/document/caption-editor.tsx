@@ -2,6 +2,7 @@
 // shared document keeps the undo history; the partial line is drawn under the text and is never
 // part of the document. Whatever a guest wrote into the document is rendered by the editor's
 // schema as text and formatting only.
+import "katex/dist/katex.min.css";
 import type { Editor } from "@tiptap/core";
 import Collaboration from "@tiptap/extension-collaboration";
 import { BlockMath, InlineMath } from "@tiptap/extension-mathematics";
@@ -13,7 +14,7 @@ import { useTranslation } from "react-i18next";
 import type * as Y from "yjs";
 import { TooltipProvider } from "../../app/ui/index.ts";
 import { KATEX_OPTIONS, type MathKind } from "../../session/notes/extensions.ts";
-import { MathInputDialog } from "../../session/notes/index.ts";
+import { MathInputDialog } from "../../session/notes/math-input-dialog.tsx";
 import { CLOSED_MATH_DIALOG, closeMathDialog, mapMathDialog, openForEdit, openFromSelection, submitMath, type MathDialogState } from "../../session/notes/math-dialog-state.ts";
 import { ToolbarButton } from "../../session/notes/toolbar-controls.tsx";
 import { appendCaption } from "./append-caption.ts";

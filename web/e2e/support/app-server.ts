@@ -1,10 +1,11 @@
 // A static server for one test: serves an e2e build on loopback, with the API origin
-// placeholder replaced by the test's fake service origin, and index.html for history routes.
+// placeholder replaced by the test's fake service origin (and, when given, the collaboration and
+// speech-to-text placeholders by the test's servers), and index.html for history routes.
 import { readFile, stat } from "node:fs/promises";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { extname, join, normalize, sep } from "node:path";
-import { API_ORIGIN_PLACEHOLDER } from "./paths.ts";
+import { API_ORIGIN_PLACEHOLDER, COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER } from "./paths.ts";
 
 const CONTENT_TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -35,8 +36,21 @@ async function isFile(path: string): Promise<boolean> {
   }
 }
 
-export async function startAppServer(options: { root: string; apiOrigin: string }): Promise<AppServer> {
+export interface AppServerOptions {
+  root: string;
+  apiOrigin: string;
+  /** "ws://127.0.0.1:PORT/collaboration" in place of COLLAB_URL_PLACEHOLDER. */
+  collabUrl?: string;
+  /** "ws://127.0.0.1:PORT" in place of STT_URL_PLACEHOLDER. */
+  sttUrl?: string;
+}
+
+export async function startAppServer(options: AppServerOptions): Promise<AppServer> {
   const root = normalize(options.root + sep);
+  const replacements: [string, string][] = [[API_ORIGIN_PLACEHOLDER, options.apiOrigin]];
+  if (options.collabUrl !== undefined) replacements.push([COLLAB_URL_PLACEHOLDER, options.collabUrl]);
+  if (options.sttUrl !== undefined) replacements.push([STT_URL_PLACEHOLDER, options.sttUrl]);
+  const replace = (text: string) => replacements.reduce((out, [placeholder, value]) => out.replaceAll(placeholder, value), text);
   const server = createServer((request, response) => {
     void (async () => {
       const pathname = decodeURIComponent(new URL(request.url ?? "/", "http://app.invalid").pathname);
@@ -55,7 +69,7 @@ export async function startAppServer(options: { root: string; apiOrigin: string 
       }
       const extension = extname(file);
       let body: Buffer | string = await readFile(file);
-      if (TEXT_TYPES.has(extension)) body = body.toString("utf8").replaceAll(API_ORIGIN_PLACEHOLDER, options.apiOrigin);
+      if (TEXT_TYPES.has(extension)) body = replace(body.toString("utf8"));
       response.writeHead(200, { "Content-Type": CONTENT_TYPES[extension] ?? "application/octet-stream", "Cache-Control": "no-store" });
       response.end(body);
     })().catch(() => {

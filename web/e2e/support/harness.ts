@@ -4,6 +4,7 @@
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import type { Page } from "@playwright/test";
 import { build } from "vite";
@@ -21,7 +22,8 @@ async function buildHarness(root: string, outDir: string, settings: Record<strin
     root,
     mode: "e2e",
     logLevel: "warn",
-    plugins: [react()],
+    // The kit's stylesheet is Tailwind's entry, as in the app build.
+    plugins: [react(), tailwindcss()],
     define,
     build: { outDir, emptyOutDir: true, sourcemap: false },
   });

@@ -17,6 +17,9 @@ export const HARNESS_BUILD_ROOT = `${E2E_BUILD_ROOT}harness`;
  */
 export const API_ORIGIN_PLACEHOLDER = "https://vantrel-e2e-api.invalid";
 export const API_URL_PLACEHOLDER = `${API_ORIGIN_PLACEHOLDER}/api`;
+/** The collaboration server and speech-to-text URLs of builds that need them, replaced the same way. */
+export const COLLAB_URL_PLACEHOLDER = "wss://vantrel-e2e-collab.invalid/collaboration";
+export const STT_URL_PLACEHOLDER = "wss://vantrel-e2e-stt.invalid";
 
 /** Debian's Chromium; VT_CHROMIUM overrides it. Playwright never downloads a browser here. */
 export const CHROMIUM_PATH = process.env.VT_CHROMIUM ?? "/usr/bin/chromium";
