@@ -19,8 +19,6 @@ export function useCaptionDocument(serverUrl: string | null | undefined, session
   const [provider, setProvider] = useState<HocuspocusProvider | null>(null);
   const [isConnected, setConnected] = useState(false);
 
-  useEffect(() => () => doc.destroy(), [doc]);
-
   useEffect(() => {
     if (!serverUrl) return;
     const made = new HocuspocusProvider({
@@ -34,7 +32,9 @@ export function useCaptionDocument(serverUrl: string | null | undefined, session
     setProvider(made);
     return () => {
       made.awareness?.setLocalState(null);
-      made.destroy();
+      // The page's other hooks write their leave marks ("captionerLastSeen" "0", the guest's
+      // registry entry) in cleanups that run after this one: the provider goes once they are sent.
+      queueMicrotask(() => made.destroy());
       setProvider(null);
       setConnected(false);
     };
