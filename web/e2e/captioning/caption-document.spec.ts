@@ -115,6 +115,44 @@ test.describe("the shared caption document", () => {
     await expect(editorText(page)).toHaveText("Still here.");
   });
 
+  test("the captioner's editor: its toolbar in order, and appends undone and redone through the shared history", async ({ page, openCaptioning }) => {
+    await openCaptioning(page, { role: "captioner", session: "live-5" });
+    await expect(connection(page)).toHaveText("connected");
+    const toolbar = page.getByRole("toolbar", { name: "Caption formatting" });
+    const names = await toolbar.getByRole("button").evaluateAll((buttons) => buttons.map((button) => button.getAttribute("aria-label")));
+    expect(names).toEqual([
+      "Undo",
+      "Redo",
+      "Bold, off",
+      "Italic, off",
+      "Heading 2, off",
+      "Heading 3, off",
+      "Bulleted list, off",
+      "Numbered list, off",
+      "Code block, off",
+      "Insert math",
+    ]);
+    type Handle = { appendText(text: string): void; undo(): void; redo(): void; getText(): string; getHTML(): string };
+    const run = (step: string) =>
+      page.evaluate((name) => {
+        const editor = (window as unknown as { __vtCaptioning: { editor: Handle } }).__vtCaptioning.editor;
+        if (name === "append") {
+          editor.appendText("First block.");
+          editor.appendText("Second block.");
+        } else if (name === "undo") editor.undo();
+        else if (name === "redo") editor.redo();
+        return { text: editor.getText(), html: editor.getHTML() };
+      }, step);
+    expect(await run("append")).toEqual({ text: "First block.\nSecond block.", html: "<p>First block.</p><p>Second block.</p>" });
+    expect((await run("undo")).text).not.toContain("Second block.");
+    expect((await run("redo")).text).toContain("Second block.");
+
+    await toolbar.getByRole("button", { name: "Insert math" }).click();
+    await expect(page.getByRole("dialog", { name: "Insert math" })).toBeVisible();
+    await page.keyboard.press("Escape");
+    await expect(page.getByRole("dialog")).toHaveCount(0);
+  });
+
   test("the captioner leaving writes 0 and the guest sees the captioner away", async ({ page, browser, openCaptioning, peer }) => {
     const guest = await guestContext(browser);
     try {
