@@ -68,7 +68,7 @@ test.describe("the shared caption document", () => {
     await guest.page.getByLabel("Message").fill("Bye");
     await guest.page.getByRole("button", { name: "Send" }).click();
     await expect(page.getByTestId("chat-messages")).toContainText("Bye");
-    await guest.page.close({ runBeforeUnload: true });
+    await guest.page.getByRole("button", { name: "Leave page" }).click();
     await expect(page.getByTestId("guests-viewing")).toHaveText("0");
     await expect(page.getByTestId("chat-messages")).toContainText("Bye");
     const node = await peer("live-2");
