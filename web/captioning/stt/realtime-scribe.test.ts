@@ -153,6 +153,20 @@ describe("RealtimeScribe", () => {
     expect(r.context.resume).toHaveBeenCalledTimes(1);
   });
 
+  it("fails a start whose socket cannot be made without repeating the address, releasing the microphone", async () => {
+    const r = rig();
+    const failing = new RealtimeScribe({ token: "secret-token-2" }, () => {}, {
+      ...(r.scribe as unknown as { env: ScribeEnvironment }).env,
+      createSocket: (url) => {
+        throw new SyntaxError(`Failed to construct 'WebSocket': The URL '${url}' is invalid.`);
+      },
+    });
+    const starting = failing.start();
+    r.releaseMic();
+    await expect(starting).rejects.toThrow(/^Could not open the speech-to-text socket$/);
+    expect(r.tracks.every((track) => track.stop.mock.calls.length === 1)).toBe(true);
+  });
+
   it("is never started again", async () => {
     const r = await started();
     r.scribe.stop();

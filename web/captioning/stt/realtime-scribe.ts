@@ -83,7 +83,13 @@ export class RealtimeScribe {
 
   private openSocket(): void {
     const url = scribeUrl(this.env.serviceUrl, this.config);
-    const socket = this.env.createSocket ? this.env.createSocket(url) : new WebSocket(url);
+    let socket: WebSocket;
+    try {
+      socket = this.env.createSocket ? this.env.createSocket(url) : new WebSocket(url);
+    } catch {
+      // The browser's message quotes the address, token and all.
+      throw new Error("Could not open the speech-to-text socket");
+    }
     this.socket = socket;
     socket.onopen = () => {
       if (this.stopping) return;
