@@ -11,6 +11,10 @@ export const HOST_EVENTS = {
   windowCloseRequested: "window://close-requested",
   /** The links that reached the running application. */
   deepLinks: "deep-link://new-url",
+  /** The screen recorder's state changes, to the main window. */
+  screenRecordingState: "vt:screen-recording-state",
+  /** The screen recorder's level bands, to the main window. */
+  screenRecordingLevels: "vt:screen-recording-levels",
 } as const;
 
 export type UnlistenFn = () => void;

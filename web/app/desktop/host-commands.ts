@@ -26,6 +26,28 @@ export const recordingFileInfoSchema = z.object({
   modifiedMs: z.number().int().nonnegative(),
 });
 export const deleteAllOutcomeSchema = z.object({ deferredRecordingIds: z.array(z.string()) });
+const count = z.number().int().nonnegative();
+export const probeRecordingOutcomeSchema = z.object({ durationMs: count.nullable(), fileSizeBytes: count });
+export const finishScreenRecordingOutcomeSchema = z.object({
+  recordingId: z.string(),
+  durationMs: count,
+  fileSizeBytes: count,
+  sizeUnknown: z.boolean().default(false),
+  droppedVideoFrames: count.default(0),
+  droppedSystemAudioBuffers: count.default(0),
+  droppedMicrophoneBuffers: count.default(0),
+});
+export const captureSourceSchema = z.object({
+  id: z.string(),
+  name: z.string(),
+  sourceType: z.enum(["screen", "window"]),
+  thumbnail: z.string().nullable(),
+  width: count,
+  height: count,
+  screenNumber: z.number().int().positive().optional(),
+  isPrimary: z.boolean().optional(),
+});
+export const audioInputDeviceSchema = z.object({ uid: z.string(), name: z.string() });
 export const keychainPairSchema = z.object({ accessToken: z.string(), refreshToken: z.string() });
 export const windowSizeSchema = z.object({ width: z.number(), height: z.number() });
 
@@ -91,6 +113,15 @@ export const HOST_COMMAND_TABLE = {
   clear_log_files: command()(nothing),
   start_screen_recording: command<{ options: Record<string, unknown>; onPreview?: ChannelArg }>()(nothing),
   read_recording_chunk: command<{ recordingId: string; offset: number; length: number }>()(z.instanceof(ArrayBuffer)),
+  probe_recording: command<{ recordingId: string; skipDuration: boolean }>()(probeRecordingOutcomeSchema),
+  delete_recording_file: command<{ recordingId: string }>()(nothing),
+  sweep_stale_recordings: command<{ keepRecordingIds: string[] }>()(count),
+  screen_recording_active: command()(z.string().nullable()),
+  screen_recording_elapsed_ms: command()(z.number().finite().nonnegative()),
+  finish_screen_recording: command()(finishScreenRecordingOutcomeSchema),
+  list_capture_sources: command()(z.array(captureSourceSchema)),
+  list_audio_input_devices: command()(z.array(audioInputDeviceSchema)),
+  set_recording_active: command<{ active: boolean }>()(nothing),
 
   // ---- application identity ----
   "plugin:app|name": command()(z.string()),

@@ -5,7 +5,14 @@
 // browser live beside their features and go through `call`.
 export { HOST_GLOBAL, findDesktopHost, hasDesktopHost, type HostPlatform, type VtDesktopHost } from "./host-global.ts";
 export { call, hostError, NO_DESKTOP_HOST, valueOrThrow, type NativeOutcome } from "./call.ts";
-export { HOST_COMMAND_TABLE, type deleteAllOutcomeSchema, type recordingFileInfoSchema, type ArgsOf, type HostArgs, type HostCommandName, type HostCommands, type ResultOf } from "./host-commands.ts";
+export {
+  HOST_COMMAND_TABLE,
+  type audioInputDeviceSchema,
+  type captureSourceSchema,
+  type deleteAllOutcomeSchema,
+  type finishScreenRecordingOutcomeSchema,
+  type probeRecordingOutcomeSchema,
+  type recordingFileInfoSchema, type ArgsOf, type HostArgs, type HostCommandName, type HostCommands, type ResultOf } from "./host-commands.ts";
 export { isDesktopNonMac, isDesktopShell } from "./shell-flags.ts";
 export { Channel } from "./channel.ts";
 export { currentWindowLabel, emit, emitTo, HOST_EVENTS, listen, listenToHost, once, type DesktopEvent, type UnlistenFn } from "./events.ts";

@@ -1,5 +1,10 @@
-// The recording that a recording page runs, in memory; the wipe reads which one is active.
+// The recording that a recording page runs, in memory: the wipe reads which one is active, and
+// the desktop host's updater learns whether one runs.
 import { create } from "zustand";
+import { createLogger } from "../core/logger.ts";
+import { call } from "../desktop/index.ts";
+
+const log = createLogger("RecordingActivity");
 
 export type RecordingActivityState = "idle" | "recording" | "paused";
 
@@ -29,3 +34,21 @@ export const useRecordingActivityStore = create<RecordingActivityStore>()((set) 
   setElapsedSeconds: (elapsedSeconds) => set({ elapsedSeconds }),
   deactivate: () => set(idle),
 }));
+
+/**
+ * Mirrors `isActive` to the host's updater flag (no update installs during a recording): once
+ * now and again on every change of `isActive` alone. Answers the function that stops it.
+ */
+export function mirrorRecordingActivity(): () => void {
+  const send = (active: boolean) =>
+    void call("set_recording_active", { active }).then((outcome) => {
+      if (!outcome.ok) log.warn("Could not mirror recording state to the updater", outcome.error);
+    });
+  let last = useRecordingActivityStore.getState().isActive;
+  send(last);
+  return useRecordingActivityStore.subscribe((state) => {
+    if (state.isActive === last) return;
+    last = state.isActive;
+    send(last);
+  });
+}

@@ -35,6 +35,11 @@ export function readWipeMarker(now: number = Date.now()): WipeMarker | null {
   return writeLocal(WIPE_MARKER_KEY, JSON.stringify(fresh)) ? fresh : { ...fresh, attempts: WIPE_MARKER_MAX_ATTEMPTS };
 }
 
+/** Stores the marker; answers whether the write succeeded. */
+export function writeWipeMarker(marker: WipeMarker): boolean {
+  return writeLocal(WIPE_MARKER_KEY, JSON.stringify(marker));
+}
+
 export function mergeWipeMarker(request: WipeRequest, now: number = Date.now()): WipeMarker {
   const stored = readWipeMarker(now);
   const requestedAt = request.requestedAt ?? stored?.requestedAt ?? now;
@@ -43,10 +48,43 @@ export function mergeWipeMarker(request: WipeRequest, now: number = Date.now()):
     attempts: request.attempts ?? stored?.attempts ?? 0,
     recordingIds: [...new Set([...(stored?.recordingIds ?? []), ...(request.recordingIds ?? [])])],
   };
-  writeLocal(WIPE_MARKER_KEY, JSON.stringify(merged));
+  writeWipeMarker(merged);
   return merged;
 }
 
 export function removeWipeMarker(): void {
   removeLocal(WIPE_MARKER_KEY);
+}
+
+export { mergeWipeMarker as requestRecordingsWipe, removeWipeMarker as clearWipeMarker };
+
+/** One more launch tried to finish the wipe; null when there is no marker. */
+export function countWipeAttempt(now: number = Date.now()): WipeMarker | null {
+  const stored = readWipeMarker(now);
+  if (!stored) return null;
+  const counted = { ...stored, attempts: stored.attempts + 1 };
+  writeWipeMarker(counted);
+  return counted;
+}
+
+/**
+ * Removes the marker when it is still the given one (same time, no id the given one lacks) and
+ * answers true, also when there is none; false when a newer request replaced it or added ids.
+ */
+export function settleWipeMarker(marker: WipeMarker, now: number = Date.now()): boolean {
+  const stored = readWipeMarker(now);
+  if (!stored) return true;
+  const known = new Set(marker.recordingIds);
+  if (stored.requestedAt !== marker.requestedAt || stored.recordingIds.some((id) => !known.has(id))) return false;
+  removeWipeMarker();
+  return true;
+}
+
+/** A file whose modification time is unknown or earlier than the wipe request. */
+export function predatesWipe(modifiedMs: number, marker: WipeMarker): boolean {
+  return modifiedMs <= 0 || modifiedMs < marker.requestedAt;
+}
+
+export function isCoveredByWipe(fileInfo: { recordingId: string; modifiedMs: number }, marker: WipeMarker): boolean {
+  return marker.recordingIds.includes(fileInfo.recordingId) || predatesWipe(fileInfo.modifiedMs, marker);
 }

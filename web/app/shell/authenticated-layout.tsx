@@ -10,7 +10,7 @@ import { isNoteTaker } from "../auth/roles.ts";
 import { createLogger } from "../core/logger.ts";
 import { isDesktopShell } from "../desktop/shell-flags.ts";
 import { ErrorBoundary, OfflineBanner } from "../feedback/index.ts";
-import { useRecordingActivityStore } from "../services/recording-activity.ts";
+import { mirrorRecordingActivity, useRecordingActivityStore } from "../services/recording-activity.ts";
 import { useUploadRecoveryStore } from "../services/recovery-index.ts";
 import { MAIN_CONTENT_ID } from "../ui/focus.ts";
 import { cn } from "../ui/cn.ts";
@@ -130,6 +130,14 @@ export function AuthenticatedLayout() {
     shownPath.current = pathname;
     document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
   }, [pathname]);
+
+  useEffect(() => (isDesktopShell ? mirrorRecordingActivity() : undefined), []);
+  useEffect(() => {
+    useUploadRecoveryStore
+      .getState()
+      .pruneStaleEntries()
+      .catch((error: unknown) => log.warn("Could not prune the recovery index", error));
+  }, []);
 
   // No recorder lives in this page outside the recording screens: a flag left set is stale.
   useEffect(() => {

@@ -44,7 +44,7 @@ describe("clearUserData in a browser", () => {
     ["a full wipe keeps the device's keys", { preserveRecordings: false }, DEVICE],
     ["a wipe that keeps recordings also keeps the recovery index and staged bookmarks", { preserveRecordings: true }, [...DEVICE, "vt-upload-recovery", "vt-bookmarks-rec-1"]],
   ])("%s", async (_name, options, kept) => {
-    useUploadRecoveryStore.getState().addPendingSession({ recoveryId: "rec-1", type: "recording" });
+    useUploadRecoveryStore.getState().addPendingSession({ recoveryId: "rec-1", type: "recording", title: "Lecture", filename: "recording.webm", mimeType: "audio/webm", durationMs: null, blobSizeBytes: 3, createdAt: 1 });
     sessionStorage.setItem("vt-session-prefetch", "{}");
     const generation = currentStoreGeneration();
     await clearUserData(options).done;

@@ -19,7 +19,17 @@ function Guarded({ signOut, label = "Sign out" }: { signOut: SignOut; label?: st
   );
 }
 
-const OWN_UPLOAD: PendingSession = { recoveryId: "r1", type: "recording", upload: { ownerUserId: "u1" } };
+const OWN_UPLOAD: PendingSession = {
+  recoveryId: "r1",
+  type: "recording",
+  title: "Lecture",
+  filename: "recording.webm",
+  mimeType: "audio/webm",
+  durationMs: null,
+  blobSizeBytes: 3,
+  createdAt: 1,
+  upload: { phase: "waiting", ownerUserId: "u1", partSize: 5_242_880, totalParts: 1, completedParts: [], updatedAt: 1 },
+};
 
 beforeEach(() => {
   capturedLogs.length = 0;
