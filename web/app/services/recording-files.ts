@@ -25,8 +25,7 @@ export const RECORDING_SETTLING = "The recording is still finalizing";
 // ---- events ----
 
 /** A reason outside the state's list reads as "unknown". */
-const reason = <const T extends readonly [string, ...string[]]>(values: T) =>
-  z.unknown().transform((value): T[number] | "unknown" => ((values as readonly unknown[]).includes(value) ? (value as T[number]) : "unknown"));
+const reason = <const T extends readonly [string, ...string[]]>(values: T) => z.enum([...values, "unknown"]).catch("unknown");
 
 export const recordingStateEventSchema = z.discriminatedUnion("state", [
   z.looseObject({ state: z.literal("stopped"), reason: reason(["userStopped", "userDeclined", "osStopped", "osStoppedLowDisk"]) }),
