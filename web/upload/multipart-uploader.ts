@@ -1,0 +1,97 @@
+// Sending one upload in parts: the part size for a total, each part read with an exact length,
+// PUT with retries on a fresh URL per attempt, its tag recorded at once so a later pass resumes,
+// and the completion with every part in order. Parts go strictly one after another.
+import { createLogger } from "../app/core/logger.ts";
+import type { CompletedPart } from "../app/services/recovery-index.ts";
+import { completeMultipartUpload, createPartUploadUrl, putPart } from "./upload-api.ts";
+import { UploadAbortedError, UploadInvariantError } from "./upload-errors.ts";
+
+const log = createLogger("Upload");
+
+export const MIN_PART_SIZE = 5_242_880;
+export const PART_COUNT_DIVISOR = 9_500;
+export const MAX_PART_SIZE = 15_728_640;
+export const MAX_UPLOAD_BYTES = MAX_PART_SIZE * PART_COUNT_DIVISOR;
+export const DEFAULT_RETRY: RetryPolicy = { attempts: 3, baseDelayMs: 2_000 };
+
+export interface RetryPolicy {
+  attempts: number;
+  baseDelayMs: number;
+}
+
+export function partSizeFor(totalBytes: number): number {
+  const size = Math.max(MIN_PART_SIZE, Math.ceil(totalBytes / PART_COUNT_DIVISOR));
+  if (size > MAX_PART_SIZE) throw new UploadInvariantError(`Recording is too large to upload (${totalBytes} bytes; the limit is ~${MAX_UPLOAD_BYTES})`);
+  return size;
+}
+
+export const partCountFor = (totalBytes: number, partSize: number): number => Math.max(1, Math.ceil(totalBytes / partSize));
+
+export type ReadRange = (offset: number, length: number) => Promise<Blob | ArrayBuffer | ArrayBufferView>;
+
+export interface UploadPartsRequest {
+  uploadId: string;
+  totalSizeBytes: number;
+  readRange: ReadRange;
+  onProgress?: (completedCount: number, totalParts: number) => void;
+  retry?: RetryPolicy;
+  completedParts?: readonly CompletedPart[];
+  onPartComplete?: (part: CompletedPart) => void;
+  signal?: AbortSignal;
+}
+
+const sizeOf = (data: Blob | ArrayBuffer | ArrayBufferView) => (data instanceof Blob ? data.size : data.byteLength);
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function asBody(data: Blob | ArrayBuffer | ArrayBufferView): Blob | ArrayBuffer {
+  if (data instanceof Blob || data instanceof ArrayBuffer) return data;
+  return new Blob([data as ArrayBufferView<ArrayBuffer>]);
+}
+
+async function putWithRetry(uploadId: string, partNumber: number, body: Blob | ArrayBuffer, retry: RetryPolicy): Promise<string> {
+  const attempts = Number.isInteger(retry.attempts) && retry.attempts >= 1 ? retry.attempts : 1;
+  let failure: unknown;
+  for (let attempt = 1; attempt <= attempts; attempt += 1) {
+    try {
+      return await putPart(await createPartUploadUrl(uploadId, partNumber), body);
+    } catch (error) {
+      if (error instanceof UploadInvariantError) throw error;
+      failure = error;
+      if (attempt < attempts) {
+        log.warn(`Part ${partNumber} attempt ${attempt} of ${attempts} failed; retrying`);
+        await sleep(retry.baseDelayMs * attempt);
+      }
+    }
+  }
+  throw failure;
+}
+
+/** Sends the parts that are not stored yet and completes the upload. */
+export async function uploadParts(request: UploadPartsRequest): Promise<void> {
+  const { uploadId, totalSizeBytes, signal } = request;
+  if (typeof totalSizeBytes !== "number" || !Number.isFinite(totalSizeBytes) || totalSizeBytes < 0) {
+    throw new UploadInvariantError(`Invalid upload size: ${String(totalSizeBytes)}`);
+  }
+  const partSize = partSizeFor(totalSizeBytes);
+  const totalParts = partCountFor(totalSizeBytes, partSize);
+  const done = new Map<number, CompletedPart>();
+  for (const part of request.completedParts ?? []) done.set(part.partNumber, part);
+  request.onProgress?.(done.size, totalParts);
+
+  for (let partNumber = 1; partNumber <= totalParts; partNumber += 1) {
+    if (done.has(partNumber)) continue;
+    if (signal?.aborted) throw new UploadAbortedError();
+    const offset = (partNumber - 1) * partSize;
+    const length = Math.min(offset + partSize, totalSizeBytes) - offset;
+    const data = await request.readRange(offset, length);
+    const got = sizeOf(data);
+    if (got !== length) throw new UploadInvariantError(`Recording read returned ${got} of ${length} bytes at offset ${offset}`);
+    const eTag = await putWithRetry(uploadId, partNumber, asBody(data), request.retry ?? DEFAULT_RETRY);
+    const part = { partNumber, eTag };
+    done.set(partNumber, part);
+    request.onPartComplete?.(part);
+    request.onProgress?.(done.size, totalParts);
+  }
+  if (signal?.aborted) throw new UploadAbortedError();
+  await completeMultipartUpload(uploadId, [...done.values()].sort((a, b) => a.partNumber - b.partNumber));
+}
