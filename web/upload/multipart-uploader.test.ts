@@ -1,0 +1,199 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ApiError } from "../app/api/index.ts";
+import { capturedLogs, messagesAt } from "../app/services/testing/captured-log.ts";
+import {
+  classifyUploadError,
+  PartUploadError,
+  partCountFor,
+  partSizeFor,
+  UploadAbortedError,
+  UploadCompletionAbandonedError,
+  UploadInvariantError,
+  UploadTargetAbsenceSuspectedError,
+  uploadParts,
+} from "./index.ts";
+
+vi.mock("../app/core/logger.ts", () => import("../app/services/testing/captured-log.ts"));
+const apiJson = vi.hoisted(() => vi.fn());
+vi.mock("../app/api/index.ts", async (original) => ({ ...(await original<typeof import("../app/api/index.ts")>()), apiJson }));
+
+const MiB = 1_048_576;
+
+/** The service: a URL per part request, and each PUT answered from the queue (default 200 with a quoted tag). */
+function service(putAnswers: (() => Response)[] = []) {
+  const calls: { path: string; body: unknown }[] = [];
+  apiJson.mockImplementation(async (path: string, options: { body?: unknown } = {}) => {
+    calls.push({ path, body: options.body });
+    const part = /create-multipart-upload-url$/.test(path) ? (options.body as { partNumber: number }).partNumber : null;
+    return { status: "success", data: part === null ? { id: "u1" } : `https://storage.invalid/part/${part}?X-Signature=secret` };
+  });
+  const puts: { url: string; size: number; init: RequestInit }[] = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (url: string, init: RequestInit) => {
+      puts.push({ url, size: (init.body as Blob).size, init });
+      return putAnswers.shift()?.() ?? new Response(null, { status: 200, headers: { ETag: `"tag-${/part\/(\d+)/.exec(url)![1]}"` } });
+    }),
+  );
+  const completions = () => calls.filter((call) => call.path.endsWith("/complete-multipart-upload")).map((call) => call.body);
+  const urlRequests = () => calls.filter((call) => call.path.endsWith("/create-multipart-upload-url")).map((call) => (call.body as { partNumber: number }).partNumber);
+  return { calls, puts, completions, urlRequests };
+}
+
+const blobReader = (blob: Blob) => async (offset: number, length: number) => blob.slice(offset, offset + length);
+
+beforeEach(() => {
+  capturedLogs.length = 0;
+});
+afterEach(() => {
+  vi.useRealTimers();
+  apiJson.mockReset();
+});
+
+describe("part sizes", () => {
+  it.each([
+    [0, 5_242_880, 1],
+    [5_242_880, 5_242_880, 1],
+    [5_242_881, 5_242_880, 2],
+    [49_807_360_000, 5_242_880, 9_500],
+    [49_807_360_001, 5_242_881, 9_500],
+    [149_422_080_000, 15_728_640, 9_500],
+  ])("%i bytes: parts of %i, %i of them", (total, size, count) => {
+    expect(partSizeFor(total)).toBe(size);
+    expect(partCountFor(total, size)).toBe(count);
+  });
+
+  it("refuses one byte more than the limit", () => {
+    expect(() => partSizeFor(149_422_080_001)).toThrow(new UploadInvariantError("Recording is too large to upload (149422080001 bytes; the limit is ~149422080000)"));
+  });
+});
+
+describe("uploadParts", () => {
+  it("sends each part with its exact length, without credentials, and completes them in order", async () => {
+    const api = service();
+    const blob = new Blob([new Uint8Array(12 * MiB)]);
+    const progress: [number, number][] = [];
+    await uploadParts({ uploadId: "u1", totalSizeBytes: blob.size, readRange: blobReader(blob), onProgress: (done, total) => progress.push([done, total]) });
+    expect(api.puts.map((put) => [put.size, put.init.method, put.init.credentials])).toEqual([
+      [5_242_880, "PUT", "omit"],
+      [5_242_880, "PUT", "omit"],
+      [2_097_152, "PUT", "omit"],
+    ]);
+    expect(progress).toEqual([[0, 3], [1, 3], [2, 3], [3, 3]]);
+    expect(api.completions()).toEqual([{ parts: [1, 2, 3].map((n) => ({ partNumber: n, eTag: `tag-${n}` })), compressed: false }]);
+  });
+
+  it("sends one empty part for an empty upload", async () => {
+    const api = service();
+    await uploadParts({ uploadId: "u1", totalSizeBytes: 0, readRange: blobReader(new Blob([])) });
+    expect(api.puts.map((put) => put.size)).toEqual([0]);
+    expect(api.completions()).toEqual([{ parts: [{ partNumber: 1, eTag: "tag-1" }], compressed: false }]);
+  });
+
+  it("resumes after stored parts: reads and sends only the rest, completes all in order", async () => {
+    const api = service();
+    const blob = new Blob([new Uint8Array(4 * 5_242_880)]);
+    const reads: number[] = [];
+    const stored: number[] = [];
+    await uploadParts({
+      uploadId: "u1",
+      totalSizeBytes: blob.size,
+      readRange: async (offset, length) => {
+        reads.push(offset);
+        return blob.slice(offset, offset + length);
+      },
+      completedParts: [{ partNumber: 2, eTag: "two" }, { partNumber: 1, eTag: "one" }],
+      onPartComplete: (part) => stored.push(part.partNumber),
+    });
+    expect([reads, stored, api.urlRequests()]).toEqual([[2 * 5_242_880, 3 * 5_242_880], [3, 4], [3, 4]]);
+    expect(api.completions()).toEqual([{ parts: [{ partNumber: 1, eTag: "one" }, { partNumber: 2, eTag: "two" }, { partNumber: 3, eTag: "tag-3" }, { partNumber: 4, eTag: "tag-4" }], compressed: false }]);
+  });
+
+  it("retries a failed PUT on a fresh URL after 2,000 and 4,000 ms", async () => {
+    vi.useFakeTimers();
+    const failing = () => new Response("<Error>SlowDown</Error>", { status: 500 });
+    const api = service([failing, failing]);
+    const blob = new Blob(["abc"]);
+    let finished = false;
+    const upload = uploadParts({ uploadId: "u1", totalSizeBytes: 3, readRange: blobReader(blob) }).then(() => (finished = true));
+    await vi.advanceTimersByTimeAsync(1_999);
+    expect(api.urlRequests()).toEqual([1]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(api.urlRequests()).toEqual([1, 1]);
+    await vi.advanceTimersByTimeAsync(3_999);
+    expect(api.urlRequests()).toEqual([1, 1]);
+    await vi.advanceTimersByTimeAsync(1);
+    await upload;
+    expect([finished, api.urlRequests(), api.completions().length]).toEqual([true, [1, 1, 1], 1]);
+    expect(messagesAt("error")).toEqual(["Part upload failed: 500", "Part upload failed: 500"]);
+  });
+
+  it("gives up after the last attempt with the storage's status and a capped body, never logging the URL", async () => {
+    vi.useFakeTimers();
+    const huge = "x".repeat(50_000);
+    const api = service([() => new Response(huge, { status: 503 }), () => new Response(huge, { status: 503 })]);
+    const upload = uploadParts({ uploadId: "u1", totalSizeBytes: 3, readRange: blobReader(new Blob(["abc"])), retry: { attempts: 2, baseDelayMs: 10 } });
+    const failure = upload.catch((error: unknown) => error);
+    await vi.runAllTimersAsync();
+    const error = (await failure) as PartUploadError;
+    expect(error).toBeInstanceOf(PartUploadError);
+    expect([error.status, error.message.length < 1_100, error.message.startsWith("Part upload failed with status 503: xxx")]).toEqual([503, true, true]);
+    expect(api.completions()).toEqual([]);
+    expect(JSON.stringify(capturedLogs)).not.toMatch(/X-Signature|storage\.invalid|secret/);
+  });
+
+  it.each([
+    ["no ETag header", () => new Response(null, { status: 200 })],
+    ["an empty ETag", () => new Response(null, { status: 200, headers: { ETag: '""' } })],
+  ])("stops at once, without retry or completion, on %s", async (_name, answer) => {
+    const api = service([answer]);
+    await expect(uploadParts({ uploadId: "u1", totalSizeBytes: 3, readRange: blobReader(new Blob(["abc"])) })).rejects.toThrow(
+      new UploadInvariantError("Part upload response had no ETag header (is it CORS-exposed?)"),
+    );
+    expect([api.urlRequests(), api.completions()]).toEqual([[1], []]);
+  });
+
+  it.each([
+    ["short", 2],
+    ["long", 4],
+  ])("fails the pass on a %s read and sends nothing for that part", async (_name, got) => {
+    const api = service();
+    const read = async () => new Uint8Array(got);
+    await expect(uploadParts({ uploadId: "u1", totalSizeBytes: 3, readRange: read })).rejects.toThrow(`Recording read returned ${got} of 3 bytes at offset 0`);
+    expect(api.puts).toEqual([]);
+  });
+
+  it.each([Number.NaN, -1, Number.POSITIVE_INFINITY])("refuses the size %s", async (size) => {
+    await expect(uploadParts({ uploadId: "u1", totalSizeBytes: size, readRange: blobReader(new Blob([])) })).rejects.toThrow(`Invalid upload size: ${size}`);
+  });
+
+  it("stops between parts and before the completion once aborted", async () => {
+    const api = service();
+    const controller = new AbortController();
+    const blob = new Blob([new Uint8Array(5_242_881)]);
+    await expect(
+      uploadParts({ uploadId: "u1", totalSizeBytes: blob.size, readRange: blobReader(blob), signal: controller.signal, onPartComplete: () => controller.abort() }),
+    ).rejects.toBeInstanceOf(UploadAbortedError);
+    expect([api.puts.length, api.completions()]).toEqual([1, []]);
+  });
+});
+
+describe("classifyUploadError", () => {
+  it.each([
+    [new UploadInvariantError("x"), "terminal"],
+    [new UploadCompletionAbandonedError("u1"), "terminal"],
+    [new ApiError(401, null), "auth"],
+    [new ApiError(408, null), "network"],
+    [new ApiError(429, null), "network"],
+    [new ApiError(503, null), "network"],
+    [new ApiError(404, null), "terminal"],
+    [new PartUploadError(500, ""), "network"],
+    [new PartUploadError(401, ""), "terminal"],
+    [new PartUploadError(403, ""), "terminal"],
+    [new TypeError("Failed to fetch"), "network"],
+    [new UploadTargetAbsenceSuspectedError("u1"), "network"],
+    ["Cannot read recording file: EIO", "network"],
+  ])("%s is %s", (error, kind) => {
+    expect(classifyUploadError(error)).toBe(kind);
+  });
+});
