@@ -3,6 +3,7 @@
 //   delayMs     wait before answering (alone: then answer normally)
 //   malformed   answer with a JSON content type and a body that is not JSON (status default 200)
 //   disconnect  drop the connection without an answer (a network failure for the client)
+//   commitThenDrop  run the route (its change is made), then drop the connection unanswered
 // A fault matches by method (optional) and by exactly one of path (exact), pathPrefix or
 // pathPattern (a regular expression source) on the path below the API base, without the query.
 // `times` limits how often it applies (default: until removed). The first matching fault wins.
@@ -17,6 +18,7 @@ export interface FaultSpec {
   delayMs?: number;
   malformed?: boolean;
   disconnect?: boolean;
+  commitThenDrop?: boolean;
   times?: number;
 }
 

@@ -60,6 +60,7 @@ function main(): void {
     (service) => {
       if (values["port-file"]) writeFileSync(values["port-file"], `${service.port}\n`);
       process.stdout.write(`fake-service listening on ${service.origin} (API base ${service.apiBaseUrl})\n`);
+      process.stdout.write(`  part store on ${service.parts.origin}\n`);
       if (!values.empty) {
         process.stdout.write(`  sign in as ${Object.values(SEED_USERS).map((user) => user.email).join(", ")} with password ${SEED_PASSWORD}\n`);
       }

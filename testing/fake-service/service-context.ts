@@ -2,19 +2,22 @@
 import { HttpError, type ApiRequest } from "./http-types.ts";
 import type { ServerUser } from "./records.ts";
 import type { FakeState } from "./state.ts";
+import type { PartStore } from "./part-store.ts";
 import type { StorageOrigin } from "./storage-origin.ts";
 
 export interface ServiceContext {
   readonly state: FakeState;
   /** The file storage that presigned URLs point at. */
   readonly storage: StorageOrigin;
+  /** The multipart part store that signed part URLs point at. */
+  readonly parts: PartStore;
   /** The user of the request's bearer token; throws 401 when it is missing, unknown or expired. */
   requireUser(request: ApiRequest): ServerUser;
   /** The bearer token of the request, or null. */
   bearerToken(request: ApiRequest): string | null;
 }
 
-export function createServiceContext(state: FakeState, storage: StorageOrigin): ServiceContext {
+export function createServiceContext(state: FakeState, storage: StorageOrigin, parts: PartStore): ServiceContext {
   function bearerToken(request: ApiRequest): string | null {
     const header = request.headers.authorization;
     if (typeof header !== "string" || !header.startsWith("Bearer ")) return null;
@@ -26,5 +29,5 @@ export function createServiceContext(state: FakeState, storage: StorageOrigin): 
     if (!user) throw new HttpError(401, "Unauthorized");
     return user;
   }
-  return { state, storage, requireUser, bearerToken };
+  return { state, storage, parts, requireUser, bearerToken };
 }

@@ -14,6 +14,7 @@ import { Router } from "./router.ts";
 import { applySeed, type SeedName } from "./seed.ts";
 import { createServiceContext } from "./service-context.ts";
 import { FakeState } from "./state.ts";
+import { startPartStore, type PartStore } from "./part-store.ts";
 import { startStorageOrigin, type StorageOrigin } from "./storage-origin.ts";
 
 export const API_PREFIX = "/api";
@@ -42,6 +43,8 @@ export interface FakeServiceControl {
   readonly state: FakeState;
   /** The file storage on its own loopback port (presigned URLs, byte ranges). */
   readonly storage: StorageOrigin;
+  /** The multipart part store on its own loopback port (signed part URLs, fault switches, per-upload stats). */
+  readonly parts: PartStore;
   requests(): LoggedRequest[];
   clearRequests(): void;
   faults(): Fault[];
@@ -134,12 +137,14 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
   for (const origin of options.allowOrigins ?? []) cors.allow(origin);
   const features = options.features ?? FEATURES;
   const storage = await startStorageOrigin({ host, cors, now: () => state.now() });
-  const context = createServiceContext(state, storage);
+  const parts = await startPartStore({ host, cors, now: () => state.now() });
+  const context = createServiceContext(state, storage, parts);
   const router = new Router();
   for (const feature of features) feature.routes(router.tableFor(feature.name), context);
 
   const seedWith = (seed: SeedName) => {
     storage.clear();
+    parts.clear();
     applySeed(state, seed);
     for (const feature of features) feature.seed?.(state, seed);
   };
@@ -152,6 +157,7 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
     },
     state,
     storage,
+    parts,
     requests: () => log.list(),
     clearRequests: () => log.clear(),
     faults: () => faults.list(),
@@ -245,6 +251,12 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
         }
       }
     }
+    if (fault?.commitThenDrop) {
+      // The change is made, but the client never hears of it.
+      record(0, fault.id);
+      request.socket.destroy();
+      return;
+    }
     send(response, answer);
     record(answer.status, fault?.id ?? null);
   }
@@ -313,6 +325,7 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
           for (const socket of upgraded) socket.destroy();
         }),
         storage.stop(),
+        parts.stop(),
       ]).then(() => undefined),
   }) as FakeService;
 }

@@ -6,7 +6,7 @@ import type { ServerSession } from "../records.ts";
 import type { FakeState } from "../state.ts";
 import { SEED_USERS } from "../seed.ts";
 import { folderIdsMatching, folderVisibleTo } from "./folders.ts";
-import { sessionVisibleTo } from "./uploads.ts";
+import { sessionByLocalId, sessionVisibleTo, uploadsData } from "./uploads.ts";
 
 interface Booking {
   id: string;
@@ -122,6 +122,9 @@ export const sessionsFeature: Feature = {
       const user = service.requireUser(request);
       const body = (request.body ?? {}) as Record<string, unknown>;
       if (typeof body.title !== "string" || body.title.trim() === "") throw new HttpError(400, "title is required");
+      if (typeof body.localSessionId === "string" && uploadsData(state).refuseRepeatedLocalSessionId && sessionByLocalId(state, user.id, body.localSessionId)) {
+        throw new HttpError(409, "A session with this localSessionId exists");
+      }
       const now = state.nowIso();
       const session: ServerSession = {
         id: state.nextId("session"),
@@ -144,10 +147,12 @@ export const sessionsFeature: Feature = {
       return ok(session, undefined, 201);
     });
 
-    // The detail also answers a shared session of another user and one the caller takes notes for.
+    // The detail also answers a shared session of another user and one the caller takes notes for,
+    // and the caller's own session by the localSessionId it was created with.
     table.get("/self/sessions/:id", (request) => {
       const userId = service.requireUser(request).id;
-      const session = state.sessions.find((item) => item.id === request.params.id && sessionVisibleTo(item, userId));
+      const session =
+        state.sessions.find((item) => item.id === request.params.id && sessionVisibleTo(item, userId)) ?? sessionByLocalId(state, userId, request.params.id!);
       if (!session) throw new HttpError(404, "Session not found");
       return ok(withLiveUploads(session));
     });

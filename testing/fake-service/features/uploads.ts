@@ -1,7 +1,9 @@
-// Upload files: the presigned URL of an upload's file on the storage origin, and the workspace
-// seed (an account with one session of each kind, and another account's sessions that it may
-// or may not open). Files come from testing/media, made when first fetched.
-import { HttpError, ok } from "../http-types.ts";
+// Uploads: creating a multipart upload in a session, a signed URL per part on the part store,
+// the completion, fresh credentials, status and deletion; the presigned URL of an upload's file on
+// the storage origin; and the workspace seed (an account with one session of each kind, and
+// another account's sessions that it may or may not open). Files come from testing/media, made
+// when first fetched.
+import { HttpError, ok, type ApiRequest } from "../http-types.ts";
 import type { Feature } from "../feature.ts";
 import type { FakeAccount, ServerSession, ServerUpload } from "../records.ts";
 import type { FakeState } from "../state.ts";
@@ -29,9 +31,16 @@ export const WORKSPACE_SESSIONS = {
 interface UploadsData {
   /** Upload id → the file its presigned URL serves. */
   files: Map<string, MediaName>;
+  /** A second session with a known localSessionId is refused with 409 (the service's rule). */
+  refuseRepeatedLocalSessionId: boolean;
 }
 
-export const uploadsData = (state: FakeState) => state.feature<UploadsData>("uploads", () => ({ files: new Map() }));
+export const uploadsData = (state: FakeState) => state.feature<UploadsData>("uploads", () => ({ files: new Map(), refuseRepeatedLocalSessionId: true }));
+
+/** The user's session created under that localSessionId, if any. */
+export function sessionByLocalId(state: FakeState, userId: string, localSessionId: string): ServerSession | undefined {
+  return state.sessions.find((session) => session.userId === userId && session.deletedAt === null && session.localSessionId === localSessionId);
+}
 
 /** Owner, a shared session, or the session's note-taker. */
 export function sessionVisibleTo(session: ServerSession, userId: string): boolean {
@@ -128,10 +137,89 @@ function workspaceSessions(): ServerSession[] {
   ];
 }
 
+const MAX_PART_NUMBER = 10_000;
+
+function bodyOf(request: ApiRequest): Record<string, unknown> {
+  return request.body !== null && typeof request.body === "object" ? (request.body as Record<string, unknown>) : {};
+}
+
+/** The user's own live upload (the uploading account), or 404. */
+function ownUpload(state: FakeState, userId: string, uploadId: string): { session: ServerSession; upload: ServerUpload } {
+  const found = visibleUpload(state, userId, uploadId);
+  if (found.session.userId !== userId) throw new HttpError(404, "Upload not found");
+  return found;
+}
+
+const withTarget = (upload: ServerUpload, service: ServiceContext) => ({ ...upload, multipartUpload: { uploadId: `mp-${upload.id}`, partStore: service.parts.origin } });
+
 export const uploadsFeature: Feature = {
   name: "uploads",
   routes(table, service) {
     const { state } = service;
+
+    table.post("/self/uploads", (request) => {
+      const user = service.requireUser(request);
+      const body = bodyOf(request);
+      const session = state.sessions.find((item) => item.id === body.sessionId && item.userId === user.id && item.deletedAt === null);
+      if (!session) throw new HttpError(404, "Session not found");
+      for (const name of ["type", "mimeType", "fileExtension"] as const) {
+        if (typeof body[name] !== "string" || body[name] === "") throw new HttpError(400, `${name} is required`);
+      }
+      if (body.multipart !== true) throw new HttpError(400, "Only multipart uploads are supported");
+      const duration = body.duration === null || body.duration === undefined ? null : Number(body.duration);
+      const created = upload(session.id, state.nextId("upload"), String(body.type), String(body.mimeType), typeof body.title === "string" ? body.title : `upload.${String(body.fileExtension)}`, duration);
+      const now = state.nowIso();
+      Object.assign(created, {
+        status: "pending-upload",
+        sizeBytes: typeof body.fileSize === "number" ? body.fileSize : null,
+        fileSize: typeof body.fileSize === "number" ? String(body.fileSize) : null,
+        abstract: null,
+        keywords: null,
+        title: typeof body.title === "string" ? body.title : null,
+        createdAt: now,
+        updatedAt: now,
+      });
+      session.uploads.push(created);
+      service.parts.open(created.id);
+      return ok(withTarget(created, service), undefined, 201);
+    });
+
+    table.post("/self/uploads/:id/create-multipart-upload-url", (request) => {
+      const { upload: found } = ownUpload(state, service.requireUser(request).id, request.params.id!);
+      const partNumber = bodyOf(request).partNumber;
+      if (typeof partNumber !== "number" || !Number.isInteger(partNumber) || partNumber < 1 || partNumber > MAX_PART_NUMBER) {
+        throw new HttpError(400, `partNumber must be a whole number from 1 to ${MAX_PART_NUMBER}`);
+      }
+      if (found.status !== "pending-upload") throw new HttpError(409, "The upload is already complete");
+      return ok(service.parts.urlFor(found.id, partNumber));
+    });
+
+    table.post("/self/uploads/:id/complete-multipart-upload", (request) => {
+      const { upload: found } = ownUpload(state, service.requireUser(request).id, request.params.id!);
+      const outcome = service.parts.complete(found.id, bodyOf(request).parts);
+      if (!outcome.ok) throw new HttpError(outcome.status, outcome.message);
+      Object.assign(found, { status: "upload-complete", sizeBytes: outcome.sizeBytes, fileSize: String(outcome.sizeBytes), updatedAt: state.nowIso() });
+      return ok(found);
+    });
+
+    table.post("/self/uploads/:id/refresh-multipart-credentials", (request) => {
+      const { upload: found } = ownUpload(state, service.requireUser(request).id, request.params.id!);
+      if (found.status !== "pending-upload") throw new HttpError(409, "The upload is already complete");
+      service.parts.refresh(found.id);
+      return ok(withTarget(found, service));
+    });
+
+    table.get("/self/uploads/:id", (request) => {
+      const { upload: found } = visibleUpload(state, service.requireUser(request).id, request.params.id!);
+      return ok(found);
+    });
+
+    table.delete("/self/uploads/:id", (request) => {
+      const { upload: found } = ownUpload(state, service.requireUser(request).id, request.params.id!);
+      found.deletedAt = state.nowIso();
+      return ok(null);
+    });
+
     table.get("/self/uploads/:id/get-presigned-url", (request) => {
       const user = service.requireUser(request);
       const { upload: found } = visibleUpload(state, user.id, request.params.id!);
