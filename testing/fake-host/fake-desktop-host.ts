@@ -8,6 +8,7 @@ import type { ChannelSender, CommandCall, CommandHandler, CommandTable, HostComm
 import { FakeKeychain, registerKeychainCommands } from "./keychain.ts";
 import { installFakeDesktopHost, type PageScriptConfig } from "./page-script.ts";
 import type { BindingSourceLike, BrowserContextLike, PageLike } from "./playwright-like.ts";
+import { FakeRecordingFiles, registerRecordingFileCommands } from "./recording-files.ts";
 import { FakeStores, registerStoreCommands } from "./store-plugin.ts";
 
 export { HOST_GLOBAL };
@@ -18,6 +19,8 @@ export interface FakeHostOptions {
   platform?: "linux" | "macos";
   /** Answer of "plugin:app|version". */
   appVersion?: string;
+  /** The recording files and recorder state to serve (pass an earlier host's to take them over). */
+  recordings?: FakeRecordingFiles;
 }
 
 export interface AttachOptions {
@@ -77,6 +80,8 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   readonly keychain = new FakeKeychain();
   readonly stores = new FakeStores();
   readonly commands: CommandLogEntry[] = [];
+  /** The recording-file commands' folder and recorder state, when the host was given them. */
+  readonly recordings: FakeRecordingFiles | null;
   private readonly handlers: CommandTable = new Map();
   private readonly failures = new Map<HostCommandName, PendingFailure[]>();
   private readonly pages = new Map<P, string>();
@@ -90,6 +95,8 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     this.platform = options.platform ?? "linux";
     registerKeychainCommands(this.handlers, this.keychain);
     registerStoreCommands(this.handlers, this.stores);
+    this.recordings = options.recordings ?? null;
+    if (this.recordings) registerRecordingFileCommands(this.handlers, this.recordings);
     this.handlers.set("plugin:event|emit", async (args) => {
       await this.emit(String(args.event), args.payload);
       return null;
