@@ -15,3 +15,4 @@ export * from "./slides.ts";
 export * from "./tokens.ts";
 export * from "./uploads.ts";
 export * from "./user.ts";
+export * from "./staged-bookmark.ts";
