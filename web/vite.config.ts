@@ -34,7 +34,7 @@ function hostBuildNote(): Plugin {
       env = config.env;
     },
     generateBundle() {
-      const connectOrigins = [...new Set([...originOf(env.VITE_API_BASE_URL), ...originOf(env.VITE_COLLAB_SERVER_URL), ...originOf(env.VITE_STT_URL)])];
+      const connectOrigins = [...new Set([...originOf(env.VITE_API_BASE_URL), ...originOf(env.VITE_COLLAB_SERVER_URL), ...originOf(env.VITE_STT_URL), ...originOf(env.VITE_UPLOAD_STORAGE_ORIGIN)])];
       this.emitFile({ type: "asset", fileName: "vt-build.json", source: JSON.stringify({ connectOrigins }) + "\n" });
     },
   };
