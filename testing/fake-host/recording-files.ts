@@ -33,10 +33,11 @@ export type RecordingCommandFault = { fail: unknown } | { hold: true } | { short
 /** The byte at `index` of a fixture file: a fixed pattern the host's suite makes the same way. */
 export const fixtureByte = (index: number): number => (index * 7 + 3) & 0xff;
 
+const FIXTURE_PERIOD = Buffer.from(Array.from({ length: 256 }, (_, index) => fixtureByte(index)));
+
 export function fixtureBytes(size: number): Buffer {
-  const bytes = Buffer.alloc(size);
-  for (let index = 0; index < size; index += 1) bytes[index] = fixtureByte(index);
-  return bytes;
+  // The pattern repeats every 256 bytes.
+  return size === 0 ? Buffer.alloc(0) : Buffer.alloc(size, FIXTURE_PERIOD);
 }
 
 export function mainWindowGuard(windowLabel: string): void {

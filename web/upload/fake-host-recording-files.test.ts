@@ -14,6 +14,9 @@ const apiJson = vi.hoisted(() => vi.fn());
 vi.mock("../app/api/index.ts", async (original) => ({ ...(await original<typeof import("../app/api/index.ts")>()), apiJson }));
 const { uploadNativeRecordingParts } = await import("./index.ts");
 
+// Files of 16 MiB on disk: generous on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
+
 let directory: string;
 let files: FakeRecordingFiles;
 

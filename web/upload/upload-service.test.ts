@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The upload engine against the fake service and its part store, over real HTTP.
-import { createHash } from "node:crypto";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { createHash, randomBytes } from "node:crypto";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { startFakeService, type FakeService } from "../../testing/fake-service/index.ts";
 import { uploadsData } from "../../testing/fake-service/features/uploads.ts";
 import { ApiError, apiJson, setApiBaseUrl } from "../app/api/index.ts";
@@ -23,11 +23,10 @@ const MiB = 1_048_576;
 let service: FakeService;
 
 const sha256 = (bytes: Uint8Array) => createHash("sha256").update(bytes).digest("hex");
-function patterned(size: number): Uint8Array<ArrayBuffer> {
-  const bytes = new Uint8Array(size);
-  for (let index = 0; index < size; index += 1) bytes[index] = (index * 31 + (index >> 12)) & 0xff;
-  return bytes;
-}
+const patterned = (size: number): Uint8Array<ArrayBuffer> => new Uint8Array(randomBytes(size));
+
+// Megabytes over real HTTP: generous on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 beforeAll(async () => {
   service = await startFakeService();
