@@ -211,6 +211,10 @@ export async function startPartStore(options: { host: string; cors: CorsPolicy; 
       } else response.destroy();
     });
   });
+  // Clients keep connections for reuse; closing an idle one as a busy client reuses it resets
+  // that request, so idle connections stay open longer than any test waits between parts.
+  server.keepAliveTimeout = 60_000;
+  server.headersTimeout = 65_000;
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(0, options.host, () => {

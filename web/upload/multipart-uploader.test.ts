@@ -18,6 +18,8 @@ const apiJson = vi.hoisted(() => vi.fn());
 vi.mock("../app/api/index.ts", async (original) => ({ ...(await original<typeof import("../app/api/index.ts")>()), apiJson }));
 
 const MiB = 1_048_576;
+// Megabytes of blobs: generous on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 /** The service: a URL per part request, and each PUT answered from the queue (default 200 with a quoted tag). */
 function service(putAnswers: (() => Response)[] = []) {
