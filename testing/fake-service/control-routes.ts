@@ -6,12 +6,15 @@
 //   POST   /__control/reset             { seed?: "base" | "demo" | "empty" }: data, log and faults
 //   POST   /__control/clock             { now: ISO text | epoch ms | null }
 //   POST   /__control/sign-in           { email, accessTtlMs?, refreshTtlMs? } → tokens and self
+//   POST   /__control/folder-outcomes  { grants?: {userId: result}, invites?: {email: status} }: forced
+//                                       results of later grants and invitations (null clears one)
 //   GET    /__control/state             accounts (without passwords) and sessions
 //   POST   /__control/large-library     { email, sessions?, folders? }: a generated library (large-library.ts)
 //   /__control/captions/...             the speech-to-text socket's script, injections and log (features/captions.ts)
 import type { FakeServiceControl } from "./service.ts";
 import type { FaultSpec } from "./faults.ts";
 import { fail, ok, type ApiAnswer } from "./http-types.ts";
+import { setFolderOutcomes } from "./features/folders.ts";
 import { addLargeLibrary } from "./large-library.ts";
 import type { SeedName } from "./seed.ts";
 
@@ -71,6 +74,12 @@ export function handleControl(service: FakeServiceControl, method: string, path:
         const folders = count(input.folders, 200);
         if (![sessions, folders].every((value) => Number.isInteger(value) && value >= 0 && value <= 100_000)) return fail(400, "sessions and folders must be whole numbers from 0 to 100000");
         return ok(addLargeLibrary(service.state, { userId: account.user.id, sessions, folders }));
+      }
+      case "POST /__control/folder-outcomes": {
+        const { grants, invites } = input;
+        if ((grants !== undefined && !isRecord(grants)) || (invites !== undefined && !isRecord(invites))) return fail(400, "grants and invites must be objects");
+        setFolderOutcomes(service.state, { grants, invites });
+        return ok(null);
       }
       case "GET /__control/state":
         return ok({ accounts: service.state.accounts.map((account) => account.user), sessions: service.state.sessions });

@@ -29,11 +29,57 @@ interface AccessGrant {
 interface FoldersData {
   folders: FakeFolder[];
   access: Map<string, AccessGrant[]>;
+  /** Grant results forced per user id (any word, sent as it is). */
+  grantOutcomes: Map<string, string>;
+  /** Invitation statuses forced per lower-case e-mail address. */
+  inviteOutcomes: Map<string, string>;
 }
 
-const foldersData = (state: FakeState) => state.feature<FoldersData>("folders", () => ({ folders: [], access: new Map() }));
+const foldersData = (state: FakeState) =>
+  state.feature<FoldersData>("folders", () => ({ folders: [], access: new Map(), grantOutcomes: new Map(), inviteOutcomes: new Map() }));
 
 const ACCESS_PAGE_SIZE = 20;
+const PEOPLE_PAGE_SIZE = 20;
+
+/** The people of the seeded organisation: UUID-shaped ids, so people searches can resolve them. */
+export const ORG_PEOPLE_COUNT = 60;
+export const orgPersonId = (n: number): string => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
+const FIRST_NAMES = ["Ada", "Ben", "Cleo", "Dev", "Eva", "Finn", "Gia", "Hugo", "Isla", "Jon", "Kai", "Lena"];
+const LAST_NAMES = ["Archer", "Baker", "Carter", "Dalton", "Ellis"];
+export function orgPersonName(n: number): { firstName: string; lastName: string } {
+  return { firstName: FIRST_NAMES[(n - 1) % FIRST_NAMES.length]!, lastName: `${LAST_NAMES[Math.floor((n - 1) / FIRST_NAMES.length)]!}` };
+}
+
+/** Seeded folders the folder and sharing tests name. */
+export const SEED_FOLDERS = {
+  /** The instructor's shared folder: 45 viewers, 2 collaborators, a session archived in the past. */
+  sharedWithMany: "folder-shared-many",
+  /** The instructor's shared folder with 7 collaborators besides the owner: 8 authors. */
+  manyAuthors: "folder-many-authors",
+  /** The instructor's private folder. */
+  instructorPrivate: "folder-instructor-private",
+} as const;
+
+/** Forces the results of later grants per user id, and the statuses of invitations per address. */
+export function setFolderOutcomes(state: FakeState, outcomes: { grants?: Record<string, unknown>; invites?: Record<string, unknown> }): void {
+  const data = foldersData(state);
+  for (const [userId, result] of Object.entries(outcomes.grants ?? {})) {
+    if (result === null) data.grantOutcomes.delete(userId);
+    else data.grantOutcomes.set(userId, String(result));
+  }
+  for (const [email, status] of Object.entries(outcomes.invites ?? {})) {
+    if (status === null) data.inviteOutcomes.delete(email.toLowerCase());
+    else data.inviteOutcomes.set(email.toLowerCase(), String(status));
+  }
+}
+
+/** Gives people access to a folder as they are (tests and seeds). */
+export function addFolderAccess(state: FakeState, folderId: string, grants: readonly { userId: string; role: AccessRole }[], createdAt = "2024-12-02T09:00:00.000Z"): void {
+  const data = foldersData(state);
+  const list = data.access.get(folderId) ?? [];
+  data.access.set(folderId, list);
+  for (const grant of grants) list.push({ ...grant, createdAt });
+}
 
 function roleOf(state: FakeState, folder: FakeFolder, userId: string): "owner" | AccessRole | null {
   if (folder.ownerId === userId) return "owner";
@@ -175,6 +221,8 @@ export const foldersFeature: Feature = {
       data().access.set(folder.id, grants);
       const results = requested.map((entry) => {
         const userId = String(bodyOf(entry).userId ?? "");
+        const forced = data().grantOutcomes.get(userId);
+        if (forced !== undefined) return { userId, result: forced };
         if (!state.findUser(userId) || userId === folder.ownerId) return { userId, result: userId === folder.ownerId ? "not_eligible" : "not_found" };
         const existing = grants.find((grant) => grant.userId === userId);
         if (existing?.role === role) return { userId, result: "already_shared" };
@@ -206,7 +254,10 @@ export const foldersFeature: Feature = {
         .filter((person) => person.id !== user.id)
         .filter((person) => (ids.length > 0 ? ids.includes(person.id) : query === "" || `${person.name.fullName} ${person.email}`.toLowerCase().includes(query)))
         .map(studentRecord);
-      return ok({ students, nextCursor: null });
+      if (ids.length > 0) return ok({ students, nextCursor: null });
+      const start = Number(request.query.get("cursor") ?? 0) || 0;
+      const next = start + PEOPLE_PAGE_SIZE;
+      return ok({ students: students.slice(start, next), nextCursor: next < students.length ? String(next) : null });
     };
     table.get("/self/students", searchPeople);
     table.get("/self/collaborators", searchPeople);
@@ -217,6 +268,8 @@ export const foldersFeature: Feature = {
       const results = students.map((entry) => {
         const { email, firstName, lastName } = bodyOf(entry);
         if (typeof email !== "string" || !email.includes("@")) return { email: String(email ?? ""), status: "error", message: "invalid email" };
+        const forced = data().inviteOutcomes.get(email.toLowerCase());
+        if (forced !== undefined) return { email, status: forced };
         if (state.findAccountByEmail(email)) return { email, status: "already_in_org" };
         const now = state.nowIso();
         const first = typeof firstName === "string" ? firstName : "";
@@ -259,5 +312,43 @@ export const foldersFeature: Feature = {
     folders.access.set("folder-2", [{ userId: SEED_USERS.student.id, role: "viewer", createdAt: "2024-12-02T09:00:00.000Z" }]);
     const physics = state.sessions.find((session) => session.id === "session-4");
     if (physics) physics.folderId = "folder-2";
+    seedOrganisation(state, folder);
   },
 };
+
+function seedOrganisation(state: FakeState, folder: (id: string, ownerId: string, title: string, extra?: Partial<FakeFolder>) => FakeFolder): void {
+  const created = "2024-11-01T09:00:00.000Z";
+  for (let n = 1; n <= ORG_PEOPLE_COUNT; n += 1) {
+    const { firstName, lastName } = orgPersonName(n);
+    state.accounts.push({
+      password: "",
+      user: {
+        id: orgPersonId(n),
+        email: `${firstName}.${lastName}${n}@college.test`.toLowerCase(),
+        name: { firstName, lastName, fullName: `${firstName} ${lastName}` },
+        role: "student",
+        meta: { vt: { createdAt: created, updatedAt: created } },
+        deleted: false,
+        location: "GB",
+      },
+    });
+  }
+  const instructor = SEED_USERS.instructor.id;
+  foldersData(state).folders.push(
+    folder(SEED_FOLDERS.sharedWithMany, instructor, "Lecture Series (shared)", { isShared: true, createdAt: "2024-12-03T09:00:00.000Z" }),
+    folder(SEED_FOLDERS.manyAuthors, instructor, "Department Recordings", { isShared: true, createdAt: "2024-12-04T09:00:00.000Z" }),
+    folder(SEED_FOLDERS.instructorPrivate, instructor, "Lecture Drafts", { createdAt: "2024-12-05T09:00:00.000Z" }),
+  );
+  addFolderAccess(state, SEED_FOLDERS.sharedWithMany, [
+    ...Array.from({ length: 45 }, (_, index) => ({ userId: orgPersonId(index + 1), role: "viewer" as const })),
+    { userId: orgPersonId(46), role: "author" },
+    { userId: orgPersonId(47), role: "author" },
+  ]);
+  addFolderAccess(state, SEED_FOLDERS.manyAuthors, Array.from({ length: 7 }, (_, index) => ({ userId: orgPersonId(50 + index), role: "author" as const })));
+  const at = "2025-01-03T09:00:00.000Z";
+  const base = { userId: instructor, createdAt: at, updatedAt: at, originalCreatedAt: at, deletedAt: null, isShared: true, noteTakerId: null, podiumHardwareId: null, uploads: [], orders: [] };
+  state.sessions.push(
+    { ...base, id: "session-series-1", title: "Series: Opening Lecture", archivedAt: null, folderId: SEED_FOLDERS.sharedWithMany },
+    { ...base, id: "session-series-old", title: "Series: Archived Rehearsal", archivedAt: "2025-01-05T09:00:00.000Z", folderId: SEED_FOLDERS.sharedWithMany },
+  );
+}

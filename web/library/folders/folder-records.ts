@@ -60,6 +60,8 @@ export interface FolderSummary extends Pick<SessionSummary, SharedSummaryFields>
   sharedWithCount?: number;
   myAccessRole: FolderRole | null;
   sessionCount?: number;
+  /** The count could not be read (it reads 0 for sorting). */
+  sessionCountFailed?: boolean;
 }
 
 export interface FolderDetail extends FolderSummary {

@@ -51,7 +51,12 @@ export const useFolderStore = create<FolderStore>()((set, get) => ({
     const generation = currentStoreGeneration();
     try {
       const folders = await listFoldersWithCounts();
-      if (isCurrentStoreGeneration(generation)) set({ sessionCounts: countsOf(folders) });
+      if (!isCurrentStoreGeneration(generation)) return;
+      const failed = new Set(folders.filter((folder) => folder.sessionCountFailed).map((folder) => folder.localId));
+      set((state) => ({
+        sessionCounts: countsOf(folders),
+        folders: state.folders.map((folder) => (failed.has(folder.localId) === (folder.sessionCountFailed === true) ? folder : { ...folder, sessionCountFailed: failed.has(folder.localId) })),
+      }));
     } catch (error) {
       log.warn("Failed to refresh folder session counts", error);
     }

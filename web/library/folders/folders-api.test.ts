@@ -77,12 +77,30 @@ describe("listFoldersWithCounts", () => {
       "/self/folders/broken": new Error("down"),
     });
     const folders = await listFoldersWithCounts();
-    expect(folders.map((item) => [item.localId, item.sessionCount, item.myAccessRole])).toEqual([
-      ["shared", 2, "author"],
-      ["private", 3, null],
-      ["broken", 0, "viewer"],
+    expect(folders.map((item) => [item.localId, item.sessionCount, item.myAccessRole, item.sessionCountFailed ?? false])).toEqual([
+      ["shared", 2, "author", false],
+      ["private", 3, null, false],
+      ["broken", 0, "viewer", true],
     ]);
     expect(messagesAt("warn")).toContain("Failed to fetch session count for folder");
+  });
+
+  it("reads at most 6 details at a time and keeps the list's order", async () => {
+    const ids = Array.from({ length: 14 }, (_, index) => `f${index}`);
+    let running = 0;
+    let most = 0;
+    api.mockImplementation(async (path: string) => {
+      if (path === "/self/folders/list") return ok(ids.map((id) => folder(id)));
+      running += 1;
+      most = Math.max(most, running);
+      // Later folders answer sooner, so the order is not the order of the answers.
+      for (let tick = 0; tick < 20 - Number(path.slice(-1)); tick += 1) await Promise.resolve();
+      running -= 1;
+      return ok({ ...folder(path.split("/").pop()!), sessions: [] });
+    });
+    const folders = await listFoldersWithCounts();
+    expect(most).toBe(6);
+    expect(folders.map((item) => item.localId)).toEqual(ids);
   });
 });
 

@@ -36,21 +36,39 @@ export async function getFolder(folderId: string): Promise<FolderDetail> {
   return toFolderDetail(answer.data);
 }
 
-/** Every folder with its session count; a failed detail read costs only that folder's count. */
+/** Detail reads of one count run at most this many at a time, so a large library does not flood the server. */
+export const COUNT_READS_AT_ONCE = 6;
+
+async function mapLimited<T, R>(items: readonly T[], limit: number, work: (item: T) => Promise<R>): Promise<R[]> {
+  const results: R[] = new Array<R>(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const index = next;
+      next += 1;
+      results[index] = await work(items[index]!);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}
+
+/**
+ * Every folder with its session count. A failed detail read costs only that folder's count: it
+ * sorts as 0 but is marked `sessionCountFailed`, so lists never claim the folder is empty.
+ */
 export async function listFoldersWithCounts(): Promise<FolderSummary[]> {
   const folders = await listFolders();
-  return Promise.all(
-    folders.map(async (folder): Promise<FolderSummary> => {
-      try {
-        const detail = await getFolder(folder.localId);
-        const counted = folder.remoteIsShared ? detail.sessions.filter((session) => isLiveFolderSession(session)) : detail.sessions;
-        return { ...folder, sessionCount: counted.length, myAccessRole: detail.myAccessRole ?? folder.myAccessRole };
-      } catch (error) {
-        log.warn("Failed to fetch session count for folder", error);
-        return { ...folder, sessionCount: 0 };
-      }
-    }),
-  );
+  return mapLimited(folders, COUNT_READS_AT_ONCE, async (folder): Promise<FolderSummary> => {
+    try {
+      const detail = await getFolder(folder.localId);
+      const counted = folder.remoteIsShared ? detail.sessions.filter((session) => isLiveFolderSession(session)) : detail.sessions;
+      return { ...folder, sessionCount: counted.length, myAccessRole: detail.myAccessRole ?? folder.myAccessRole };
+    } catch (error) {
+      log.warn("Failed to fetch session count for folder", error);
+      return { ...folder, sessionCount: 0, sessionCountFailed: true };
+    }
+  });
 }
 
 export function createFolder(title: string, localFolderId: string, isShared?: boolean): Promise<FolderSummary> {
