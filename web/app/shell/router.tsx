@@ -15,6 +15,8 @@ import { DashboardPlaceholder, ScreenPlaceholder } from "./placeholders.tsx";
 import { textKeys } from "./search-params.ts";
 import { ArchivePage } from "../../library/archive/archive-page.tsx";
 import { SessionsAllPage } from "../../library/sessions/sessions-all-page.tsx";
+import { FolderDetailPage } from "../../library/folder-pages/folder-detail-page.tsx";
+import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx";
 
 function RootOutlet() {
   const navigate = useNavigate();
@@ -85,7 +87,7 @@ export const routeTree = rootRoute.addChildren([
   ]),
   authenticatedRoute.addChildren([
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/dashboard", component: DashboardPlaceholder }),
-    signedInPage("/folder/$folderId", "FolderDetailPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/folder/$folderId", component: FolderDetailPage }),
     signedInPage("/profile", "ProfilePage"),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/archive", component: ArchivePage }),
     recordRoute,
@@ -94,9 +96,9 @@ export const routeTree = rootRoute.addChildren([
     signedInPage("/screen-record", "ScreenRecordPage"),
     signedInPage("/recovery", "RecoveryPage"),
     signedInPage("/notetaker-dashboard", "NoteTakerDashboardPage"),
-    signedInPage("/folders", "FoldersAllView"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/folders", component: () => <FoldersAllView shared={false} /> }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/sessions", component: SessionsAllPage }),
-    signedInPage("/shared-folders", "FoldersAllView (shared)"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/shared-folders", component: () => <FoldersAllView shared /> }),
     podiumRoute,
     signedInPage("/captioner/$sessionId", "CaptionerPage"),
     signedInPage("/captioner/$sessionId/review", "CaptionerReviewPage"),

@@ -12,6 +12,8 @@ export interface Column {
   labelKey: string;
   key: string;
   sortable: boolean;
+  /** Classes of the header cell (a column hidden on narrow screens). */
+  className?: string;
 }
 
 export interface SelectAllState {
@@ -19,6 +21,8 @@ export interface SelectAllState {
   checked: boolean | "indeterminate";
   onChange: (checked: boolean) => void;
   disabled?: boolean;
+  /** The box's label, when "Select all" and the title do not say it. */
+  label?: string;
 }
 
 export interface LibrarySectionProps {
@@ -36,6 +40,8 @@ export interface LibrarySectionProps {
   /** Headers that cannot sort right now, and why. */
   sortDisabled?: { keys: readonly string[]; label: string };
   readOnly?: boolean;
+  /** The first header cell's text where there is no select-all box (read-only lists). */
+  selectHeader?: string;
   view: ListView;
   onViewChange: (view: ListView) => void;
   onViewAll?: () => void;
@@ -74,12 +80,12 @@ function SortIcon({ direction }: { direction: "asc" | "desc" | null }) {
 function HeaderCell({ column, sort, onSort, disabledLabel }: { column: Column; sort: SortState; onSort?: (key: string) => void; disabledLabel?: string }) {
   const { t } = useTranslation();
   const label = t(column.labelKey);
-  if (!column.sortable || !onSort) return <TableHead>{label}</TableHead>;
+  if (!column.sortable || !onSort) return <TableHead className={column.className}>{label}</TableHead>;
   const direction = disabledLabel ? null : directionOf(sort, column.key);
   const ariaSort = direction === "asc" ? "ascending" : direction === "desc" ? "descending" : "none";
   const tooltip = disabledLabel ?? sortTooltip(label, direction);
   return (
-    <TableHead aria-sort={ariaSort}>
+    <TableHead aria-sort={ariaSort} className={column.className}>
       <Tooltip>
         <TooltipTrigger asChild>
           <button
@@ -113,7 +119,7 @@ function LoadingRows({ rows }: { rows: number }) {
 }
 
 export function LibrarySection(props: LibrarySectionProps) {
-  const { title, count, columns, children, empty, footer, selectAll, sort, onSort, sortDisabled, readOnly = false, view, onViewChange, onViewAll, loading = false, loadingRows = 5, headerExtra, actionsLabel, bare = false, tour } = props;
+  const { title, count, columns, children, empty, footer, selectAll, sort, onSort, sortDisabled, readOnly = false, selectHeader, view, onViewChange, onViewAll, loading = false, loadingRows = 5, headerExtra, actionsLabel, bare = false, tour } = props;
   const { t } = useTranslation();
   const [expanded, setExpanded] = useState(true);
   const contentId = sectionContentId(title);
@@ -121,7 +127,7 @@ export function LibrarySection(props: LibrarySectionProps) {
 
   const selectAllBox = selectAll && !readOnly && (
     <Checkbox
-      aria-label={t("dashboard.selectAll", { title })}
+      aria-label={selectAll.label ?? t("dashboard.selectAll", { title })}
       checked={selectAll.checked}
       disabled={selectAll.disabled}
       onCheckedChange={(checked) => selectAll.onChange(checked === true)}
@@ -136,7 +142,7 @@ export function LibrarySection(props: LibrarySectionProps) {
         <caption className="sr-only">{t("dashboard.tableDescription", { title })}</caption>
         <TableHeader>
           <TableRow aria-label={`${title} table headers, sort controls`} {...headerKeys} className="focus-visible:outline-2 focus-visible:outline-ring">
-            <TableHead className="w-12">{selectAllBox}</TableHead>
+            <TableHead className="w-12">{selectAllBox || selectHeader}</TableHead>
             {columns.map((column) => (
               <HeaderCell key={column.key} column={column} sort={sort} onSort={onSort} disabledLabel={sortDisabled?.keys.includes(column.key) ? sortDisabled.label : undefined} />
             ))}
@@ -152,7 +158,7 @@ export function LibrarySection(props: LibrarySectionProps) {
         {selectAllBox && (
           <label className="flex w-fit items-center gap-2 text-sm text-muted-foreground">
             {selectAllBox}
-            <span>{t("dashboard.selectAll", { title })}</span>
+            <span>{selectAll?.label ?? t("dashboard.selectAll", { title })}</span>
           </label>
         )}
         <div className="grid grid-cols-[repeat(auto-fill,minmax(15rem,1fr))] gap-3">{empty ?? children}</div>

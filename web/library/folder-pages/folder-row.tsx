@@ -1,0 +1,298 @@
+// One folder in a library list: a table row or a card, with its selection box, icon, title and
+// "Shared" badge, owners, people it is shared with, Record here, session count, date and menu.
+import { FolderIcon, FolderOpenDotIcon, MoreHorizontalIcon, VideoIcon } from "lucide-react";
+import { useState, type DragEvent, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import {
+  Button,
+  Checkbox,
+  cn,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+  TableCell,
+  TableRow,
+  Tooltip,
+  TooltipContent,
+  TooltipTrigger,
+} from "../../app/ui/index.ts";
+import { folderCapabilities, type FolderSummary } from "../folders/folder-records.ts";
+import { SESSION_IDS_DRAG_TYPE, useRowKeyboard, useShownDate, type RowSelection } from "../tables/index.ts";
+import { OwnerAvatars, ownerNames } from "./owner-avatars.tsx";
+
+export interface FolderActions {
+  onOpen: (folder: FolderSummary) => void;
+  onArchive?: (folder: FolderSummary) => void;
+  onRename?: (folder: FolderSummary) => void;
+  /** Record into a shared folder (the podium). */
+  onRecord?: (folder: FolderSummary) => void;
+  /** Record into a private folder on this device. */
+  onRecordLocally?: (folder: FolderSummary) => void;
+  onShare?: (folder: FolderSummary) => void;
+  /** Sessions dropped on the folder: its id and the dragged session ids. */
+  onDrop?: (folderId: string, sessionIds: string[]) => void;
+}
+
+export interface FolderItemProps {
+  folder: FolderSummary;
+  /** null when the count could not be read. */
+  sessionCount: number | null;
+  selection?: RowSelection;
+  readOnly?: boolean;
+  /** The list has a Record column (shared folder lists where some folder can be recorded into). */
+  recordColumn?: boolean;
+  currentUserName?: string | null;
+  actions: FolderActions;
+}
+
+/** "–" when the count is unknown: a folder whose detail failed must not look empty. */
+export function useSessionCountText(count: number | null): string {
+  const { t } = useTranslation();
+  return count === null ? "–" : t("common.sessionCount", { count });
+}
+
+function readDropped(event: DragEvent): string[] {
+  try {
+    const ids: unknown = JSON.parse(event.dataTransfer.getData(SESSION_IDS_DRAG_TYPE) || "[]");
+    return Array.isArray(ids) ? ids.filter((id): id is string => typeof id === "string") : [];
+  } catch {
+    return [];
+  }
+}
+
+/** Drag highlight and drop for folders that take sessions. */
+function useDropTarget(folder: FolderSummary, readOnly: boolean, onDrop: FolderActions["onDrop"]) {
+  const [over, setOver] = useState(false);
+  if (readOnly) return { over: false, handlers: {} };
+  const carriesSessions = (event: DragEvent) => event.dataTransfer.types.includes(SESSION_IDS_DRAG_TYPE);
+  return {
+    over,
+    handlers: {
+      onDragOver: (event: DragEvent) => {
+        if (!carriesSessions(event)) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = "move";
+        setOver(true);
+      },
+      onDragLeave: () => setOver(false),
+      onDrop: (event: DragEvent) => {
+        setOver(false);
+        if (!carriesSessions(event)) return;
+        event.preventDefault();
+        onDrop?.(folder.localId, readDropped(event));
+      },
+    },
+  };
+}
+
+function FolderGlyph({ shared }: { shared: boolean }) {
+  const Icon = shared ? FolderOpenDotIcon : FolderIcon;
+  return (
+    <span aria-hidden className={cn("inline-flex size-9 shrink-0 items-center justify-center rounded-md", shared ? "bg-status-info-subtle text-status-info-foreground" : "bg-secondary text-muted-foreground")}>
+      <Icon className="size-4" />
+    </span>
+  );
+}
+
+function SharedBadge() {
+  const { t } = useTranslation();
+  return <span className="inline-flex items-center rounded-full border border-status-info-border bg-status-info-subtle px-2 py-0.5 text-xs font-medium text-status-info-foreground">{t("folder.sharedStatus")}</span>;
+}
+
+function SelectBox({ folder, selection }: { folder: FolderSummary; selection: RowSelection }) {
+  const { t } = useTranslation();
+  return (
+    <Checkbox
+      aria-label={t("dashboard.selectFolder", { title: folder.title })}
+      checked={selection.selected}
+      disabled={selection.disabled}
+      onClick={(event) => event.stopPropagation()}
+      onCheckedChange={(checked) => selection.onChange(checked === true)}
+    />
+  );
+}
+
+function RecordHere({ onClick, className }: { onClick: () => void; className?: string }) {
+  const { t } = useTranslation();
+  return (
+    <Button
+      type="button"
+      variant="outline"
+      size="xs"
+      className={className}
+      onClick={(event) => {
+        event.stopPropagation();
+        onClick();
+      }}
+    >
+      <VideoIcon aria-hidden />
+      {t("folder.recordInFolder")}
+    </Button>
+  );
+}
+
+interface MenuEntry {
+  label: string;
+  run: () => void;
+  ariaLabel?: string;
+  /** Only where the Record column is hidden. */
+  narrowOnly?: boolean;
+}
+
+export function FolderActionsMenu({ folder, actions }: { folder: FolderSummary; actions: FolderActions }) {
+  const { t } = useTranslation();
+  const { canRecord, canManage } = folderCapabilities(folder);
+  const first: MenuEntry[] = [{ label: t("common.open"), run: () => actions.onOpen(folder) }];
+  if (folder.remoteIsShared && canRecord && actions.onRecord) first.push({ label: t("folder.recordInFolder"), run: () => actions.onRecord!(folder), narrowOnly: true });
+  const managed: MenuEntry[] = [];
+  if (canManage && actions.onRename) managed.push({ label: t("common.rename"), run: () => actions.onRename!(folder) });
+  if (canManage && folder.remoteIsShared && actions.onShare) managed.push({ label: t("folder.share.manageButton"), ariaLabel: t("folder.share.manageAriaLabel"), run: () => actions.onShare!(folder) });
+  const archive = canManage && actions.onArchive ? [{ label: t("common.archive"), run: () => actions.onArchive!(folder) }] : [];
+  const item = (entry: MenuEntry) => (
+    <DropdownMenuItem key={entry.label} aria-label={entry.ariaLabel} className={entry.narrowOnly ? "md:hidden" : undefined} onSelect={entry.run}>
+      {entry.label}
+    </DropdownMenuItem>
+  );
+  return (
+    <DropdownMenu>
+      <Tooltip>
+        <TooltipTrigger asChild>
+          <DropdownMenuTrigger asChild>
+            <Button type="button" variant="ghost" size="icon-sm" className="size-8" aria-label={t("dashboard.moreOptions", { title: folder.title })}>
+              <MoreHorizontalIcon aria-hidden />
+            </Button>
+          </DropdownMenuTrigger>
+        </TooltipTrigger>
+        <TooltipContent>{t("common.moreOptions")}</TooltipContent>
+      </Tooltip>
+      <DropdownMenuContent align="end" onClick={(event) => event.stopPropagation()}>
+        <DropdownMenuLabel className="max-w-60 truncate">{folder.title}</DropdownMenuLabel>
+        {first.map(item)}
+        {managed.map(item)}
+        {archive.length > 0 && <DropdownMenuSeparator />}
+        {archive.map(item)}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+
+function toggler(selection: RowSelection | undefined): (() => void) | undefined {
+  if (!selection || selection.disabled) return undefined;
+  return () => selection.onChange(!selection.selected);
+}
+
+function TitleBlock({ folder, extra }: { folder: FolderSummary; extra?: ReactNode }) {
+  return (
+    <div className="flex min-w-0 items-center gap-3">
+      <FolderGlyph shared={folder.remoteIsShared} />
+      <div className="flex min-w-0 flex-col gap-0.5">
+        <span className="truncate font-medium">{folder.title}</span>
+        {folder.remoteIsShared && (
+          <span>
+            <SharedBadge />
+          </span>
+        )}
+      </div>
+      {extra}
+    </div>
+  );
+}
+
+export function FolderRow({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
+  const { t } = useTranslation();
+  const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
+  const drop = useDropTarget(folder, readOnly, actions.onDrop);
+  const created = useShownDate(folder.remoteCreatedAt || folder.localCreatedAt);
+  const countText = useSessionCountText(sessionCount);
+  const { canRecord } = folderCapabilities(folder);
+  const recordLocally = !folder.remoteIsShared && actions.onRecordLocally ? <RecordHere onClick={() => actions.onRecordLocally!(folder)} className="ml-auto" /> : null;
+  return (
+    <TableRow
+      {...keys}
+      {...drop.handlers}
+      aria-label={`${folder.title} folder`}
+      data-state={selection?.selected ? "selected" : undefined}
+      data-drop-target={drop.over ? "" : undefined}
+      className={cn("cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring", drop.over && "bg-accent outline-2 -outline-offset-2 outline-primary")}
+      onClick={() => actions.onOpen(folder)}
+    >
+      <TableCell className="w-12">{selection && !readOnly && <SelectBox folder={folder} selection={selection} />}</TableCell>
+      <TableCell className="w-full min-w-48 max-w-0">
+        <TitleBlock folder={folder} extra={recordLocally} />
+      </TableCell>
+      {folder.remoteIsShared && (
+        <>
+          <TableCell>
+            <OwnerAvatars names={ownerNames(folder, currentUserName, "row")} />
+          </TableCell>
+          <TableCell className="whitespace-nowrap text-muted-foreground">{t("dashboard.sharedWithCount", { count: folder.sharedWithCount ?? 0 })}</TableCell>
+          {recordColumn && <TableCell className="hidden md:table-cell">{canRecord && actions.onRecord && <RecordHere onClick={() => actions.onRecord!(folder)} />}</TableCell>}
+        </>
+      )}
+      <TableCell className="whitespace-nowrap text-muted-foreground">{countText}</TableCell>
+      <TableCell className="whitespace-nowrap text-muted-foreground">{created}</TableCell>
+      <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
+        <FolderActionsMenu folder={folder} actions={actions} />
+      </TableCell>
+    </TableRow>
+  );
+}
+
+export function FolderCard({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
+  const { t } = useTranslation();
+  const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
+  const drop = useDropTarget(folder, readOnly, actions.onDrop);
+  const created = useShownDate(folder.remoteCreatedAt || folder.localCreatedAt);
+  const countText = useSessionCountText(sessionCount);
+  const { canRecord } = folderCapabilities(folder);
+  const owners = ownerNames(folder, currentUserName, "card");
+  const record =
+    folder.remoteIsShared && recordColumn && canRecord && actions.onRecord
+      ? () => actions.onRecord!(folder)
+      : !folder.remoteIsShared && actions.onRecordLocally
+        ? () => actions.onRecordLocally!(folder)
+        : null;
+  return (
+    <div
+      {...keys}
+      {...drop.handlers}
+      role="group"
+      aria-label={`${folder.title} folder`}
+      data-state={selection?.selected ? "selected" : undefined}
+      data-drop-target={drop.over ? "" : undefined}
+      className={cn(
+        "group relative flex cursor-pointer flex-col gap-2 rounded-lg border border-border bg-card p-3 shadow-xs transition-shadow hover:shadow-md focus-visible:outline-2 focus-visible:outline-ring data-[state=selected]:border-primary",
+        drop.over && "border-primary bg-accent",
+      )}
+      onClick={() => actions.onOpen(folder)}
+    >
+      <div className="flex items-center justify-between gap-2">
+        <span className={cn("opacity-0 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100", selection?.selected && "opacity-100")}>
+          {selection && !readOnly && <SelectBox folder={folder} selection={selection} />}
+        </span>
+        <div onClick={(event) => event.stopPropagation()}>
+          <FolderActionsMenu folder={folder} actions={actions} />
+        </div>
+      </div>
+      <TitleBlock folder={folder} />
+      {folder.remoteIsShared && (
+        <div className="flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
+          <OwnerAvatars names={owners} />
+          <span>{t("dashboard.sharedWithCount", { count: folder.sharedWithCount ?? 0 })}</span>
+        </div>
+      )}
+      <div className="flex items-center justify-between gap-2 text-xs text-muted-foreground">
+        <span>{countText}</span>
+        <span>{created}</span>
+      </div>
+      {record && (
+        <div>
+          <RecordHere onClick={record} />
+        </div>
+      )}
+    </div>
+  );
+}
