@@ -249,15 +249,14 @@ export const foldersFeature: Feature = {
       const user = service.requireUser(request);
       const query = (request.query.get("q") ?? "").toLowerCase();
       const ids = (request.query.get("userIds") ?? "").split(",").filter((id) => id !== "");
-      const students = state.accounts
-        .map((account) => account.user)
-        .filter((person) => person.id !== user.id)
-        .filter((person) => (ids.length > 0 ? ids.includes(person.id) : query === "" || `${person.name.fullName} ${person.email}`.toLowerCase().includes(query)))
-        .map(studentRecord);
-      if (ids.length > 0) return ok({ students, nextCursor: null });
+      const people = state.accounts.map((account) => account.user).filter((person) => person.id !== user.id);
+      const matches = people.filter((person) => query === "" || `${person.name.fullName} ${person.email}`.toLowerCase().includes(query));
       const start = Number(request.query.get("cursor") ?? 0) || 0;
       const next = start + PEOPLE_PAGE_SIZE;
-      return ok({ students: students.slice(start, next), nextCursor: next < students.length ? String(next) : null });
+      const page = matches.slice(start, next);
+      // The records of the asked-for ids come with the first page, whatever the query.
+      const asked = start === 0 ? people.filter((person) => ids.includes(person.id) && !page.includes(person)) : [];
+      return ok({ students: [...page, ...asked].map(studentRecord), nextCursor: next < matches.length ? String(next) : null });
     };
     table.get("/self/students", searchPeople);
     table.get("/self/collaborators", searchPeople);

@@ -24,7 +24,7 @@ export function OwnerAvatars({ names }: { names: readonly string[] }) {
   const shown = names.slice(0, SHOWN_OWNERS);
   const rest = names.slice(SHOWN_OWNERS);
   return (
-    <div role="group" aria-label={names.join(", ")} className="flex items-center -space-x-2">
+    <div role="group" aria-label={names.join(", ")} className="flex items-center -space-x-1">
       {shown.map((name, index) => (
         <Tooltip key={`${name}-${index}`}>
           <TooltipTrigger asChild>

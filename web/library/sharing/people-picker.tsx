@@ -190,7 +190,7 @@ export function PeoplePicker({ picked, onPickedChange, failedIds, compact = fals
       </li>
     );
   else if (searched && results.length === 0) content = <li className="px-3 py-2 text-sm text-muted-foreground">{t("folder.share.noUsers")}</li>;
-  else if (searched && options.length === 0) content = <li className="px-3 py-2 text-sm text-muted-foreground">{t("folder.share.noMoreUsers")}</li>;
+  else if (searched && options.length === 0 && nextCursor === null) content = <li className="px-3 py-2 text-sm text-muted-foreground">{t("folder.share.noMoreUsers")}</li>;
 
   const activeId = active >= 0 && options[active] ? `${listId}-option-${options[active].userId}` : undefined;
 

@@ -62,13 +62,13 @@ export function SelectedPeoplePanel({ people, onRemove, failedIds, noun, totalCo
         {people.length === 0 && !hasMore ? (
           <p className="px-3 py-6 text-center text-sm text-muted-foreground">{noun === "user" ? t("folder.share.selectedPanelEmpty") : t("folder.share.selectedPanelEmptyCollaborators")}</p>
         ) : (
-          <Table>
+          <Table className="table-fixed text-xs">
             <TableHeader>
               <TableRow>
-                <TableHead>{t("folder.share.inviteFirstName")}</TableHead>
-                <TableHead>{t("folder.share.inviteLastName")}</TableHead>
-                <TableHead>{t("folder.share.inviteEmail")}</TableHead>
-                <TableHead>
+                <TableHead className="w-[24%] whitespace-normal">{t("folder.share.inviteFirstName")}</TableHead>
+                <TableHead className="w-[24%] whitespace-normal">{t("folder.share.inviteLastName")}</TableHead>
+                <TableHead className="whitespace-normal">{t("folder.share.inviteEmail")}</TableHead>
+                <TableHead className="w-9">
                   <span className="sr-only">{t("folder.share.removeColumn")}</span>
                 </TableHead>
               </TableRow>
@@ -76,15 +76,15 @@ export function SelectedPeoplePanel({ people, onRemove, failedIds, noun, totalCo
             <TableBody>
               {people.map((person) => (
                 <TableRow key={person.userId} className="group">
-                  <TableCell className="max-w-24 truncate">{person.firstName}</TableCell>
-                  <TableCell className="max-w-24 truncate">{person.lastName}</TableCell>
-                  <TableCell className="max-w-40 truncate text-muted-foreground">
-                    <span className="flex items-center gap-1">
+                  <TableCell className="truncate">{person.firstName}</TableCell>
+                  <TableCell className="truncate">{person.lastName}</TableCell>
+                  <TableCell className="text-muted-foreground">
+                    <span className="flex min-w-0 items-center gap-1" title={person.email}>
                       <span className="truncate">{person.email}</span>
                       {failedIds.has(person.userId) && <FailedBadge />}
                     </span>
                   </TableCell>
-                  <TableCell className="w-8">
+                  <TableCell className="px-1">
                     <Button
                       type="button"
                       variant="ghost"
