@@ -11,7 +11,7 @@ describe("saveAccess", () => {
     { name: "server errors only", results: { a: "error", b: "granted" }, failures: [["a", "server"]], text: "server" },
     { name: "validation only", results: { a: "not_found", b: "org_mismatch", c: "unknown" }, failures: [["a", "validation"], ["b", "validation"], ["c", "validation"]], text: "validation" },
     { name: "mixed", results: { a: "granted", b: "not_eligible", c: "error" }, failures: [["b", "validation"], ["c", "server"]], text: "generic" },
-  ] as const)("classifies grant outcomes: $name", async ({ results, failures, text }) => {
+  ] as { name: string; results: Record<string, GrantOutcome>; failures: [string, string][]; text: string | null }[])("classifies grant outcomes: $name", async ({ results, failures, text }) => {
     const grant = granting(results);
     const saved = await saveAccess({ folderId: "f", additions: Object.keys(results), removals: [], grant, revoke: vi.fn() });
     expect(saved.failures.map((failure) => [failure.userId, failure.kind])).toEqual(failures);
