@@ -1,17 +1,12 @@
 // The all-folders pages: owners, read-only rows for viewers, counts that could not be read, archive.
 import { test } from "../support/fixtures.ts";
-import { expect, openAs, orgPersonName, SEED_FOLDERS } from "./support.ts";
-
-const fullName = (n: number) => {
-  const { firstName, lastName } = orgPersonName(n);
-  return `${firstName} ${lastName}`;
-};
+import { expect, openAs, personName, SEED_FOLDERS } from "./support.ts";
 
 test("eight authors: five initials and a '+' naming the other three", async ({ page, openApp, fakeService }) => {
   await openAs(page, fakeService, openApp, "instructor", "/shared-folders");
   await expect(page.getByRole("heading", { name: "Shared folders" })).toBeVisible();
   const row = page.getByRole("row", { name: "Department Recordings folder" });
-  const authors = ["Ivy Instructor", ...[50, 51, 52, 53, 54, 55, 56].map(fullName)];
+  const authors = ["Ivy Instructor", ...[50, 51, 52, 53, 54, 55, 56].map(personName)];
   const owners = row.getByRole("group", { name: authors.join(", ") });
   await expect(owners.getByRole("img")).toHaveText(["II", ...authors.slice(1, 5).map((name) => name.split(" ").map((word) => word[0]).join("")), "+"]);
   await expect(owners.getByRole("img").last()).toHaveAccessibleName(authors.slice(5).join(", "));

@@ -5,8 +5,8 @@ import type { FakeService, LoggedRequest } from "../../../testing/fake-service/i
 import { seedStoredSignIn, type SeedUser } from "../shell/support.ts";
 
 export { expect } from "../shell/support.ts";
-export { SEED_FOLDERS, addFolderAccess, orgPersonId, orgPersonName, setFolderOutcomes } from "../../../testing/fake-service/features/folders.ts";
-export { addFolders } from "../../../testing/fake-service/features/folders.ts";
+import { orgPersonName } from "../../../testing/fake-service/features/folders.ts";
+export { SEED_FOLDERS, addFolderAccess, addFolders, orgPersonId, orgPersonName } from "../../../testing/fake-service/features/folders.ts";
 
 export async function openAs(page: Page, fakeService: FakeService, openApp: (path: string) => Promise<void>, who: SeedUser, path: string): Promise<void> {
   await seedStoredSignIn(page, fakeService, who);
@@ -18,7 +18,13 @@ export function requestsTo(fakeService: FakeService, method: string, path: strin
 }
 
 /** The full name of the nth seeded organisation member. */
-export const personName = (n: number, names: (n: number) => { firstName: string; lastName: string }): string => {
-  const { firstName, lastName } = names(n);
+export function personName(n: number): string {
+  const { firstName, lastName } = orgPersonName(n);
   return `${firstName} ${lastName}`;
-};
+}
+
+/** Forces grant results per user id and invitation statuses per address, through the control route. */
+export async function forceOutcomes(fakeService: FakeService, outcomes: { grants?: Record<string, string | null>; invites?: Record<string, string | null> }): Promise<void> {
+  const answer = await fetch(`${fakeService.origin}/__control/folder-outcomes`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(outcomes) });
+  if (!answer.ok) throw new Error(`folder-outcomes answered ${answer.status}`);
+}

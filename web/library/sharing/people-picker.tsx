@@ -224,7 +224,7 @@ export function PeoplePicker({ picked, onPickedChange, failedIds, compact = fals
         aria-multiselectable="true"
         aria-label={t("folder.share.resultsListLabel")}
         hidden={!open}
-        className={cn("overflow-y-auto rounded-md border border-border bg-popover text-popover-foreground shadow-md", compact ? "max-h-80" : "max-h-56")}
+        className={cn("absolute top-full right-0 left-0 z-20 mt-1 overflow-y-auto rounded-md border border-border bg-popover text-popover-foreground shadow-md", compact ? "max-h-80" : "max-h-56")}
       >
         {content}
         {options.map((person, index) => (
