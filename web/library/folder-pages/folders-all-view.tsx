@@ -3,7 +3,6 @@
 import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { toast } from "sonner";
 import { useAuthStore } from "../../app/auth/auth-store.ts";
 import { createLogger } from "../../app/core/logger.ts";
 import { isInstructor } from "../../app/records/user.ts";
@@ -26,6 +25,7 @@ import {
   type ListView,
   type SortState,
 } from "../tables/index.ts";
+import { archiveFolderWithToast } from "./archive-folder.ts";
 import { folderSortValue, foldersMatching, OWN_FOLDER_COLUMNS, pageCount, pageOf, sharedFolderColumns } from "./folder-columns.ts";
 import { FolderCard, FolderRow, type FolderActions } from "./folder-row.tsx";
 
@@ -68,18 +68,6 @@ export function FoldersAllView({ shared }: { shared: boolean }) {
 
   useEffect(() => selection.keepOnly(filtered.map((folder) => folder.localId)), [filtered, selection.keepOnly]);
 
-  const archiveOne = async (folder: FolderSummary) => {
-    try {
-      await archiveFolder(folder.remoteId);
-    } catch (error) {
-      log.warn("Failed to archive folder", error);
-      toast.error(t("toast.folderArchiveFailed"));
-      return;
-    }
-    await useFolderStore.getState().refresh();
-    toast.success(t("toast.folderArchived"));
-  };
-
   const archiveSelected = async () => {
     const chosen = filtered.filter((folder) => selection.has(folder.localId));
     setBusy(t("dashboard.archiving", { count: chosen.length }));
@@ -99,7 +87,7 @@ export function FoldersAllView({ shared }: { shared: boolean }) {
   const actions: FolderActions = {
     onOpen: (folder) => void navigate({ to: "/folder/$folderId", params: { folderId: folder.localId } }),
     ...(shared ? { onRecord: (folder: FolderSummary) => void navigate({ to: "/instructorpodium", search: { sharedfolder: folder.remoteId } }) } : {}),
-    ...(mayArchive ? { onArchive: (folder: FolderSummary) => void archiveOne(folder) } : {}),
+    ...(mayArchive ? { onArchive: (folder: FolderSummary) => void archiveFolderWithToast(folder, "Failed to archive folder") } : {}),
     ...(shared && instructor
       ? {
           onShare: (folder: FolderSummary) => {

@@ -7,3 +7,4 @@ export * from "./people-picker.tsx";
 export * from "./save-access.ts";
 export * from "./selected-people-panel.tsx";
 export * from "./unfold-stage.ts";
+export * from "./shared-folders-section.tsx";

@@ -1,0 +1,139 @@
+// The dashboard's section of shared folders: sortable, searchable with the dashboard's search,
+// paged from 5, read-only for people who are not instructors, with the sharing dialog.
+import { useEffect, useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import type { FolderSummary } from "../folders/folder-records.ts";
+import { folderCapabilities } from "../folders/folder-records.ts";
+import { archiveFolderWithToast } from "../folder-pages/archive-folder.ts";
+import { folderSortValue, pageCount, pageOf, sharedFolderColumns } from "../folder-pages/folder-columns.ts";
+import { FolderCard, FolderRow, type FolderActions } from "../folder-pages/folder-row.tsx";
+import { clientSort, EmptyState, LibrarySection, nextSort, PaginationFooter, selectAllState, tableColumnCount, UNSORTED, type ListView, type Selection, type SortState } from "../tables/index.ts";
+import { viewerAccess } from "./access-functions.ts";
+import { ShareFolderDialog } from "./access-dialog.tsx";
+
+export const SHARED_SECTION_PAGE_SIZE = 5;
+
+export interface SharedFoldersSectionProps {
+  folders: readonly FolderSummary[];
+  sessionCounts: Readonly<Record<string, number>>;
+  syncing: boolean;
+  instructor: boolean;
+  currentUserName: string | null;
+  /** The dashboard's search: its text and the folders the server matched. */
+  search: { query: string; matchingFolderIds: readonly string[] };
+  onClearSearch: () => void;
+  selection: Selection;
+  /** While sessions or own folders are selected. */
+  selectionDisabled: boolean;
+  onOpen: (folder: FolderSummary) => void;
+  onRecord: (folder: FolderSummary) => void;
+  onRename?: (folder: FolderSummary) => void;
+  onDrop?: FolderActions["onDrop"];
+  onCreateShared: () => void;
+}
+
+export function SharedFoldersSection(props: SharedFoldersSectionProps) {
+  const { folders, sessionCounts, syncing, instructor, currentUserName, search, onClearSearch, selection, selectionDisabled } = props;
+  const { t } = useTranslation();
+  const [sort, setSort] = useState<SortState>(UNSORTED);
+  const [page, setPage] = useState(1);
+  const [pageSize, setPageSize] = useState(SHARED_SECTION_PAGE_SIZE);
+  const [view, setView] = useState<ListView>("list");
+  const [sharing, setSharing] = useState<FolderSummary | null>(null);
+  const [sharingOpen, setSharingOpen] = useState(false);
+
+  const query = search.query.trim().toLowerCase();
+  const searching = query !== "";
+  useEffect(() => setPage(1), [query]);
+
+  const filtered = useMemo(() => {
+    const matching = searching ? folders.filter((folder) => folder.title.toLowerCase().includes(query) || search.matchingFolderIds.includes(folder.localId)) : folders;
+    return clientSort(matching, sort, (folder, key) => folderSortValue(folder, key, sessionCounts));
+  }, [folders, searching, query, search.matchingFolderIds, sort, sessionCounts]);
+  const totalPages = pageCount(filtered.length, pageSize);
+  const shownPage = Math.min(page, totalPages);
+  // A search lists every match: there is no footer to page with while searching.
+  const shown = searching ? filtered : pageOf(filtered, shownPage, pageSize);
+
+  const title = instructor ? t("dashboard.ownedSharedFolders") : t("dashboard.sharedFolders");
+  const readOnly = !instructor;
+  const recordColumn = folders.some((folder) => folderCapabilities(folder).canRecord);
+  const columns = sharedFolderColumns({ record: recordColumn, ownerSortable: true });
+
+  const actions: FolderActions = {
+    onOpen: props.onOpen,
+    onRecord: props.onRecord,
+    onArchive: (folder) => void archiveFolderWithToast(folder, "Failed to archive shared folder"),
+    onShare: (folder) => {
+      setSharing(folder);
+      setSharingOpen(true);
+    },
+    ...(props.onRename ? { onRename: props.onRename } : {}),
+    ...(props.onDrop && !readOnly ? { onDrop: props.onDrop } : {}),
+  };
+
+  const variant = view === "list" ? "table" : "grid";
+  const colSpan = tableColumnCount(columns);
+  let empty: React.ReactNode = null;
+  if (filtered.length === 0) {
+    if (searching) empty = <EmptyState variant={variant} colSpan={colSpan} title={t("common.noResults")} description={t("common.nothingMatched", { query: search.query.trim() })} actions={[{ label: t("common.clearSearch"), onClick: onClearSearch }]} />;
+    else if (instructor) empty = <EmptyState variant={variant} colSpan={colSpan} title={t("dashboard.noSharedFoldersOwned")} description={t("dashboard.noSharedFoldersOwnedDescription")} actions={[{ label: t("dashboard.createSharedFolder"), onClick: props.onCreateShared }]} />;
+    else empty = <EmptyState variant={variant} colSpan={colSpan} title={t("dashboard.noSharedFolders")} description={t("dashboard.noSharedFoldersDescription")} />;
+  }
+
+  const item = (folder: FolderSummary) => {
+    const itemProps = {
+      key: folder.localId,
+      folder,
+      sessionCount: folder.sessionCountFailed ? null : (sessionCounts[folder.localId] ?? 0),
+      readOnly,
+      recordColumn,
+      currentUserName,
+      actions,
+      selection: { selected: selection.has(folder.localId), disabled: selectionDisabled, onChange: (selected: boolean) => selection.set(folder.localId, selected) },
+    } as const;
+    return view === "list" ? <FolderRow {...itemProps} /> : <FolderCard {...itemProps} />;
+  };
+
+  return (
+    <>
+      <LibrarySection
+        title={title}
+        count={filtered.length}
+        columns={columns}
+        view={view}
+        onViewChange={setView}
+        sort={sort}
+        onSort={(key) => setSort((current) => nextSort(current, key))}
+        readOnly={readOnly}
+        selectHeader={readOnly ? t("dashboard.select") : undefined}
+        selectAll={{
+          checked: selectAllState(filtered.filter((folder) => selection.has(folder.localId)).length, filtered.length),
+          disabled: selectionDisabled,
+          onChange: (checked) => (checked ? selection.replace(filtered.map((folder) => folder.localId)) : selection.clear()),
+        }}
+        loading={syncing && folders.length === 0}
+        loadingRows={pageSize}
+        empty={empty}
+        footer={
+          !searching && filtered.length > 0 ? (
+            <PaginationFooter
+              page={shownPage}
+              totalPages={totalPages}
+              totalCount={filtered.length}
+              pageSize={pageSize}
+              onPageChange={setPage}
+              onPageSizeChange={(size) => {
+                setPageSize(size);
+                setPage(1);
+              }}
+            />
+          ) : null
+        }
+      >
+        {shown.map(item)}
+      </LibrarySection>
+      {sharing && <ShareFolderDialog open={sharingOpen} onOpenChange={setSharingOpen} folderId={sharing.remoteId} folderTitle={sharing.title} {...viewerAccess} />}
+    </>
+  );
+}
