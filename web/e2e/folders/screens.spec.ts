@@ -15,11 +15,18 @@ for (const theme of ["light", "dark"] as const) {
       await page.screenshot({ path: testInfo.outputPath(`folder-${theme}-${width}.png`), fullPage: true });
     }
     await page.setViewportSize({ width: 1280, height: 900 });
-    await page.getByRole("button", { name: "Manage folder sharing" }).click();
+    // By keyboard: the action bar's button opens the dialog with the focus in the search box.
+    await page.getByRole("button", { name: "Manage folder collaborators" }).focus();
+    await page.keyboard.press("Shift+Tab");
+    await expect(page.getByRole("button", { name: "Manage folder sharing" })).toBeFocused();
+    await page.keyboard.press("Enter");
     const dialog = page.getByRole("dialog", { name: "Manage sharing" });
     await expect(dialog.getByRole("status").filter({ hasText: "Showing 20 of 45" })).toBeVisible();
     await expect(dialog).toHaveAttribute("data-unfold-stage", "3");
-    await page.getByRole("combobox", { name: "Search for users..." }).click();
+    await expect(page.getByRole("combobox", { name: "Search for users..." })).toBeFocused();
+    await page.keyboard.press("ArrowDown");
+    await expect(page.getByRole("listbox", { name: "User search results" })).toBeVisible();
+    await page.keyboard.press("ArrowDown");
     for (const width of [1280, 800, 400]) {
       await page.setViewportSize({ width, height: 900 });
       await page.screenshot({ path: testInfo.outputPath(`share-${theme}-${width}.png`) });

@@ -200,6 +200,7 @@ export function PeoplePicker({ picked, onPickedChange, failedIds, compact = fals
         <SearchIcon aria-hidden className="pointer-events-none absolute left-3 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
         <Input
           role="combobox"
+          autoFocus
           aria-expanded={open}
           aria-controls={listId}
           aria-autocomplete="list"
