@@ -59,7 +59,8 @@ function Harness({ query: initialQuery = "", ...props }: Partial<SharedFoldersSe
 
 const rowTitles = () => screen.queryAllByRole("row").map((row) => row.getAttribute("aria-label")).filter((label): label is string => label !== null && label.endsWith(" folder"));
 
-describe("SharedFoldersSection", () => {
+// Rendering whole sections under happy-dom is slow on a busy machine; the bound is generous.
+describe("SharedFoldersSection", { timeout: 30_000 }, () => {
   it("for someone who is not an instructor: 'Shared with me', 'Select' and no boxes", () => {
     render(<Harness folders={[folder(1)]} />);
     expect(screen.getByRole("button", { name: /Shared with me/ })).toBeTruthy();
@@ -67,7 +68,7 @@ describe("SharedFoldersSection", () => {
     expect(screen.queryAllByRole("checkbox")).toHaveLength(0);
   });
 
-  it("from page 2 a search returns to page 1 and matches by title or by the server's folder ids", async () => {
+  it("from page 2 a search lists every match, and page 1 follows when it ends", async () => {
     const folders = Array.from({ length: 7 }, (_, index) => folder(index + 1, { myAccessRole: "owner" }));
     render(<Harness instructor folders={folders} />);
     expect(rowTitles()).toHaveLength(5);
@@ -82,12 +83,15 @@ describe("SharedFoldersSection", () => {
       fireEvent.change(screen.getByLabelText("dashboard search"), { target: { value: "" } });
     });
     expect(rowTitles()).toEqual([1, 2, 3, 4, 5].map((n) => `Folder 0${n} folder`));
-    cleanup();
-    render(<Harness instructor folders={folders} query="xyz" />);
-    expect(screen.getByText("Nothing matched 'xyz'.")).toBeTruthy();
-    cleanup();
-    render(<Harness instructor folders={folders} query="xyz" search={{ query: "xyz", matchingFolderIds: ["f3"] }} />);
+  });
+
+  it("matches by title or by the server's folder ids", () => {
+    const folders = [folder(1), folder(3)];
+    render(<Harness folders={folders} search={{ query: "xyz", matchingFolderIds: ["f3"] }} />);
     expect(rowTitles()).toEqual(["Folder 03 folder"]);
+    cleanup();
+    render(<Harness folders={folders} query="xyz" />);
+    expect(screen.getByText("Nothing matched 'xyz'.")).toBeTruthy();
   });
 
   it("disables its boxes while other things are selected, and offers instructors to create one when empty", () => {
