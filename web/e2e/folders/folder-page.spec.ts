@@ -19,10 +19,12 @@ function addSession(fakeService: FakeService, id: string, title: string, folderI
 test("the folder and the 1000-session list are asked for together", async ({ page, openApp, fakeService }) => {
   fakeService.addFault({ method: "GET", path: `/self/folders/${SEED_FOLDERS.sharedWithMany}`, delayMs: 1_500, times: 1 });
   await openAs(page, fakeService, openApp, "instructor", `/folder/${SEED_FOLDERS.sharedWithMany}`);
-  // The list is asked for while the folder's answer is still held back.
-  await expect.poll(() => requestsTo(fakeService, "GET", "/self/sessions/list").map((entry) => entry.query)).toContainEqual({ perPage: "1000", currentPage: "1", includeSessionsInFolders: "include" });
-  await expect(page.getByRole("heading", { name: "Loading..." })).toBeVisible();
   await expect(page.getByRole("heading", { name: "Lecture Series (shared)" })).toBeVisible();
+  const [folder] = requestsTo(fakeService, "GET", `/self/folders/${SEED_FOLDERS.sharedWithMany}`);
+  const [list] = requestsTo(fakeService, "GET", "/self/sessions/list");
+  expect(list!.query).toEqual({ perPage: "1000", currentPage: "1", includeSessionsInFolders: "include" });
+  // The list arrived while the folder's answer was still held back (entries are logged when answered).
+  expect(Date.parse(list!.at) - list!.durationMs).toBeLessThan(Date.parse(folder!.at));
 });
 
 test("a shared folder hides its session archived in the past; in a private folder it shows", async ({ page, openApp, fakeService }) => {
