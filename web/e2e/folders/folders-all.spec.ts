@@ -27,8 +27,10 @@ test("'/shared-folders' for someone who is not an instructor: 'Shared with me', 
   await row.getByRole("button", { name: "More options for 'Physics 101 (shared)'" }).click();
   await expect(page.getByRole("menuitem")).toHaveText(["Open"]);
   await page.keyboard.press("Escape");
+  await expect(page.getByRole("menuitem")).toHaveCount(0);
   // The row opens its folder by keyboard.
   await row.focus();
+  await expect(row).toBeFocused();
   await page.keyboard.press("Enter");
   await expect(page).toHaveURL(/\/folder\/folder-2$/);
 });

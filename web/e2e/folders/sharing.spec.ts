@@ -108,8 +108,11 @@ test("the picker: fast typing keeps only the last answer; Escape closes the list
   await expect(list).toBeVisible();
   await expect(page.getByRole("option", { name: "Select Sam Student" })).toBeVisible();
 
-  // "Ellis" is held back by the service; "Ellis Isla" arrives first and must stay.
-  fakeService.addFault({ method: "GET", path: "/self/students", delayMs: 2_500, times: 1 });
+  // The search for "Ellis" is held back until it was aborted; only "Isla Ellis" may answer.
+  await page.route((url) => url.pathname.endsWith("/self/students") && url.searchParams.get("q") === "Ellis", async (route) => {
+    await expect.poll(() => aborted).toContain("Ellis");
+    await route.continue().catch(() => undefined);
+  });
   const held = page.waitForRequest((request) => new URL(request.url()).searchParams.get("q") === "Ellis");
   await box.fill("Ellis");
   await held;
