@@ -20,9 +20,12 @@ export {
 } from "./dialog.tsx";
 export {
   DropdownMenu,
+  DropdownMenuCheckboxItem,
   DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuLabel,
+  DropdownMenuRadioGroup,
+  DropdownMenuRadioItem,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
 } from "./dropdown-menu.tsx";
@@ -57,7 +60,10 @@ export {
   SelectValue,
 } from "./select.tsx";
 export { Switch } from "./switch.tsx";
+export { Toggle, type ToggleProps } from "./toggle.tsx";
+export { sliderKeyValue, VerticalSlider, type VerticalSliderProps } from "./vertical-slider.tsx";
 export { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "./table.tsx";
 export { ORB_COLOURS, SPEAKER_TEXT_TOKEN, themeTokens } from "./theme-tokens.ts";
 export { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./tooltip.tsx";
 export { useDebouncedValue } from "./use-debounced-value.ts";
+export { clampToolbarPosition, useFloatingToolbarDrag, type ToolbarPosition } from "./use-floating-toolbar-drag.ts";

@@ -1,0 +1,242 @@
+// The playback bar: transport, time, the waveform or the seek track, speed, volume, the
+// waveform switch and the settings menu (dock position, panels, layout, submission).
+import {
+  ArrowDownIcon,
+  ArrowLeftIcon,
+  ArrowRightIcon,
+  ArrowUpIcon,
+  AudioWaveformIcon,
+  GripVerticalIcon,
+  PauseIcon,
+  PlayIcon,
+  RotateCcwIcon,
+  RotateCwIcon,
+  SettingsIcon,
+  Volume1Icon,
+  Volume2Icon,
+  VolumeXIcon,
+} from "lucide-react";
+import type { ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import {
+  Button,
+  cn,
+  DropdownMenu,
+  DropdownMenuCheckboxItem,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuRadioGroup,
+  DropdownMenuRadioItem,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+  Spinner,
+  Toggle,
+  Tooltip,
+  TooltipContent,
+  TooltipProvider,
+  TooltipTrigger,
+  VerticalSlider,
+} from "../../app/ui/index.ts";
+import type { Bookmark } from "../data/bookmark.ts";
+import type { PanelId } from "../layout/panels.ts";
+import type { DockPosition } from "../layout/saved-layout.ts";
+import { formatClock } from "../transcript/build-transcript.ts";
+import { usePlaybackTimeMs } from "./playback-time.ts";
+import { SeekTrack } from "./seek-track.tsx";
+import { PLAYBACK_RATES, type PlaybackController } from "./use-playback-controller.ts";
+import { WaveformScrubber } from "./waveform-scrubber.tsx";
+
+export type NudgeDirection = "up" | "down" | "left" | "right";
+
+export interface PlaybackBarProps {
+  controller: PlaybackController;
+  /** Milliseconds: the element's when known, else the upload's. */
+  durationMs: number | null;
+  mediaUrl: string | null;
+  dockPosition: DockPosition;
+  onDockPositionChange(position: DockPosition): void;
+  /** Narrow window: always docked, no waveform. */
+  narrow: boolean;
+  waveformShown: boolean;
+  onWaveformShownChange(shown: boolean): void;
+  nudgeMode: boolean;
+  onToggleNudgeMode(): void;
+  onNudge(direction: NudgeDirection): void;
+  onDragStart?(event: React.MouseEvent): void;
+  hasSavedLayout: boolean;
+  onSaveLayout(): void;
+  availablePanels: readonly PanelId[];
+  openPanels: readonly PanelId[];
+  onTogglePanel(id: PanelId): void;
+  titleOf(id: PanelId): string;
+  bookmarks: readonly Bookmark[];
+  cachedPeaks: { peaks: Float32Array; duration: number } | null;
+  onPeaksComputed(peaks: Float32Array, durationSeconds: number): void;
+  voiceGenerating?: boolean;
+  /** Present for a note-taker with an order: the last settings entry. */
+  onSubmitProNotes?: () => void;
+}
+
+function IconButton({ label, children, ...props }: { label: string; children: ReactNode } & React.ComponentProps<typeof Button>) {
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>
+        <Button variant="ghost" size="icon-sm" aria-label={label} {...props}>
+          {children}
+        </Button>
+      </TooltipTrigger>
+      <TooltipContent>{label}</TooltipContent>
+    </Tooltip>
+  );
+}
+
+function TimeAndTrack({ controller, durationMs, mediaUrl, waveform, bookmarks, cachedPeaks, onPeaksComputed }: Pick<PlaybackBarProps, "controller" | "durationMs" | "mediaUrl" | "bookmarks" | "cachedPeaks" | "onPeaksComputed"> & { waveform: boolean }) {
+  const timeMs = usePlaybackTimeMs(controller);
+  const duration = durationMs ?? 0;
+  return (
+    <div data-slot="playback-middle" className="flex min-w-0 flex-1 items-center gap-3">
+      <span className="shrink-0 text-xs tabular-nums text-muted-foreground" data-testid="playback-time">
+        {formatClock(timeMs)} / {formatClock(duration)}
+      </span>
+      {waveform && mediaUrl ? (
+        <WaveformScrubber audioUrl={mediaUrl} currentTimeMs={timeMs} duration={duration} bookmarks={bookmarks} cachedPeaks={cachedPeaks} onPeaksComputed={onPeaksComputed} onSeek={controller.handleSeek} heightPx={32} />
+      ) : (
+        <SeekTrack currentTimeMs={timeMs} durationMs={duration} onSeek={controller.handleSeek} />
+      )}
+    </div>
+  );
+}
+
+function VolumeMenu({ controller }: { controller: PlaybackController }) {
+  const { t } = useTranslation();
+  const { volume, isMuted } = controller;
+  const Icon = isMuted || volume === 0 ? VolumeXIcon : volume < 0.5 ? Volume1Icon : Volume2Icon;
+  const percent = Math.round(volume * 100);
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <Button variant="ghost" size="icon-sm" aria-label={isMuted ? t("session.unmute") : t("session.mute")}>
+          <Icon aria-hidden />
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="center" className="flex min-w-0 flex-col items-center gap-2 p-3">
+        <span className="text-xs tabular-nums">{t("session.volumePercent", { value: percent })}</span>
+        <VerticalSlider value={volume} onValueChange={controller.handleVolumeChange} label={t("session.volume")} valueText={t("session.volumePercent", { value: percent })} />
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+
+export function PlaybackBar(props: PlaybackBarProps) {
+  const { t } = useTranslation();
+  const { controller, dockPosition, narrow, voiceGenerating = false } = props;
+  const floating = dockPosition === "floating" && !narrow;
+  const waveform = props.waveformShown && !narrow;
+  const nudges: [NudgeDirection, string, ReactNode][] = [
+    ["up", t("session.moveToolbarUp"), <ArrowUpIcon aria-hidden />],
+    ["down", t("session.moveToolbarDown"), <ArrowDownIcon aria-hidden />],
+    ["left", t("session.moveToolbarLeft"), <ArrowLeftIcon aria-hidden />],
+    ["right", t("session.moveToolbarRight"), <ArrowRightIcon aria-hidden />],
+  ];
+  return (
+    <TooltipProvider delayDuration={400}>
+      <section
+        aria-label={t("session.playbackBarLabel")}
+        data-slot="playback-bar"
+        data-dock={floating ? "floating" : narrow ? "bottom" : dockPosition}
+        className={cn("flex items-center gap-1 bg-card px-2 py-1 text-card-foreground", floating ? "rounded-xl border border-border shadow-lg" : "border-border", !floating && (dockPosition === "top" && !narrow ? "border-b" : "border-t"))}
+        onMouseDown={floating ? props.onDragStart : undefined}
+      >
+        {floating && (
+          <div className="flex items-center">
+            <IconButton label={props.nudgeMode ? t("session.stopMovingToolbar") : t("session.moveToolbar")} data-drag-handle aria-pressed={props.nudgeMode} onClick={props.onToggleNudgeMode} className="cursor-grab">
+              <GripVerticalIcon aria-hidden />
+            </IconButton>
+            {props.nudgeMode &&
+              nudges.map(([direction, label, icon]) => (
+                <IconButton key={direction} label={label} onClick={() => props.onNudge(direction)}>
+                  {icon}
+                </IconButton>
+              ))}
+          </div>
+        )}
+        <IconButton label={t("session.skipBack")} onClick={controller.handleSkipBack} disabled={voiceGenerating}>
+          <RotateCcwIcon aria-hidden />
+        </IconButton>
+        {voiceGenerating ? (
+          <IconButton label={t("session.voiceGenerating")} disabled>
+            <Spinner />
+          </IconButton>
+        ) : (
+          <IconButton label={controller.isPlaying ? t("session.pause") : t("session.play")} onClick={controller.isPlaying ? controller.handlePause : controller.handlePlay}>
+            {controller.isPlaying ? <PauseIcon aria-hidden /> : <PlayIcon aria-hidden />}
+          </IconButton>
+        )}
+        <IconButton label={t("session.skipForward")} onClick={controller.handleSkipForward} disabled={voiceGenerating}>
+          <RotateCwIcon aria-hidden />
+        </IconButton>
+        <div data-no-drag className="flex min-w-0 flex-1 px-1">
+          <TimeAndTrack {...props} waveform={waveform} />
+        </div>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button variant="ghost" size="sm" aria-label={t("session.playbackSpeed")} className="tabular-nums">
+              {controller.playbackRate}x
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end">
+            <DropdownMenuRadioGroup value={String(controller.playbackRate)} onValueChange={(value) => controller.handlePlaybackRateChange(Number(value))}>
+              {PLAYBACK_RATES.map((rate) => (
+                <DropdownMenuRadioItem key={rate} value={String(rate)}>
+                  {t("session.playbackSpeedRate", { rate })}
+                </DropdownMenuRadioItem>
+              ))}
+            </DropdownMenuRadioGroup>
+          </DropdownMenuContent>
+        </DropdownMenu>
+        <VolumeMenu controller={controller} />
+        {!narrow && (
+          <Tooltip>
+            <TooltipTrigger asChild>
+              <Toggle pressed={props.waveformShown} onPressedChange={props.onWaveformShownChange} aria-label={t("session.waveform")}>
+                <AudioWaveformIcon aria-hidden />
+              </Toggle>
+            </TooltipTrigger>
+            <TooltipContent>{t("session.waveform")}</TooltipContent>
+          </Tooltip>
+        )}
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button variant="ghost" size="icon-sm" aria-label={t("nav.settings")}>
+              <SettingsIcon aria-hidden />
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end">
+            <DropdownMenuLabel>{t("session.dockPosition")}</DropdownMenuLabel>
+            <DropdownMenuRadioGroup value={dockPosition} onValueChange={(value) => props.onDockPositionChange(value as DockPosition)}>
+              <DropdownMenuRadioItem value="floating">{t("session.dockFloating")}</DropdownMenuRadioItem>
+              <DropdownMenuRadioItem value="top">{t("session.dockToTop")}</DropdownMenuRadioItem>
+              <DropdownMenuRadioItem value="bottom">{t("session.dockToBottom")}</DropdownMenuRadioItem>
+            </DropdownMenuRadioGroup>
+            <DropdownMenuSeparator />
+            <DropdownMenuLabel>{t("session.panels")}</DropdownMenuLabel>
+            {props.availablePanels.map((id) => (
+              <DropdownMenuCheckboxItem key={id} checked={props.openPanels.includes(id)} onCheckedChange={() => props.onTogglePanel(id)} onSelect={(event) => event.preventDefault()}>
+                {props.titleOf(id)}
+              </DropdownMenuCheckboxItem>
+            ))}
+            <DropdownMenuSeparator />
+            <DropdownMenuItem onSelect={props.onSaveLayout}>{t("session.saveLayout")}</DropdownMenuItem>
+            {props.onSubmitProNotes && (
+              <>
+                <DropdownMenuSeparator />
+                <DropdownMenuItem onSelect={props.onSubmitProNotes}>{t("noteTaker.submitProNotes")}</DropdownMenuItem>
+              </>
+            )}
+          </DropdownMenuContent>
+        </DropdownMenu>
+      </section>
+    </TooltipProvider>
+  );
+}

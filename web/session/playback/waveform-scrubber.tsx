@@ -1,0 +1,165 @@
+// The waveform of the playback bar: the recording's peaks (cached, or downloaded and computed
+// once), progress, bookmark markers, and click-to-seek.
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import WaveSurfer from "wavesurfer.js";
+import RegionsPlugin from "wavesurfer.js/plugins/regions";
+import type { Bookmark } from "../data/bookmark.ts";
+import { formatClock } from "../transcript/build-transcript.ts";
+import { markerWidthSeconds, PEAK_COUNT, streamPeaks, type WaveformProgress } from "./waveform-peaks.ts";
+
+export interface WaveformScrubberProps {
+  audioUrl: string;
+  currentTimeMs: number;
+  /** Milliseconds. */
+  duration: number;
+  visible?: boolean;
+  bookmarks?: readonly Bookmark[];
+  cachedPeaks?: { peaks: Float32Array | number[]; duration: number } | null;
+  onPeaksComputed?(peaks: Float32Array, durationSeconds: number): void;
+  onSeek?(timeMs: number): void;
+  heightPx?: number;
+}
+
+function themeColours() {
+  const style = getComputedStyle(document.documentElement);
+  return { waveColor: style.getPropertyValue("--color-foreground").trim() || "#444", progressColor: style.getPropertyValue("--color-primary").trim() || "#66f" };
+}
+
+function markerColour(bookmark: Bookmark): string {
+  const value = getComputedStyle(document.documentElement).getPropertyValue(`--color-bookmark-${bookmark.colour}`).trim() || "currentColor";
+  return `color-mix(in oklch, ${value} 20%, transparent)`;
+}
+
+function progressText(progress: WaveformProgress): string {
+  if (progress.phase === "downloading") return progress.percent === null ? "Downloading... " : `Downloading... ${progress.percent}%`;
+  return `Discombobulating... ${progress.percent}%`;
+}
+
+export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = true, bookmarks = [], cachedPeaks, onPeaksComputed, onSeek, heightPx = 48 }: WaveformScrubberProps) {
+  const { t } = useTranslation();
+  const container = useRef<HTMLDivElement>(null);
+  const surfer = useRef<WaveSurfer | null>(null);
+  const regions = useRef<ReturnType<typeof RegionsPlugin.create> | null>(null);
+  const [peaksLoaded, setPeaksLoaded] = useState(false);
+  const [progress, setProgress] = useState<WaveformProgress | null>(null);
+  const [hover, setHover] = useState<{ x: number; timeMs: number } | null>(null);
+  const cached = useRef(cachedPeaks);
+  cached.current = cachedPeaks;
+  const onComputed = useRef(onPeaksComputed);
+  onComputed.current = onPeaksComputed;
+  const durationSeconds = duration / 1000;
+  const ready = duration > 0 && visible;
+
+  useEffect(() => {
+    const element = container.current;
+    if (!ready || !element) return;
+    const plugin = RegionsPlugin.create();
+    const ws = WaveSurfer.create({
+      container: element,
+      ...themeColours(),
+      cursorWidth: 0,
+      barWidth: 3,
+      barGap: 1,
+      barRadius: 2,
+      height: heightPx,
+      normalize: true,
+      interact: false,
+      hideScrollbar: true,
+      fillParent: true,
+      peaks: [new Float32Array(PEAK_COUNT)],
+      duration: durationSeconds,
+      plugins: [plugin],
+    });
+    surfer.current = ws;
+    regions.current = plugin;
+    setPeaksLoaded(false);
+
+    const resize = new ResizeObserver(() => ws.setOptions({}));
+    resize.observe(element);
+    const theme = new MutationObserver(() => ws.setOptions(themeColours()));
+    theme.observe(document.documentElement, { attributes: true, attributeFilter: ["class"] });
+
+    const abort = new AbortController();
+    const apply = (peaks: Float32Array | number[]) => {
+      ws.setOptions({ peaks: [peaks], duration: durationSeconds });
+      setPeaksLoaded(true);
+    };
+    const given = cached.current;
+    if (given) apply(given.peaks);
+    else {
+      void streamPeaks(audioUrl, abort.signal, setProgress).then((computed) => {
+        if (abort.signal.aborted) return;
+        setProgress(null);
+        if (!computed) return;
+        apply(computed.peaks);
+        onComputed.current?.(computed.peaks, computed.duration);
+      });
+    }
+    return () => {
+      abort.abort();
+      resize.disconnect();
+      theme.disconnect();
+      ws.destroy();
+      surfer.current = null;
+      regions.current = null;
+      setProgress(null);
+    };
+    // The cached peaks are read when the view is made; a later cache write must not rebuild it.
+  }, [audioUrl, ready, durationSeconds, heightPx]);
+
+  useEffect(() => {
+    if (!peaksLoaded) return;
+    const frame = requestAnimationFrame(() => {
+      const plugin = regions.current;
+      if (!plugin) return;
+      plugin.clearRegions();
+      const width = markerWidthSeconds(container.current?.clientWidth ?? 0, durationSeconds);
+      for (const bookmark of bookmarks) {
+        plugin.addRegion({ start: bookmark.timestamp, end: bookmark.timestamp + width, color: markerColour(bookmark), drag: false, resize: false });
+      }
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [peaksLoaded, bookmarks, durationSeconds]);
+
+  useEffect(() => {
+    if (!surfer.current || duration <= 0) return;
+    surfer.current.getRenderer().renderProgress(Math.min(1, Math.max(0, currentTimeMs / duration)));
+  }, [currentTimeMs, duration, peaksLoaded]);
+
+  const timeAt = (clientX: number) => {
+    const box = container.current!.getBoundingClientRect();
+    const fraction = box.width > 0 ? Math.min(1, Math.max(0, (clientX - box.left) / box.width)) : 0;
+    return { x: clientX - box.left, timeMs: fraction * duration };
+  };
+
+  return (
+    <div role="region" aria-label={t("recording.audioWaveform")} data-slot="waveform" className="relative min-w-0 flex-1">
+      <div
+        ref={container}
+        role="slider"
+        aria-label="Audio waveform, click to seek"
+        aria-valuemin={0}
+        aria-valuemax={Math.floor(durationSeconds)}
+        aria-valuenow={Math.floor(currentTimeMs / 1000)}
+        className="w-full cursor-pointer"
+        style={{ height: heightPx }}
+        onClick={(event) => {
+          if (onSeek && peaksLoaded && duration > 0) onSeek(Math.min(duration, Math.max(0, timeAt(event.clientX).timeMs)));
+        }}
+        onMouseMove={(event) => duration > 0 && setHover(timeAt(event.clientX))}
+        onMouseLeave={() => setHover(null)}
+      />
+      {hover && (
+        <div role="tooltip" className="pointer-events-none absolute bottom-full mb-2 -translate-x-1/2 rounded bg-popover px-1.5 py-0.5 text-xs text-popover-foreground shadow" style={{ left: hover.x }}>
+          {formatClock(hover.timeMs)}
+        </div>
+      )}
+      {progress && (
+        <div data-slot="waveform-progress" className="absolute inset-0 flex items-center justify-center bg-background/70 text-xs text-muted-foreground">
+          {progressText(progress)}
+        </div>
+      )}
+    </div>
+  );
+}
