@@ -17,6 +17,7 @@ import { ArchivePage } from "../../library/archive/archive-page.tsx";
 import { SessionsAllPage } from "../../library/sessions/sessions-all-page.tsx";
 import { FolderDetailPage } from "../../library/folder-pages/folder-detail-page.tsx";
 import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx";
+import { SessionPage } from "../../session/session-page.tsx";
 
 function RootOutlet() {
   const navigate = useNavigate();
@@ -92,7 +93,7 @@ export const routeTree = rootRoute.addChildren([
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/archive", component: ArchivePage }),
     recordRoute,
     signedInPage("/upload", "UploadPage"),
-    signedInPage("/session/$sessionId", "SessionPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/session/$sessionId", component: SessionPage }),
     signedInPage("/screen-record", "ScreenRecordPage"),
     signedInPage("/recovery", "RecoveryPage"),
     signedInPage("/notetaker-dashboard", "NoteTakerDashboardPage"),

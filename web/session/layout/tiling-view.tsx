@@ -19,6 +19,10 @@ export interface TilingViewProps {
   height?: number;
   titleOf(panelId: string): string;
   renderTile(panelId: string): ReactNode;
+  /** The buttons at the right of a tile's title bar. */
+  toolbarControls?(panelId: string): ReactNode;
+  /** Attributes of a tile's body (e.g. the selection toolbar's surface name). */
+  bodyAttributes?(panelId: string): Record<string, string>;
   emptyView?: ReactNode;
 }
 
@@ -34,7 +38,7 @@ export function toMosaicNode(node: LayoutNode): MosaicNode<string> {
   return { type: "split", direction: node.direction, children: [toMosaicNode(node.first), toMosaicNode(node.second)], splitPercentages: [share, 100 - share] };
 }
 
-export function TilingView({ layout, onLayoutChange, width, height, titleOf, renderTile, emptyView }: TilingViewProps) {
+export function TilingView({ layout, onLayoutChange, width, height, titleOf, renderTile, toolbarControls, bodyAttributes, emptyView }: TilingViewProps) {
   const onChange = useCallback(
     (next: MosaicNode<string> | null) => onLayoutChange(acceptChange(normaliseLayout(next as Layout), layout, width, height)),
     [layout, onLayoutChange, width, height],
@@ -47,8 +51,8 @@ export function TilingView({ layout, onLayoutChange, width, height, titleOf, ren
       resize={{ minimumPaneSizePercentage: MIN_PANE_PERCENT }}
       zeroStateView={<div className="vt-tiling-empty">{emptyView}</div>}
       renderTile={(id, path) => (
-        <MosaicWindow<string> path={path} title={titleOf(id)} toolbarControls={<></>} className="vt-tile" renderPreview={() => <div className="vt-tile-preview" />}>
-          <div className="vt-tile-body" data-panel={id}>
+        <MosaicWindow<string> path={path} title={titleOf(id)} toolbarControls={toolbarControls ? toolbarControls(id) : <></>} className="vt-tile" renderPreview={() => <div className="vt-tile-preview" />}>
+          <div className="vt-tile-body" data-panel={id} {...bodyAttributes?.(id)}>
             {renderTile(id)}
           </div>
         </MosaicWindow>

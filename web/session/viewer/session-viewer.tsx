@@ -1,0 +1,367 @@
+// The session viewer: header, the playback bar (docked or floating), and the tiling layout of
+// the panels, each tile guarded so that one failing panel leaves the rest usable.
+import type { Editor } from "@tiptap/core";
+import { XIcon } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { ErrorBoundary } from "../../app/feedback/index.ts";
+import { Button, ConfirmDialog, Tooltip, TooltipContent, TooltipProvider, TooltipTrigger, useFloatingToolbarDrag } from "../../app/ui/index.ts";
+import type { Bookmark } from "../data/bookmark.ts";
+import type { CachedTranscript, WordTiming } from "../data/transcript-cache.ts";
+import type { TranscriptWord } from "../data/transcript-word.ts";
+import type { SpeakerConfig } from "../data/use-session-data.ts";
+import { removePanel } from "../layout/layout-tree.ts";
+import { NARROW_WIDTH_PX, type PanelId } from "../layout/panels.ts";
+import { TilingView } from "../layout/tiling-view.tsx";
+import { useContainerSize } from "../layout/use-container-size.ts";
+import { useSessionLayout } from "../layout/use-session-layout.ts";
+import { PlaybackBar, type NudgeDirection } from "../playback/playback-bar.tsx";
+import { PlaybackTimeContext } from "../playback/playback-time.ts";
+import { usePlaybackController } from "../playback/use-playback-controller.ts";
+import { usePlaybackKeys } from "../playback/use-playback-keys.ts";
+import { TranscriptOptions } from "../transcript/transcript-options.tsx";
+import { TranscriptPanel } from "../transcript/transcript-panel.tsx";
+import { imagesWithoutAltText } from "./add-to-notes.ts";
+import { NotesTile } from "./notes-tile.tsx";
+import { useViewerShortcuts } from "./use-viewer-shortcuts.ts";
+import { ViewerHeader } from "./viewer-header.tsx";
+
+const NUDGE_PX = 8;
+
+/** The panels this viewer can show so far; the others leave the layout. */
+const SHOWN_PANELS: readonly PanelId[] = ["transcript", "notes", "proNotes", "aiNotes"];
+
+const TITLE_KEYS: Record<PanelId, string> = {
+  transcript: "session.transcript",
+  notes: "session.personalNotes",
+  proNotes: "session.proNotes",
+  aiNotes: "session.aiNotes",
+  assistant: "session.studyAssistant",
+  document: "session.document",
+  bookmarks: "session.bookmarks",
+  video: "session.video",
+  quiz: "session.quizGenerator",
+};
+
+const SURFACES: Partial<Record<PanelId, string>> = { transcript: "transcript", notes: "personal-notes", proNotes: "pro-notes", document: "document" };
+
+export interface SessionViewerProps {
+  sessionId: string;
+  title: string;
+  abstract: string | null;
+  keywords: string[] | null;
+  transcript: readonly TranscriptWord[];
+  audioUrl: string | null;
+  isVideo: boolean;
+  isPdf: boolean;
+  isPodium: boolean;
+  /** The media upload's duration in ms. */
+  duration: number | null;
+  bookmarks: readonly Bookmark[];
+  speakers: SpeakerConfig;
+  cache: {
+    transcriptFor(showSpeakers: boolean, showTimestamps: boolean): { entry: CachedTranscript | null; store(html: string, timings: WordTiming[], speakers: string[]): void };
+    peaks: { peaks: Float32Array; duration: number } | null;
+    storePeaks(peaks: Float32Array, duration: number): void;
+  };
+  hasProNotes: boolean;
+  noteTaker: { enabled: boolean; orderId: string | null; onSubmit(): Promise<void> };
+  collaboration?: { serverUrl: string; userName: string };
+  readOnlyMode: boolean;
+  /** The personal notes' document name. */
+  notesRoom: string;
+  onRenameTitle?: (title: string) => Promise<boolean>;
+  onBack(): void;
+}
+
+function TileFallback({ title, onTryAgain }: { title: string; onTryAgain(): void }) {
+  const { t } = useTranslation();
+  return (
+    <div role="alert" className="flex h-full flex-col items-center justify-center gap-3 p-4 text-center text-sm">
+      <p>
+        {title}
+        {" failed to render."}
+      </p>
+      <Button size="sm" variant="outline" onClick={onTryAgain}>
+        {t("common.tryAgain")}
+      </Button>
+    </div>
+  );
+}
+
+export function SessionViewer(props: SessionViewerProps) {
+  const { t } = useTranslation();
+  const { sessionId, noteTaker } = props;
+  const sessionType = props.isPdf ? "pdf" : props.isVideo ? "video" : "audio";
+  const tilingArea = useRef<HTMLDivElement>(null);
+  const { toolbarPos, setToolbarPos, toolbarRef, containerRef, handleToolbarDragStart } = useFloatingToolbarDrag();
+  const viewerSize = useContainerSize(containerRef);
+  const areaSize = useContainerSize(tilingArea);
+  const narrow = viewerSize.width !== undefined && viewerSize.width > 0 && viewerSize.width <= NARROW_WIDTH_PX;
+
+  const layout = useSessionLayout({
+    sessionType,
+    isVideo: props.isVideo,
+    isPdf: props.isPdf,
+    hasProNotes: props.hasProNotes || noteTaker.enabled,
+    showNotes: !noteTaker.enabled,
+    showStudyAssistant: false,
+    isPodium: props.isPodium,
+    hasQuiz: false,
+    containerWidth: areaSize.width,
+    containerHeight: areaSize.height,
+  });
+  const { mosaicLayout, setMosaicLayout, activePanelIds } = layout;
+  const available = layout.availablePanelIds.filter((id) => SHOWN_PANELS.includes(id));
+  const titleOf = useCallback((id: PanelId) => t(TITLE_KEYS[id]), [t]);
+
+  // Panels this viewer does not show yet leave the layout.
+  useEffect(() => {
+    const missing = activePanelIds.filter((id) => !SHOWN_PANELS.includes(id));
+    if (missing.length > 0) setMosaicLayout(missing.reduce((tree, id) => removePanel(tree, id), mosaicLayout));
+  }, [activePanelIds, mosaicLayout, setMosaicLayout]);
+
+  const [showSpeakers, setShowSpeakers] = useState(true);
+  const [showTimestamps, setShowTimestamps] = useState(true);
+  const [autoScroll, setAutoScroll] = useState(true);
+  const [nudgeMode, setNudgeMode] = useState(false);
+  const [submit, setSubmit] = useState<"closed" | "confirm" | "missingAlt">("closed");
+  const [submitting, setSubmitting] = useState(false);
+  const [missingAlt, setMissingAlt] = useState(0);
+  const proNotesEditor = useRef<Editor | null>(null);
+  const openProNotesAltText = useRef<((pos?: number) => void) | null>(null);
+
+  const controller = usePlaybackController(props.audioUrl, props.isVideo);
+  usePlaybackKeys(controller, true);
+  const timeSource = useMemo(() => ({ subscribeTime: controller.subscribeTime, getCurrentTimeMs: controller.getCurrentTimeMs }), [controller.subscribeTime, controller.getCurrentTimeMs]);
+
+  const floating = layout.dockPosition === "floating" && !narrow;
+  const nudge = useCallback(
+    (direction: NudgeDirection) => {
+      const bar = toolbarRef.current;
+      const area = containerRef.current;
+      if (!bar || !area) return;
+      const areaBox = area.getBoundingClientRect();
+      const barBox = bar.getBoundingClientRect();
+      const from = toolbarPos ?? { x: barBox.left - areaBox.left, y: barBox.top - areaBox.top };
+      const step = { up: [0, -NUDGE_PX], down: [0, NUDGE_PX], left: [-NUDGE_PX, 0], right: [NUDGE_PX, 0] }[direction];
+      setToolbarPos({ x: from.x + step[0]!, y: from.y + step[1]! });
+      setNudgeMode(true);
+    },
+    [toolbarPos, setToolbarPos, toolbarRef, containerRef],
+  );
+  useViewerShortcuts({ floating, nudgeMode, setNudgeMode, nudge });
+  useEffect(() => {
+    if (!floating) setNudgeMode(false);
+  }, [floating]);
+
+  const transcriptCache = props.cache.transcriptFor(showSpeakers, showTimestamps);
+  const durationMs = controller.mediaDurationMs ?? props.duration;
+
+  const startSubmit = () => {
+    const count = imagesWithoutAltText(proNotesEditor.current);
+    setMissingAlt(count);
+    setSubmit(count > 0 ? "missingAlt" : "confirm");
+  };
+  const confirmSubmit = async () => {
+    setSubmitting(true);
+    try {
+      await noteTaker.onSubmit();
+      setSubmit("closed");
+    } catch {
+      // Reported by the page; the dialog stays open to try again.
+    } finally {
+      setSubmitting(false);
+    }
+  };
+
+  const renderTile = (id: string): ReactNode => {
+    const panel = id as PanelId;
+    switch (panel) {
+      case "transcript":
+        return (
+          <TranscriptPanel
+            abstract={props.abstract}
+            keywords={props.keywords}
+            transcript={props.transcript}
+            showSpeakers={showSpeakers}
+            showTimestamps={showTimestamps}
+            autoScroll={autoScroll}
+            abstractOpen={layout.abstractOpen}
+            onAbstractOpenChange={layout.setAbstractOpen}
+            onAutoScrollChange={setAutoScroll}
+            onSeek={controller.handleSeek}
+            speakerNames={props.speakers.names}
+            speakerColours={props.speakers.colours}
+            cachedTranscript={transcriptCache.entry}
+            onTranscriptBuilt={transcriptCache.store}
+          />
+        );
+      case "notes":
+        return <NotesTile roomName={props.notesRoom} collaboration={props.collaboration} editable={!props.readOnlyMode} />;
+      case "proNotes":
+        return (
+          <NotesTile
+            roomName={`${sessionId}-ProNotes`}
+            collaboration={props.collaboration}
+            editable={noteTaker.enabled}
+            onEditorReady={(editor) => {
+              proNotesEditor.current = editor;
+            }}
+            onOpenAltTextReady={(open) => {
+              openProNotesAltText.current = open;
+            }}
+          />
+        );
+      case "aiNotes":
+        return <NotesTile roomName={`${sessionId}.aiNotes`} collaboration={props.collaboration} editable={false} emptyReadOnlyMessage={t("session.aiNotesEmpty")} />;
+      default:
+        return null;
+    }
+  };
+
+  const toolbarControls = (id: string): ReactNode => {
+    const panel = id as PanelId;
+    const closable = !(noteTaker.enabled && panel === "proNotes");
+    return (
+      <div className="flex items-center gap-0.5 pr-1">
+        {panel === "transcript" && (
+          <TranscriptOptions
+            words={props.transcript}
+            showSpeakers={showSpeakers}
+            onShowSpeakersChange={setShowSpeakers}
+            showTimestamps={showTimestamps}
+            onShowTimestampsChange={setShowTimestamps}
+            autoScroll={autoScroll}
+            onAutoScrollChange={setAutoScroll}
+            speakerNames={props.speakers.names}
+            speakerColours={props.speakers.colours}
+            onRename={props.speakers.onRename}
+            onRecolour={props.speakers.onRecolour}
+          />
+        )}
+        {closable && (
+          <Tooltip>
+            <TooltipTrigger asChild>
+              <Button variant="ghost" size="icon-xs" aria-label={t("session.closePanelNamed", { name: titleOf(panel) })} onClick={() => layout.handleTogglePanel(panel)}>
+                <XIcon aria-hidden />
+              </Button>
+            </TooltipTrigger>
+            <TooltipContent>{t("session.closePanel")}</TooltipContent>
+          </Tooltip>
+        )}
+      </div>
+    );
+  };
+
+  const emptyView = (
+    <div className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center">
+      <h2 className="text-lg font-semibold">{t("session.allPanelsClosed")}</h2>
+      <p className="text-sm text-muted-foreground">{t("session.selectPanelsToShow")}</p>
+      <div className="flex flex-wrap justify-center gap-2">
+        <Button size="sm" onClick={() => setMosaicLayout(layout.defaultLayout)}>
+          {t("session.showDefaultPanels")}
+        </Button>
+        {layout.hasSavedLayout && (
+          <Button size="sm" variant="outline" onClick={layout.loadSaved}>
+            {t("session.savedLayout")}
+          </Button>
+        )}
+        {available.map((id) => (
+          <Button key={id} size="sm" variant="outline" onClick={() => setMosaicLayout(id)}>
+            {titleOf(id)}
+          </Button>
+        ))}
+      </div>
+    </div>
+  );
+
+  const bar = !props.isPdf && (
+    <div
+      ref={toolbarRef}
+      data-testid="playback-bar-frame"
+      className={floating ? "absolute z-20 max-w-[calc(100%-1rem)]" : "shrink-0"}
+      style={floating ? (toolbarPos ? { left: toolbarPos.x, top: toolbarPos.y } : { left: "50%", bottom: "15%", transform: "translateX(-50%)", width: "min(56rem, calc(100% - 2rem))" }) : undefined}
+    >
+      <PlaybackBar
+        controller={controller}
+        durationMs={durationMs}
+        mediaUrl={props.audioUrl}
+        dockPosition={layout.dockPosition}
+        onDockPositionChange={(position) => {
+          setToolbarPos(null);
+          layout.setDockPosition(position);
+        }}
+        narrow={narrow}
+        waveformShown={layout.showWaveform}
+        onWaveformShownChange={layout.setShowWaveform}
+        nudgeMode={nudgeMode}
+        onToggleNudgeMode={() => setNudgeMode(!nudgeMode)}
+        onNudge={nudge}
+        onDragStart={handleToolbarDragStart}
+        hasSavedLayout={layout.hasSavedLayout}
+        onSaveLayout={layout.saveLayout}
+        availablePanels={available}
+        openPanels={activePanelIds}
+        onTogglePanel={layout.handleTogglePanel}
+        titleOf={titleOf}
+        bookmarks={noteTaker.enabled ? [] : props.bookmarks}
+        cachedPeaks={props.cache.peaks}
+        onPeaksComputed={props.cache.storePeaks}
+        onSubmitProNotes={noteTaker.enabled && noteTaker.orderId ? startSubmit : undefined}
+      />
+    </div>
+  );
+  const dockTop = !floating && !narrow && layout.dockPosition === "top";
+
+  return (
+    <PlaybackTimeContext.Provider value={timeSource}>
+      <TooltipProvider delayDuration={400}>
+        <div ref={containerRef} data-slot="session-viewer" className="relative flex h-full min-h-0 flex-col overflow-hidden">
+          <ViewerHeader title={props.title} readOnly={props.readOnlyMode} onBack={props.onBack} onRename={props.onRenameTitle} />
+          {dockTop && bar}
+          <div ref={tilingArea} data-tour="session-panels" className="min-h-0 flex-1">
+            <TilingView
+              layout={mosaicLayout}
+              onLayoutChange={setMosaicLayout}
+              width={areaSize.width}
+              height={areaSize.height}
+              titleOf={(id) => titleOf(id as PanelId)}
+              toolbarControls={toolbarControls}
+              bodyAttributes={(id): Record<string, string> => (SURFACES[id as PanelId] ? { "data-surface": SURFACES[id as PanelId]! } : {})}
+              renderTile={(id) => (
+                <ErrorBoundary fallback={(_error, reset) => <TileFallback title={titleOf(id as PanelId)} onTryAgain={reset} />}>{renderTile(id)}</ErrorBoundary>
+              )}
+              emptyView={emptyView}
+            />
+          </div>
+          {!dockTop && bar}
+          <div aria-live="polite" className="sr-only" data-testid="viewer-announcement" />
+          <div aria-live="polite" className="sr-only" />
+          <ConfirmDialog
+            open={submit === "missingAlt"}
+            onOpenChange={(open) => !open && setSubmit("closed")}
+            title={t("editor.altText.saveWithEmptyTitle")}
+            description={t("editor.altText.submissionWarning", { count: missingAlt })}
+            cancelLabel={t("editor.altText.keepEditing")}
+            confirmLabel={t("editor.altText.addAltText")}
+            onConfirm={() => {
+              setSubmit("closed");
+              openProNotesAltText.current?.();
+            }}
+          />
+          <ConfirmDialog
+            open={submit === "confirm"}
+            onOpenChange={(open) => !open && !submitting && setSubmit("closed")}
+            title={t("noteTaker.submitTitle")}
+            description={t("noteTaker.submitDescription")}
+            confirmLabel={t("noteTaker.submitConfirm")}
+            loading={submitting}
+            loadingLabel={t("noteTaker.submitting")}
+            onConfirm={() => void confirmSubmit()}
+          />
+        </div>
+      </TooltipProvider>
+    </PlaybackTimeContext.Provider>
+  );
+}
