@@ -11,12 +11,16 @@ const run = promisify(execFile);
 
 /** Length of the tone audio and the video, in seconds. */
 export const MEDIA_SECONDS = 20;
+/** Length of the demo's lecture recordings, in seconds. */
+export const LECTURE_SECONDS = 90;
 
 export const MEDIA_CACHE_DIR = process.env.VT_MEDIA_CACHE ?? join(dirname(fileURLToPath(import.meta.url)), ".cache");
 
 type Maker = (path: string) => Promise<void>;
 
 const lavfiTone = ["-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${MEDIA_SECONDS}`];
+// A voice-like rise and fall, so the waveform has a shape.
+const lavfiLecture = ["-f", "lavfi", "-i", `aevalsrc=0.6*sin(2*PI*180*t)*(0.35+0.65*abs(sin(2*PI*0.37*t))*abs(sin(2*PI*2.1*t))):s=48000:d=${LECTURE_SECONDS}`];
 const ffmpeg = (args: readonly string[]): Maker => async (path) => {
   await run("ffmpeg", ["-hide_banner", "-loglevel", "error", "-nostdin", "-y", ...args, path], { timeout: 120_000 });
 };
@@ -34,6 +38,21 @@ export const MEDIA_FILES = {
       ...lavfiTone,
       "-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "16", "-b:v", "100k",
       "-c:a", "libopus", "-b:a", "32k", "-shortest", "-f", "webm",
+    ]),
+  },
+  "tone-30s.webm": {
+    type: "audio/webm",
+    make: ffmpeg(["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=30", "-ac", "1", "-c:a", "libopus", "-b:a", "32k", "-f", "webm"]),
+  },
+  // The lecture recordings as the desktop makes them: AAC audio, H.264 video.
+  "lecture.m4a": { type: "audio/mp4", make: ffmpeg([...lavfiLecture, "-ac", "1", "-c:a", "aac", "-b:a", "48k", "-movflags", "+faststart", "-f", "mp4"]) },
+  "lecture.mp4": {
+    type: "video/mp4",
+    make: ffmpeg([
+      "-f", "lavfi", "-i", `testsrc=size=320x180:rate=15:duration=${LECTURE_SECONDS}`,
+      ...lavfiLecture,
+      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-profile:v", "baseline",
+      "-c:a", "aac", "-b:a", "48k", "-ac", "1", "-shortest", "-movflags", "+faststart", "-f", "mp4",
     ]),
   },
   "one-page.pdf": { type: "application/pdf", make: written(() => makePdf(["Page 1 of 1"])) },

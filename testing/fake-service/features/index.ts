@@ -7,8 +7,9 @@ import { foldersFeature } from "./folders.ts";
 import { ordersFeature } from "./orders.ts";
 import { selfFeature } from "./self.ts";
 import { bookmarksFeature } from "./bookmarks.ts";
+import { demoMediaFeature } from "./demo-media.ts";
 import { sessionsFeature } from "./sessions.ts";
 import { uploadsFeature } from "./uploads.ts";
 import { voicesFeature } from "./voices.ts";
 
-export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature, captionsFeature];
+export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature, captionsFeature, demoMediaFeature];

@@ -1,6 +1,6 @@
 // The professional-notes orders of a user: GET /self/orders lists them, newest last as placed.
 // The seed gives the student one "pro-notes" order of every status class the library tells apart.
-import { ok } from "../http-types.ts";
+import { HttpError, ok } from "../http-types.ts";
 import type { Feature } from "../feature.ts";
 import { SEED_USERS } from "../seed.ts";
 import type { FakeState } from "../state.ts";
@@ -69,6 +69,22 @@ export const ordersFeature: Feature = {
     table.get("/self/orders", (request) => {
       const user = service.requireUser(request);
       return ok(ordersData(service.state).orders.filter((order) => order.userId === user.id));
+    });
+
+    // The note-taker hands the notes over for review: only the order's own note-taker may.
+    table.patch("/self/orders/:id/in-review", (request) => {
+      const user = service.requireUser(request);
+      const id = request.params.id!;
+      const state = service.state;
+      const listed = ordersData(state).orders.filter((order) => order.id === id);
+      const onSessions = state.sessions.flatMap((session) => session.orders.filter((order) => order.id === id));
+      const all: { noteTakerId?: string | null; orderStatus: string; updatedAt?: string }[] = [...listed, ...onSessions];
+      if (all.length === 0 || !all.some((order) => order.noteTakerId === user.id)) throw new HttpError(404, "Order not found");
+      for (const order of all) {
+        order.orderStatus = "in-review";
+        order.updatedAt = state.nowIso();
+      }
+      return ok(listed[0] ?? onSessions[0]);
     });
   },
 

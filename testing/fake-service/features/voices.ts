@@ -66,12 +66,15 @@ function versionsOf(state: FakeState, uploadId: string): Map<string, FakeVoiceVe
   return versions;
 }
 
-function addVersion(state: FakeState, uploadId: string, voiceId: string, pendingRequests: number): FakeVoiceVersion {
+function addVersion(state: FakeState, uploadId: string, voiceId: string, pendingRequests: number, alignmentJson: unknown[] = wordsFitting(20)): FakeVoiceVersion {
   const data = voicesData(state);
-  const version = { id: `voice-version-${data.nextVersion++}`, alignmentJson: wordsFitting(20), pendingRequests };
+  const version = { id: `voice-version-${data.nextVersion++}`, alignmentJson, pendingRequests };
   versionsOf(state, uploadId).set(voiceId, version);
   return version;
 }
+
+/** A ready version of the upload's voice with these words (seeds of other features). */
+export const seedVoiceVersion = (state: FakeState, uploadId: string, voiceId: string, alignmentJson: unknown[]): FakeVoiceVersion => addVersion(state, uploadId, voiceId, 0, alignmentJson);
 
 const statusOf = (version: FakeVoiceVersion | undefined) => (version === undefined ? "not-made" : version.pendingRequests > 0 ? "processing" : "ready");
 
