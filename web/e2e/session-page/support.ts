@@ -1,14 +1,115 @@
-// Helpers of the session page tests: a signed-in user on a session page.
+// Helpers of the session page tests: a signed-in user on a session page, and sessions with
+// media and a transcript put straight into the fake service's data.
 import type { Page } from "@playwright/test";
 import type { FakeService } from "../../../testing/fake-service/index.ts";
-import { seedStoredSignIn, type SeedUser } from "../shell/support.ts";
+import { uploadsData } from "../../../testing/fake-service/features/uploads.ts";
+import { seedVoiceVersion } from "../../../testing/fake-service/features/voices.ts";
+import type { ServerOrder, ServerSession } from "../../../testing/fake-service/records.ts";
+import type { MediaName } from "../../../testing/media/index.ts";
 
 export { expect } from "../shell/support.ts";
 
-export async function openSession(page: Page, fakeService: FakeService, openApp: (path: string) => Promise<void>, sessionId: string, who: SeedUser = "student"): Promise<void> {
-  await seedStoredSignIn(page, fakeService, who);
+/** Signs the account of this address in through storage, before the first navigation. */
+export async function signInAs(page: Page, fakeService: FakeService, email: string): Promise<void> {
+  const account = fakeService.state.findAccountByEmail(email);
+  if (!account) throw new Error(`no seeded account ${email}`);
+  const tokens = fakeService.state.issueTokens(account.user.id);
+  const values = { ...tokens, user: JSON.stringify(account.user) } as Record<string, unknown>;
+  const entries = Object.fromEntries(["accessToken", "accessTokenExpiresAt", "refreshToken", "refreshTokenExpiresAt", "user"].map((key) => [key, String(values[key])]));
+  await page.addInitScript((stored) => {
+    if (sessionStorage.getItem("vt-test-seeded")) return;
+    sessionStorage.setItem("vt-test-seeded", "1");
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+  }, entries);
+}
+
+export const STUDENT = { id: "user-student", email: "student@vantrel.test" };
+
+export interface Word {
+  text: string;
+  start: number;
+  end: number;
+  speaker_id?: string;
+}
+
+export interface MediaSessionSpec {
+  id: string;
+  title?: string;
+  userId?: string;
+  file?: MediaName;
+  durationMs?: number;
+  words?: Word[];
+  isShared?: boolean;
+  noteTakerId?: string | null;
+  orders?: ServerOrder[];
+}
+
+/** A session with one audio upload that plays `file` and has `words` as its transcript. */
+export function addMediaSession(fakeService: FakeService, spec: MediaSessionSpec): ServerSession {
+  const at = "2025-02-01T09:00:00.000Z";
+  const uploadId = `${spec.id}-upload`;
+  const session: ServerSession = {
+    id: spec.id,
+    userId: spec.userId ?? STUDENT.id,
+    title: spec.title ?? "Tone lecture",
+    createdAt: at,
+    updatedAt: at,
+    originalCreatedAt: at,
+    deletedAt: null,
+    archivedAt: null,
+    isShared: spec.isShared ?? false,
+    folderId: null,
+    noteTakerId: spec.noteTakerId ?? null,
+    podiumHardwareId: null,
+    uploads: [
+      {
+        id: uploadId,
+        sessionId: spec.id,
+        type: "vt-desktop-recording",
+        filename: "recording.webm",
+        mimeType: "audio/webm",
+        sizeBytes: 100_000,
+        fileSize: "100000",
+        duration: spec.durationMs ?? 30_000,
+        status: "upload-complete",
+        createdAt: at,
+        updatedAt: at,
+        deletedAt: null,
+        title: null,
+        abstract: null,
+        ostraneProjectStatus: null,
+        uploadSource: "desktop",
+        keywords: null,
+        quiz: null,
+      },
+    ],
+    orders: spec.orders ?? [],
+  };
+  fakeService.state.sessions.push(session);
+  uploadsData(fakeService.state).files.set(uploadId, spec.file ?? "tone-30s.webm");
+  seedVoiceVersion(fakeService.state, uploadId, "default", spec.words ?? []);
+  return session;
+}
+
+/** `count` one-second words (0.9 s spoken), sentences of `perSentence` words, speakers taking turns by sentence. */
+export function spacedWords(count: number, perSentence = 5, speakers = 2): Word[] {
+  return Array.from({ length: count }, (_, index) => {
+    const sentence = Math.floor(index / perSentence);
+    return { text: (index + 1) % perSentence === 0 ? `word${index}.` : `word${index}`, start: index, end: index + 0.9, speaker_id: `speaker_${sentence % speakers}` };
+  });
+}
+
+export async function openSession(page: Page, fakeService: FakeService, openApp: (path: string) => Promise<void>, sessionId: string, email = STUDENT.email): Promise<void> {
+  await signInAs(page, fakeService, email);
   await openApp(`/session/${sessionId}`);
 }
 
 /** The playback position shown in the bar ("0:12 / 0:30"). */
 export const timeText = (page: Page) => page.getByTestId("playback-time");
+
+/** Seeks through the seek track to `seconds` of `duration`. */
+export async function seekTo(page: Page, seconds: number, duration: number): Promise<void> {
+  const track = page.locator("[data-slot='seek-track']");
+  const box = (await track.boundingBox())!;
+  await page.mouse.click(box.x + (box.width * seconds) / duration, box.y + box.height / 2);
+}
