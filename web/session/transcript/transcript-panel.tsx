@@ -162,7 +162,7 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
   const hasAbstract = Boolean(props.abstract) || (props.keywords?.length ?? 0) > 0;
   const placeholder = shown === null || shown.html !== content.html;
   return (
-    <div className="relative flex h-full min-h-0 flex-col" role="region" aria-label={t("session.transcriptPanelLabel")}>
+    <div className="relative flex h-full min-h-0 flex-col" role="region" aria-label={t("session.transcriptPanelLabel")} data-auto-scroll={props.autoScroll}>
       {hasAbstract && (
         <div className="border-b border-border px-4 py-2">
           <Button variant="ghost" size="sm" aria-expanded={props.abstractOpen} onClick={() => props.onAbstractOpenChange(!props.abstractOpen)}>

@@ -24,7 +24,7 @@ export function NotesTile({ roomName, collaboration, editable, emptyReadOnlyMess
     [collaboration?.serverUrl, collaboration?.userName, roomName],
   );
   return (
-    <div role="region" aria-label={t("session.notesPanelLabel")} className="h-full min-h-0 overflow-hidden">
+    <div role="region" aria-label={t("session.notesPanelLabel")} data-room={roomName} className="h-full min-h-0 overflow-hidden">
       <NoteEditor
         key={roomName}
         collaboration={settings}
