@@ -35,7 +35,11 @@ function hostBuildNote(): Plugin {
     },
     generateBundle() {
       const connectOrigins = [...new Set([...originOf(env.VITE_API_BASE_URL), ...originOf(env.VITE_COLLAB_SERVER_URL), ...originOf(env.VITE_STT_URL), ...originOf(env.VITE_UPLOAD_STORAGE_ORIGIN)])];
-      this.emitFile({ type: "asset", fileName: "vt-build.json", source: JSON.stringify({ connectOrigins }) + "\n" });
+      // The file store the service's presigned URLs point at (the local demo's loopback store).
+      const mediaOrigins = originOf(process.env.VT_STORAGE_ORIGIN);
+      const note = mediaOrigins.length > 0 ? { connectOrigins, mediaOrigins } : { connectOrigins };
+      this.emitFile({ type: "asset", fileName: "vt-build.json", source: JSON.stringify(note) + "
+" });
     },
   };
 }

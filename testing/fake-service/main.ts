@@ -1,6 +1,7 @@
 // Command line of the fake service:
 //   npm --prefix testing run fake-service -- [--port N] [--demo | --empty] [--allow-origin O]...
-//                                            [--port-file FILE] [--part-store-file FILE] [--quiet]
+//                                            [--port-file FILE] [--part-store-file FILE]
+//                                            [--storage-origin-file FILE] [--quiet]
 // Prints "fake-service listening on http://127.0.0.1:PORT (API base http://127.0.0.1:PORT/api)"
 // once it accepts connections; --port-file also writes the port number to FILE, --part-store-file
 // the part store's origin (written first, so it is there once the port file is).
@@ -9,13 +10,15 @@ import { parseArgs } from "node:util";
 import { SEED_PASSWORD, SEED_USERS } from "./seed.ts";
 import { startFakeService } from "./service.ts";
 
-const USAGE = `Usage: fake-service [--port N] [--demo | --empty] [--allow-origin ORIGIN]... [--port-file FILE] [--part-store-file FILE] [--quiet]
+const USAGE = `Usage: fake-service [--port N] [--demo | --empty] [--allow-origin ORIGIN]... [--port-file FILE] [--part-store-file FILE] [--storage-origin-file FILE] [--quiet]
   --port N             port on 127.0.0.1 (default 0: a free port, printed at start)
   --demo               seed a fuller demo library (default: the base seed of the tests)
   --empty              start without accounts or sessions
   --allow-origin O     also answer CORS for origin O (loopback origins always are; "*" for any)
   --port-file FILE     write the port number to FILE once listening
   --part-store-file F  write the part store's origin to F once listening
+  --storage-origin-file FILE
+                       write the file store's origin (where presigned URLs point) to FILE
   --quiet              do not print one line per API request`;
 
 function main(): void {
@@ -29,6 +32,7 @@ function main(): void {
         "allow-origin": { type: "string", multiple: true, default: [] },
         "port-file": { type: "string" },
         "part-store-file": { type: "string" },
+        "storage-origin-file": { type: "string" },
         quiet: { type: "boolean", default: false },
         help: { type: "boolean", default: false },
       },
@@ -62,6 +66,7 @@ function main(): void {
   }).then(
     (service) => {
       if (values["part-store-file"]) writeFileSync(values["part-store-file"], `${service.parts.origin}\n`);
+      if (values["storage-origin-file"]) writeFileSync(values["storage-origin-file"], `${service.storage.origin}\n`);
       if (values["port-file"]) writeFileSync(values["port-file"], `${service.port}\n`);
       process.stdout.write(`fake-service listening on ${service.origin} (API base ${service.apiBaseUrl})\n`);
       process.stdout.write(`  part store on ${service.parts.origin}\n`);

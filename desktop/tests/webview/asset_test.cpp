@@ -184,10 +184,16 @@ TEST(AssetPacker, TheBuildNoteWidensConnectionsToItsOriginsOnly) {
     EXPECT_NE(out.find("connect-src 'self' vt-ipc: https: wss: http://127.0.0.1:8787 ws://localhost:1234;"),
               std::string::npos);
     EXPECT_EQ(out.find("vt-build.json"), std::string::npos) << "the note is not embedded";
-    for (const char* bad :
-         {R"({"connectOrigins":["http://x; script-src *"]})", R"({"connectOrigins":["http://x/path"]})",
-          R"({"connectOrigins":["javascript://x"]})", R"({"connectOrigins":["http://h:99999x"]})",
-          R"({"connectOrigins":"http://x"})", "not json"}) {
+    // A media store is both played and fetched.
+    ASSERT_EQ(pack(R"({"connectOrigins":["http://127.0.0.1:8787"],"mediaOrigins":["http://127.0.0.1:9001"]})"), 0);
+    out = read_file(dir / "out.cpp");
+    EXPECT_NE(out.find("media-src 'self' blob: data: https: http://127.0.0.1:9001;"), std::string::npos);
+    EXPECT_NE(out.find("connect-src 'self' vt-ipc: https: wss: http://127.0.0.1:8787 http://127.0.0.1:9001;"),
+              std::string::npos);
+    for (const char* bad : {R"({"connectOrigins":["http://x; script-src *"]})",
+                            R"({"connectOrigins":["http://x/path"]})", R"({"connectOrigins":["javascript://x"]})",
+                            R"({"connectOrigins":["http://h:99999x"]})", R"({"connectOrigins":"http://x"})",
+                            R"({"connectOrigins":[],"mediaOrigins":["http://x; media-src *"]})", "not json"}) {
         EXPECT_NE(pack(bad), 0) << bad;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp")) << bad;
     }
@@ -206,6 +212,9 @@ TEST(EmbeddedInterface, TheDocumentPolicyHashesItsInlineScripts) {
     auto note = nlohmann::json::parse(read_file(std::filesystem::path(VT_WEB_ROOT) / "vt-build.json"), nullptr, false);
     if (note.is_object()) {
         for (const auto& o : note["connectOrigins"]) connect += " " + o.get<std::string>();
+        if (note.contains("mediaOrigins")) {
+            for (const auto& o : note["mediaOrigins"]) connect += " " + o.get<std::string>();
+        }
     }
     EXPECT_NE(policy.find(connect + ";"), std::string::npos) << policy;
     EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos);

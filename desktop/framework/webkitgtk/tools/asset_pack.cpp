@@ -166,16 +166,18 @@ bool plain_origin(const std::string& o) {
     return true;
 }
 
-std::vector<std::string> build_note_origins(const fs::path& root) {
+// The origins the note lists under `key` (an absent key lists none, unless it is required).
+std::vector<std::string> build_note_origins(const fs::path& root, const char* key = "connectOrigins",
+                                            bool required = true) {
     std::vector<std::string> out;
     fs::path note = root / kBuildNote;
     if (!fs::exists(note)) return out;
     auto bytes = read_file(note);
     nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("connectOrigins") || !j["connectOrigins"].is_array()) {
-        die("cannot read " + note.string());
-    }
-    for (const auto& o : j["connectOrigins"]) {
+    if (j.is_discarded() || !j.is_object()) die("cannot read " + note.string());
+    if (!j.contains(key) && !required) return out;
+    if (!j.contains(key) || !j[key].is_array()) die("cannot read " + note.string());
+    for (const auto& o : j[key]) {
         if (!o.is_string() || !plain_origin(o.get<std::string>()))
             die(note.string() + " names something that is not an origin");
         if (std::find(out.begin(), out.end(), o.get<std::string>()) == out.end()) out.push_back(o.get<std::string>());
@@ -184,7 +186,8 @@ std::vector<std::string> build_note_origins(const fs::path& root) {
 }
 
 std::string policy_text(const nlohmann::json& directives, const std::vector<std::string>& script_hashes,
-                        const std::vector<std::string>& connect_origins = {}) {
+                        const std::vector<std::string>& connect_origins = {},
+                        const std::vector<std::string>& media_origins = {}) {
     std::string out;
     bool script_src_seen = false;
     for (const auto& d : directives) {
@@ -194,6 +197,9 @@ std::string policy_text(const nlohmann::json& directives, const std::vector<std:
         for (std::size_t i = 1; i < d.size(); ++i) line += " " + d[i].get<std::string>();
         if (name == "connect-src") {
             for (const auto& o : connect_origins) line += " " + o;
+        }
+        if (name == "media-src") {
+            for (const auto& o : media_origins) line += " " + o;
         }
         if (name == "script-src") {
             script_src_seen = true;
@@ -309,7 +315,13 @@ int main(int argc, char** argv) {
     nlohmann::json policies = nlohmann::json::parse(read_file(opt.policy_file), nullptr, false);
     if (policies.is_discarded() || !policies.contains("production")) die("cannot parse " + opt.policy_file.string());
 
-    const std::vector<std::string> connect_origins = build_note_origins(opt.root);
+    // Media storage (the demo's loopback file store) is played and also fetched whole (the waveform).
+    const std::vector<std::string> media_origins = build_note_origins(opt.root, "mediaOrigins", false);
+    std::vector<std::string> connect_origins = build_note_origins(opt.root);
+    for (const auto& o : media_origins) {
+        if (std::find(connect_origins.begin(), connect_origins.end(), o) == connect_origins.end())
+            connect_origins.push_back(o);
+    }
     std::vector<File> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(opt.root, ec); !ec && it != fs::recursive_directory_iterator();
@@ -330,7 +342,7 @@ int main(int argc, char** argv) {
         if (f.key.size() >= 5 && f.key.compare(f.key.size() - 5, 5, ".html") == 0) {
             for (const auto& s : inline_scripts(f.bytes))
                 f.script_hashes.push_back("'sha256-" + base64(sha256(s)) + "'");
-            f.policy = policy_text(policies["production"], f.script_hashes, connect_origins);
+            f.policy = policy_text(policies["production"], f.script_hashes, connect_origins, media_origins);
         }
     }
 
