@@ -16,7 +16,7 @@ export function Toggle({ pressed, onPressedChange, size = "icon-sm", onClick, ..
       variant="ghost"
       size={size}
       aria-pressed={pressed}
-      className="data-[state=on]:bg-accent data-[state=on]:text-accent-foreground"
+      className="aria-pressed:bg-accent aria-pressed:text-accent-foreground"
       onClick={(event) => {
         onClick?.(event);
         if (!event.defaultPrevented) onPressedChange(!pressed);

@@ -141,11 +141,12 @@ export function PlaybackBar(props: PlaybackBarProps) {
   ];
   return (
     <TooltipProvider delayDuration={400}>
+      <div className="@container">
       <section
         aria-label={t("session.playbackBarLabel")}
         data-slot="playback-bar"
         data-dock={floating ? "floating" : narrow ? "bottom" : dockPosition}
-        className={cn("flex items-center gap-1 bg-card px-2 py-1 text-card-foreground", floating ? "rounded-xl border border-border shadow-lg" : "border-border", !floating && (dockPosition === "top" && !narrow ? "border-b" : "border-t"))}
+        className={cn("flex flex-wrap items-center gap-1 bg-card px-2 py-1 text-card-foreground", floating ? "rounded-xl border border-border shadow-lg" : "border-border", !floating && (dockPosition === "top" && !narrow ? "border-b" : "border-t"))}
         onMouseDown={floating ? props.onDragStart : undefined}
       >
         {floating && (
@@ -176,7 +177,8 @@ export function PlaybackBar(props: PlaybackBarProps) {
         <IconButton label={t("session.skipForward")} onClick={controller.handleSkipForward} disabled={voiceGenerating}>
           <RotateCwIcon aria-hidden />
         </IconButton>
-        <div data-no-drag className="flex min-w-0 flex-1 px-1">
+        {/* In a narrow bar the time and the track take a row of their own below the buttons. */}
+        <div data-no-drag className="flex min-w-40 flex-1 px-1 @max-[40rem]:order-last @max-[40rem]:basis-full @max-[40rem]:pb-1">
           <TimeAndTrack {...props} waveform={waveform} />
         </div>
         <DropdownMenu>
@@ -237,6 +239,7 @@ export function PlaybackBar(props: PlaybackBarProps) {
           </DropdownMenuContent>
         </DropdownMenu>
       </section>
+      </div>
     </TooltipProvider>
   );
 }

@@ -81,9 +81,12 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
     theme.observe(document.documentElement, { attributes: true, attributeFilter: ["class"] });
 
     const abort = new AbortController();
+    // Loading peaks with no address draws them without fetching anything.
     const apply = (peaks: Float32Array | number[]) => {
-      ws.setOptions({ peaks: [peaks], duration: durationSeconds });
-      setPeaksLoaded(true);
+      void ws.load("", [peaks], durationSeconds).then(
+        () => !abort.signal.aborted && setPeaksLoaded(true),
+        () => undefined,
+      );
     };
     const given = cached.current;
     if (given) apply(given.peaks);

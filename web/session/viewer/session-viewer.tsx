@@ -74,6 +74,20 @@ export interface SessionViewerProps {
   onBack(): void;
 }
 
+/** A window at most 640 px wide. */
+function useNarrowWindow(): boolean {
+  const query = `(max-width: ${NARROW_WIDTH_PX}px)`;
+  const [narrow, setNarrow] = useState(() => window.matchMedia(query).matches);
+  useEffect(() => {
+    const list = window.matchMedia(query);
+    const update = () => setNarrow(list.matches);
+    update();
+    list.addEventListener("change", update);
+    return () => list.removeEventListener("change", update);
+  }, [query]);
+  return narrow;
+}
+
 function TileFallback({ title, onTryAgain }: { title: string; onTryAgain(): void }) {
   const { t } = useTranslation();
   return (
@@ -95,9 +109,8 @@ export function SessionViewer(props: SessionViewerProps) {
   const sessionType = props.isPdf ? "pdf" : props.isVideo ? "video" : "audio";
   const tilingArea = useRef<HTMLDivElement>(null);
   const { toolbarPos, setToolbarPos, toolbarRef, containerRef, handleToolbarDragStart } = useFloatingToolbarDrag();
-  const viewerSize = useContainerSize(containerRef);
   const areaSize = useContainerSize(tilingArea);
-  const narrow = viewerSize.width !== undefined && viewerSize.width > 0 && viewerSize.width <= NARROW_WIDTH_PX;
+  const narrow = useNarrowWindow();
 
   const layout = useSessionLayout({
     sessionType,
