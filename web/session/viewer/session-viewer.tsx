@@ -294,7 +294,7 @@ export function SessionViewer(props: SessionViewerProps) {
       ref={toolbarRef}
       data-testid="playback-bar-frame"
       className={floating ? "absolute z-20 max-w-[calc(100%-1rem)]" : "shrink-0"}
-      style={floating ? (toolbarPos ? { left: toolbarPos.x, top: toolbarPos.y } : { left: "50%", bottom: "15%", transform: "translateX(-50%)", width: "min(56rem, calc(100% - 2rem))" }) : undefined}
+      style={floating ? { width: "min(56rem, calc(100% - 2rem))", ...(toolbarPos ? { left: toolbarPos.x, top: toolbarPos.y } : { left: "50%", bottom: "15%", transform: "translateX(-50%)" }) } : undefined}
     >
       <PlaybackBar
         controller={controller}
