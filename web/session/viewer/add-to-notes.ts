@@ -25,10 +25,6 @@ export function addToNotes(target: NotesTarget, html: string, options: { toastOn
   return false;
 }
 
-export function escapeText(text: string): string {
-  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;").replace(/'/g, "&#39;");
-}
-
 /** Images of the document whose description is missing or blank. */
 export function imagesWithoutAltText(editor: Editor | null): number {
   if (!editor) return 0;
