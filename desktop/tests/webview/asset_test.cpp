@@ -187,6 +187,8 @@ TEST(AssetPacker, TheBuildNoteWidensConnectionsToItsOriginsOnly) {
     // A media store is both played and fetched.
     ASSERT_EQ(pack(R"({"connectOrigins":["http://127.0.0.1:8787"],"mediaOrigins":["http://127.0.0.1:9001"]})"), 0);
     out = read_file(dir / "out.cpp");
+    // The policy is one C++ literal that the packer breaks into lines; read it joined.
+    for (std::size_t at; (at = out.find("\"\n\"")) != std::string::npos;) out.erase(at, 3);
     EXPECT_NE(out.find("media-src 'self' blob: data: https: http://127.0.0.1:9001;"), std::string::npos);
     EXPECT_NE(out.find("connect-src 'self' vt-ipc: https: wss: http://127.0.0.1:8787 http://127.0.0.1:9001;"),
               std::string::npos);
