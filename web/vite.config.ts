@@ -38,8 +38,7 @@ function hostBuildNote(): Plugin {
       // The file store the service's presigned URLs point at (the local demo's loopback store).
       const mediaOrigins = originOf(process.env.VT_STORAGE_ORIGIN);
       const note = mediaOrigins.length > 0 ? { connectOrigins, mediaOrigins } : { connectOrigins };
-      this.emitFile({ type: "asset", fileName: "vt-build.json", source: JSON.stringify(note) + "
-" });
+      this.emitFile({ type: "asset", fileName: "vt-build.json", source: JSON.stringify(note) + "\n" });
     },
   };
 }
