@@ -1,13 +1,13 @@
 // ScreenRecorder: one display or window recording over the platform
 // facilities. Owns the recording's serial queues, its writer and stream, its
-// events, and its finalisation.
+// events, the pause clock and its finalisation.
 //
-// Built so far: the capture target, the writer, the stream and its start with
-// a time limit, events and their arming, writer-failure and system-stop
-// handling, and a finalisation that finishes the file. Not built yet (the
-// hooks below do nothing): sample routing into the writer with the pause clock,
-// the tail frame, the microphone, the watchdog, disk checks, the display-sleep
-// assertion, preview frames and level bands.
+// Built so far: the start sequence with its waits, free-space refusal and
+// start-time warnings, the display-sleep assertion, sample routing into the
+// writer on the pause-adjusted clock, the media time with its audio clamp, the
+// tail frame, the microphone's start outcomes, events, writer-failure and
+// system-stop handling, and the one-time finalisation. Not built yet: the
+// watchdog, periodic disk checks, preview frames and level bands.
 #pragma once
 
 #include <memory>
@@ -22,6 +22,25 @@
 #include "runtime/serial_queue.h"
 
 namespace vt::capture {
+
+// The recording's timeline is the host clock minus the time spent paused.
+struct PauseClock {
+    bool isPaused = false;
+    MediaTime pauseBegan;                        // invalid unless paused
+    MediaTime pausedOffset = MediaTime::zero();  // total of the finished pauses
+};
+
+// What the sample paths need to append one sample; taken on the state queue.
+struct AppendSnapshot {
+    std::shared_ptr<RecorderWriter> writer;
+    MediaTime offset;
+    std::shared_ptr<const MediaClock> microphoneClock;
+};
+
+// A copy of `sample` moved onto the recording's timeline: converted from
+// `sourceClock` to the host clock when one is given, then shifted back by
+// `offset`. The sample itself when nothing changes.
+MediaSample retimed(const MediaSample& sample, MediaTime offset, const MediaClock* sourceClock);
 
 class ScreenRecorder final : public Recorder,
                              public CaptureStreamDelegate,
@@ -49,6 +68,7 @@ public:
     // Runs at most once; later calls answer the stored outcome and send nothing.
     RecorderFinishOutcome finalize(std::optional<std::string> reason, bool stopStream);
 
+    PauseClock pauseClock();
     RecorderEvents& events() { return events_; }
     SerialQueue& stateQueue() { return *stateQueue_; }
     // The queue on which finalisations after a stream stop or writer failure run.
@@ -58,6 +78,15 @@ private:
     ScreenRecorder(ScreenRecorderCallbacks callbacks, CapturePlatform platform);
     void handleVideoSample(const MediaSample& sample);
     void handleAudioSample(const MediaSample& sample);
+    void handleMicSample(const MediaSample& sample);
+    void reportMicLostOnce(const std::string& reason, const std::string& detail);
+    std::optional<AppendSnapshot> appendSnapshot();
+    // On the state queue: the recording position at `now` on the source timeline
+    // (pause start while paused, minus the pause offset, held within the audio
+    // slack of the latest audio written while audio is expected).
+    MediaTime mediaPosition(MediaTime now, const RecorderWriter& writer) const;
+    double mediaTimeOf(MediaTime now, const RecorderWriter& writer) const;
+    void appendTailFrame(RecorderWriter& writer, const std::optional<MediaSample>& tail);
     std::optional<StartFailure> failAfterStream(const PlatformError& error);
     // Deletes the file this recording created, once, and only while the path still names it.
     void removeCreatedFile();
@@ -69,14 +98,24 @@ private:
     // On the state queue once published.
     std::shared_ptr<CaptureStream> stream_;
     std::shared_ptr<RecorderWriter> writer_;
+    std::shared_ptr<MicrophoneCapture> micCapture_;
+    std::shared_ptr<const MediaClock> micClock_;
+    PauseClock pauseClock_;
+    std::optional<MediaSample> lastVideoBuffer_;
     struct CreatedFile {
         std::string path;
         FileIdentity identity;
     };
     std::optional<CreatedFile> createdFile_;
     bool expectsSystemAudio_ = false;
+    bool hasMicrophone_ = false;
     bool writerFailureReported_ = false;
+    struct MicLossLatch {
+        bool startReported = false, midRecordingReported = false;
+    } micLossLatch_;
     bool lastKnownSystemLowOnSpace_ = false;
+    bool hasReportedSystemLowSpace_ = false;
+    std::optional<uint32_t> sleepAssertion_;
     std::optional<double> finalizedDurationMs_;
     std::optional<RecorderFinishOutcome> finalizedOutcome_;
 

@@ -4,6 +4,29 @@
 #include <unistd.h>
 
 namespace vt::capture::fake {
+namespace {
+
+// The caller's handle on a writer the factory keeps.
+class KeptWriter final : public AssetWriter {
+public:
+    explicit KeptWriter(std::shared_ptr<FakeAssetWriter> writer) : w_(std::move(writer)) {}
+    void configure(const AssetWriterOptions& o) override { w_->configure(o); }
+    bool canAddInput(const TrackSettings& s) const override { return w_->canAddInput(s); }
+    AssetWriterInput* addInput(const TrackSettings& s) override { return w_->addInput(s); }
+    bool startWriting() override { return w_->startWriting(); }
+    AssetWriterStatus status() const override { return w_->status(); }
+    std::optional<PlatformError> error() const override { return w_->error(); }
+    void startSession(MediaTime t) override { w_->startSession(t); }
+    void endSession(MediaTime t) override { w_->endSession(t); }
+    void finishWriting(std::function<void()> completion) override { w_->finishWriting(std::move(completion)); }
+    void cancelWriting() override { w_->cancelWriting(); }
+    std::optional<FileIdentity> createdFile() const override { return w_->createdFile(); }
+
+private:
+    std::shared_ptr<FakeAssetWriter> w_;
+};
+
+}  // namespace
 
 bool FakeWriterInput::append(const MediaSample& sample) {
     if (refuseAppends.load() || owner_.status() != AssetWriterStatus::Writing) return false;
@@ -65,6 +88,11 @@ Expected<std::unique_ptr<AssetWriter>> FakeAssetWriterFactory::create(const std:
     auto writer = std::make_unique<FakeAssetWriter>(script);
     writer->file = file;
     last = writer.get();
+    if (keepWriters) {
+        std::shared_ptr<FakeAssetWriter> shared = std::move(writer);
+        kept.push_back(shared);
+        return std::unique_ptr<AssetWriter>(std::make_unique<KeptWriter>(shared));
+    }
     return std::unique_ptr<AssetWriter>(std::move(writer));
 }
 

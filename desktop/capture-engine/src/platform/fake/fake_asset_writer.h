@@ -88,7 +88,10 @@ class FakeAssetWriterFactory final : public AssetWriterFactory {
 public:
     FakeWriterScript script;
     std::vector<std::string> createdPaths;
-    FakeAssetWriter* last = nullptr;  // owned by the caller of create()
+    FakeAssetWriter* last = nullptr;  // owned by the caller of create(), unless kept
+    // When set, the factory keeps every writer alive, so a test can look at it after its owner is gone.
+    bool keepWriters = false;
+    std::vector<std::shared_ptr<FakeAssetWriter>> kept;
     // When set, create() makes the file like a real writer would (to see it deleted).
     bool touchFiles = false;
     // Runs once the file exists (to change what is at the path meanwhile).

@@ -37,6 +37,15 @@ void FakeCaptureStream::deliver(StreamOutputType type, const MediaSample& sample
     it->second.first->async([handler, sample] { handler(sample); });
 }
 
+void FakeCaptureStream::drainOutputs() {
+    std::vector<std::shared_ptr<SerialQueue>> queues;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [type, output] : outputs_) queues.push_back(output.first);
+    }
+    for (auto& queue : queues) queue->sync([] {});
+}
+
 void FakeCaptureStream::stopWithError(const PlatformError& error) {
     running.store(false);
     if (auto d = delegate.lock()) d->streamDidStop(error);

@@ -26,6 +26,8 @@ public:
     void stopCapture(StreamCompletion completion) override;
     // Hands a sample to the output of `type` on its queue.
     void deliver(StreamOutputType type, const MediaSample& sample);
+    // Waits until every sample handed over so far was handled.
+    void drainOutputs();
     // The system stops the stream.
     void stopWithError(const PlatformError& error);
 
