@@ -273,6 +273,18 @@ TEST(CaptureAbiEnvironment, FirstCallsFromSeveralThreadsShareOneEnvironment) {
 }
 
 TEST(CaptureAbiWithTheRealBackends, AStartWithoutACaptureBackendFailsCleanly) {
+    // No X display and no sound server to reach.
+    struct Unset {
+        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        Unset() {
+            ::unsetenv("DISPLAY");
+            ::setenv("PULSE_SERVER", "unix:/nonexistent/vt-no-pulse", 1);
+        }
+        ~Unset() {
+            if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+            ::unsetenv("PULSE_SERVER");
+        }
+    } unset;
     resetEngineEnvironment();
     CapturedLog log;
     const std::string path = vt::capture::testing::tempPath("no-backend.mov");

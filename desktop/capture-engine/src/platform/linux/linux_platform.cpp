@@ -1,7 +1,8 @@
-// The Linux backends of this build. The FFmpeg writer and statvfs are real;
-// X11 capture, PulseAudio (system audio, microphone), the window list, JPEG,
+// The Linux backends of this build: X11 capture, PulseAudio system audio, the
+// FFmpeg writer and statvfs are real. The microphone, the window list, JPEG,
 // power and wake backends are not part of this build yet: they answer "not
-// available", which the engine treats as an ordinary platform failure.
+// available", which the engine treats as an ordinary platform failure (a
+// recording asked for a microphone goes on without it).
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -9,6 +10,8 @@
 
 #include "platform/capture_platform.h"
 #include "platform/linux/ffmpeg_asset_writer.h"
+#include "platform/linux/pulse_monitor.h"
+#include "platform/linux/x11_capture.h"
 
 namespace vt::capture {
 namespace {
@@ -17,28 +20,19 @@ PlatformError notAvailable(const char* what) {
     return PlatformError{kScreenRecorderErrorDomain, -10, std::string(what) + " is not available in this build"};
 }
 
-class UnavailableCaptureSource final : public CaptureSource {
+class UnavailableMicrophone final : public MicrophoneCapture {
 public:
-    void requestShareableContent(bool, bool, ContentCompletion completion) override {
-        completion(notAvailable("screen capture"));
+    Expected<MicStartOutcome, MicStartFailure> start(const std::string&, MicSampleHandler, MicFailureHandler) override {
+        return MicStartFailure{MicStartError::Platform, notAvailable("microphone capture")};
     }
-    Expected<std::shared_ptr<CaptureStream>> makeStream(const ContentFilter&, const StreamConfiguration&,
-                                                        std::weak_ptr<CaptureStreamDelegate>) override {
-        return notAvailable("screen capture");
-    }
+    void stop() override {}
+    std::shared_ptr<const MediaClock> clock() const override { return nullptr; }
 };
 
 class UnavailableMicrophones final : public MicrophoneSystem {
 public:
     std::vector<AudioInputDevice> inputDevices() override { return {}; }
-    std::unique_ptr<MicrophoneCapture> makeCapture() override { return nullptr; }
-};
-
-class UnavailableSystemAudio final : public SystemAudioSource {
-public:
-    Expected<std::unique_ptr<SystemAudioSession>> start(SystemAudioSamplesHandler) override {
-        return notAvailable("system audio capture");
-    }
+    std::unique_ptr<MicrophoneCapture> makeCapture() override { return std::make_unique<UnavailableMicrophone>(); }
 };
 
 class NoWindows final : public WindowList {
@@ -66,11 +60,11 @@ public:
 
 CapturePlatform linuxPlatform() {
     CapturePlatform platform;
-    platform.captureSource = std::make_shared<UnavailableCaptureSource>();
+    platform.captureSource = std::make_shared<X11CaptureSource>(HostClock::shared());
     platform.assetWriters = std::make_shared<FfmpegAssetWriterFactory>();
     platform.microphones = std::make_shared<UnavailableMicrophones>();
     platform.diskSpace = std::make_shared<StatvfsDiskSpace>();
-    platform.systemAudio = std::make_shared<UnavailableSystemAudio>();
+    platform.systemAudio = std::make_shared<PulseSystemAudio>();
     platform.windows = std::make_shared<NoWindows>();
     platform.clock = HostClock::shared();
     platform.timers = ThreadTimerService::shared();

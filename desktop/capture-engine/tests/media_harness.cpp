@@ -1,0 +1,233 @@
+#include "media_harness.h"
+
+#include <fcntl.h>
+#include <pulse/simple.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+extern char** environ;
+
+namespace vt::capture::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts `args` with its standard output on `outFd` (or inherited) and its errors discarded.
+pid_t spawn(const std::vector<std::string>& args, int outFd = -1) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (devnull >= 0) ::close(devnull);
+    return pid;
+}
+
+// Reads one line from `fd` within `limit`; empty when none came.
+std::string readLine(int fd, std::chrono::seconds limit) {
+    std::string line;
+    const auto deadline = Clock::now() + limit;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    while (Clock::now() < deadline) {
+        char ch;
+        const ssize_t n = ::read(fd, &ch, 1);
+        if (n == 1) {
+            if (ch == '\n') return line;
+            line.push_back(ch);
+        } else if (n == 0) {
+            return line;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return line;
+}
+
+void end(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid = -1;
+}
+
+bool canConnect(const std::string& socketPath) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void remember(const char* name, bool& had, std::string& previous) {
+    const char* value = std::getenv(name);
+    had = value != nullptr;
+    previous = value ? value : "";
+}
+
+void restore(const char* name, bool had, const std::string& previous) {
+    if (had) {
+        ::setenv(name, previous.c_str(), 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
+}  // namespace
+
+std::string sceneProgram() {
+    if (const char* path = std::getenv("VT_X11_SCENE")) return path;
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (self.parent_path() / "vt_x11_scene").string();
+}
+
+bool MediaHarness::start(const Options& options, std::string* why) {
+    char pattern[] = "/tmp/vt-media-harness.XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        *why = "cannot make a scratch directory";
+        return false;
+    }
+    dir_ = pattern;
+    remember("DISPLAY", hadDisplay_, previousDisplay_);
+    remember("PULSE_SERVER", hadPulse_, previousPulse_);
+    running_ = true;
+    if (!startDisplay(why) || !startSound(why) || !startScene(options, why)) {
+        stop();
+        return false;
+    }
+    if (options.tone) tone_ = std::thread([this] { playTone(); });
+    return true;
+}
+
+bool MediaHarness::startDisplay(std::string* why) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, 0) != 0) {
+        *why = "cannot make a pipe";
+        return false;
+    }
+    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                   "-noreset"});
+    ::close(pipeFds[1]);
+    const std::string number = readLine(pipeFds[0], std::chrono::seconds(30));
+    ::close(pipeFds[0]);
+    if (xvfb_ <= 0 || number.empty()) {
+        *why = "Xvfb did not start";
+        return false;
+    }
+    display_ = ":" + number;
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    return true;
+}
+
+bool MediaHarness::startSound(std::string* why) {
+    const std::string socketPath = dir_ + "/native";
+    const std::string runtime = "PULSE_RUNTIME_PATH=" + dir_;
+    const std::string home = "HOME=" + dir_;
+    pulse_ = spawn({"env", runtime, home, "pulseaudio", "-n", "--daemonize=no", "--disable-shm=true",
+                    "--exit-idle-time=-1", "--use-pid-file=false", "--log-target=stderr",
+                    "--load=module-null-sink sink_name=vt_harness rate=48000 channels=2",
+                    "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socketPath});
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (pulse_ > 0 && !canConnect(socketPath) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (pulse_ <= 0 || !canConnect(socketPath)) {
+        *why = "PulseAudio did not start";
+        return false;
+    }
+    ::setenv("PULSE_SERVER", ("unix:" + socketPath).c_str(), 1);
+    return true;
+}
+
+bool MediaHarness::startScene(const Options& options, std::string* why) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        *why = "cannot make a pipe";
+        return false;
+    }
+    scene_ = spawn({sceneProgram(), options.scene, std::to_string(options.slideSeconds)}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    const std::string line = readLine(pipeFds[0], std::chrono::seconds(30));
+    ::close(pipeFds[0]);
+    if (scene_ <= 0 || line.rfind("window ", 0) != 0) {
+        *why = "the scene did not start (" + sceneProgram() + ")";
+        return false;
+    }
+    sceneWindow_ = static_cast<unsigned>(std::stoul(line.substr(7)));
+    return true;
+}
+
+void MediaHarness::playTone() {
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = 48'000;
+    spec.channels = 2;
+    int error = 0;
+    pa_simple* out =
+        pa_simple_new(nullptr, "vt-harness", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr, &error);
+    if (!out) return;
+    std::vector<float> block(480 * 2);
+    int64_t sample = 0;
+    while (!toneStop_.load()) {
+        for (int i = 0; i < 480; ++i, ++sample) {
+            const float v = 0.5f * std::sin(2.0 * M_PI * 440.0 * double(sample) / 48'000.0);
+            block[size_t(i) * 2] = v;
+            block[size_t(i) * 2 + 1] = v;
+        }
+        if (pa_simple_write(out, block.data(), block.size() * sizeof(float), &error) < 0) break;
+    }
+    pa_simple_free(out);
+}
+
+void MediaHarness::killDisplay() {
+    if (xvfb_ > 0) {
+        ::kill(xvfb_, SIGKILL);
+        ::waitpid(xvfb_, nullptr, 0);
+        xvfb_ = -1;
+    }
+}
+
+void MediaHarness::stop() {
+    if (!running_) return;
+    toneStop_.store(true);
+    if (tone_.joinable()) tone_.join();
+    end(scene_);
+    end(pulse_);
+    end(xvfb_);
+    restore("DISPLAY", hadDisplay_, previousDisplay_);
+    restore("PULSE_SERVER", hadPulse_, previousPulse_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    running_ = false;
+}
+
+}  // namespace vt::capture::testing

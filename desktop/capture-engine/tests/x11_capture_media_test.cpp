@@ -1,0 +1,230 @@
+// The real X11 and PulseAudio backends through the module's C entries, on a
+// private Xvfb display and PulseAudio server (see media_harness.h).
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "abi/engine_environment.h"
+#include "media_harness.h"
+#include "media_test_support.h"
+#include "platform/linux/x11_capture.h"
+#include "runtime/host_clock.h"
+#include "vt_capture_engine.h"
+
+using namespace vt::capture;
+using namespace vt::capture::testing;
+
+namespace {
+
+using Events = std::vector<std::pair<int32_t, std::string>>;
+
+struct EventSink {
+    std::mutex mutex;
+    std::condition_variable changed;
+    Events events;
+
+    static void onEvent(void* context, int32_t code, const char* message) {
+        auto* self = static_cast<EventSink*>(context);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->events.emplace_back(code, message);
+        self->changed.notify_all();
+    }
+    bool waitFor(int32_t code, std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, limit, [&] {
+            for (auto& e : events)
+                if (e.first == code) return true;
+            return false;
+        });
+    }
+    Events snapshot() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return events;
+    }
+};
+
+struct Outcome {
+    int32_t status = -1;
+    double durationMs = -1;
+    int32_t settled = -1;
+    uint64_t dropped[3] = {0, 0, 0};
+};
+
+Outcome stopRecording() {
+    Outcome o;
+    o.status = vt_screen_recorder_stop(&o.durationMs, &o.settled, o.dropped);
+    return o;
+}
+
+int32_t startRecording(EventSink& sink, int32_t kind, uint32_t id, bool systemAudio, const std::string& path) {
+    return vt_screen_recorder_start(
+        &sink, kind, id, VT_QUALITY_BALANCED, systemAudio ? 1 : 0, nullptr, path.c_str(), EventSink::onEvent,
+        [](void*, int32_t, const float*, intptr_t) {}, [](void*, const uint8_t*, intptr_t, uint32_t, uint32_t) {});
+}
+
+uint32_t firstDisplayId() {
+    X11CaptureSource source(HostClock::shared());
+    uint32_t id = 0;
+    source.requestShareableContent(false, false, [&](Expected<ShareableContent> content) {
+        if (content && !content.value().displays.empty()) id = content.value().displays[0].displayId;
+    });
+    return id;
+}
+
+nlohmann::json probe(const std::string& path) {
+    return nlohmann::json::parse(
+        runCommand("ffprobe -v error -count_packets -show_entries "
+                   "stream=codec_type,codec_name,channels,sample_rate,nb_read_packets:format=duration -of json '" +
+                   path + "'"),
+        nullptr, false);
+}
+
+int64_t packetsOf(const nlohmann::json& probed, const std::string& type) {
+    for (const auto& s : probed.at("streams"))
+        if (s.at("codec_type") == type) return std::stoll(s.at("nb_read_packets").get<std::string>());
+    return -1;
+}
+
+// Power of `hz` in the decoded audio track, by Goertzel, relative to the whole signal.
+double toneShare(const std::string& path, double hz) {
+    const std::string raw = runCommand("ffmpeg -v error -i '" + path + "' -map 0:a:0 -ac 1 -ar 48000 -f f32le -");
+    const size_t n = raw.size() / sizeof(float);
+    if (n < 4'800) return 0;
+    const float* x = reinterpret_cast<const float*>(raw.data());
+    const double w = 2 * M_PI * hz / 48'000;
+    double s1 = 0, s2 = 0, energy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double s = x[i] + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
+        energy += double(x[i]) * x[i];
+    }
+    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return energy > 0 ? 2 * power / (double(n) * energy) : 0;
+}
+
+// The average colour of the frame at `seconds`, as red, green, blue.
+std::vector<int> averageColour(const std::string& path, double seconds) {
+    const std::string raw = runCommand("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + path +
+                                       "' -frames:v 1 -vf scale=1:1:flags=area -f rawvideo -pix_fmt rgb24 -");
+    if (raw.size() < 3) return {};
+    return {uint8_t(raw[0]), uint8_t(raw[1]), uint8_t(raw[2])};
+}
+
+struct CaptureOnX11 : ::testing::Test {
+    MediaHarness harness;
+    EventSink sink;
+    std::string path;
+
+    void startHarness(MediaHarness::Options options) {
+        std::string why;
+        ASSERT_TRUE(harness.start(options, &why)) << why;
+        resetEngineEnvironment();  // the real backends, which look for the harness's servers
+        path = tempPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".mov");
+        ::unlink(path.c_str());
+    }
+    void TearDown() override {
+        vt_screen_recorder_stop(nullptr, nullptr, nullptr);
+        resetEngineEnvironment();
+        harness.stop();
+        ::unlink(path.c_str());
+    }
+};
+
+}  // namespace
+
+TEST_F(CaptureOnX11, RecordsAMovingDisplayWithTheSystemAudioTone) {
+    startHarness({});
+    const uint32_t display = firstDisplayId();
+    ASSERT_NE(display, 0u);
+    ASSERT_EQ(startRecording(sink, VT_SOURCE_DISPLAY, display, true, path), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const Outcome outcome = stopRecording();
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.settled, 1);
+    EXPECT_NEAR(outcome.durationMs, 5'000, 600);
+    EXPECT_EQ(outcome.dropped[0] + outcome.dropped[1] + outcome.dropped[2], 0u);
+    EXPECT_EQ(sink.snapshot(), (Events{{1, ""}, {4, ""}}));
+
+    const auto probed = probe(path);
+    ASSERT_FALSE(probed.is_discarded());
+    const auto& streams = probed.at("streams");
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].at("codec_name"), "h264");
+    EXPECT_EQ(streams[1].at("codec_name"), "aac");
+    EXPECT_EQ(streams[1].at("channels"), 2);
+    EXPECT_NEAR(std::stod(probed.at("format").at("duration").get<std::string>()) * 1000, outcome.durationMs, 100);
+    // A square moving at 30 fps changes the screen on every frame.
+    EXPECT_GE(packetsOf(probed, "video"), 90);
+    size_t fragments = 0;
+    for (const Box& box : topLevelBoxes(path)) fragments += box.type == "moof";
+    EXPECT_GE(fragments, 2u);
+    // The tone is the sound, not noise beside it.
+    EXPECT_GT(toneShare(path, 440), 0.5);
+    EXPECT_LT(toneShare(path, 1'000), 0.01);
+}
+
+TEST_F(CaptureOnX11, AStillScreenGivesNoFramesButTheVideoStillReachesTheStop) {
+    MediaHarness::Options options;
+    options.scene = "slides";
+    options.slideSeconds = 1'000;
+    options.tone = false;
+    startHarness(options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first slide is drawn
+    ASSERT_EQ(startRecording(sink, VT_SOURCE_DISPLAY, firstDisplayId(), false, path), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const Outcome outcome = stopRecording();
+    ASSERT_EQ(outcome.status, 0);
+    const auto probed = probe(path);
+    ASSERT_FALSE(probed.is_discarded());
+    // The first picture and the tail frame that carries it to the stop.
+    EXPECT_LE(packetsOf(probed, "video"), 4);
+    EXPECT_NEAR(std::stod(probed.at("format").at("duration").get<std::string>()) * 1000, 3'000, 300);
+}
+
+TEST_F(CaptureOnX11, ACoveredWindowIsRecordedWithItsOwnContent) {
+    MediaHarness::Options options;
+    options.scene = "covered";
+    options.tone = false;
+    startHarness(options);
+    ASSERT_EQ(startRecording(sink, VT_SOURCE_WINDOW, harness.sceneWindow(), false, path), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(stopRecording().status, 0);
+    const auto probed = probe(path);
+    ASSERT_FALSE(probed.is_discarded());
+    EXPECT_GE(packetsOf(probed, "video"), 20);
+    // Green with a red square, as the window draws itself; the blue window over it is not in the picture.
+    const auto colour = averageColour(path, 1.0);
+    ASSERT_EQ(colour.size(), 3u);
+    EXPECT_GT(colour[1], 100);
+    EXPECT_LT(colour[2], 40);
+}
+
+TEST_F(CaptureOnX11, AnUnknownSourceIsNotFound) {
+    MediaHarness::Options options;
+    options.tone = false;
+    startHarness(options);
+    EXPECT_EQ(startRecording(sink, VT_SOURCE_DISPLAY, 0xfffffff0u, false, path), VT_STATUS_SOURCE_NOT_FOUND);
+    EXPECT_EQ(startRecording(sink, VT_SOURCE_WINDOW, 0xfffffff0u, false, path), VT_STATUS_SOURCE_NOT_FOUND);
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(CaptureOnX11, TheXServerGoingAwayStopsTheRecordingAndKeepsWhatWasWritten) {
+    startHarness({});
+    ASSERT_EQ(startRecording(sink, VT_SOURCE_DISPLAY, firstDisplayId(), true, path), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    harness.killDisplay();
+    ASSERT_TRUE(sink.waitFor(4, std::chrono::seconds(30)));
+    EXPECT_EQ(sink.snapshot(), (Events{{1, ""}, {2, "osStopped|VtCaptureStream:-3821"}, {4, ""}}));
+    const Outcome outcome = stopRecording();
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_GT(outcome.durationMs, 2'000);
+    const auto probed = probe(path);
+    ASSERT_FALSE(probed.is_discarded());
+    EXPECT_GE(packetsOf(probed, "video"), 30);
+}
