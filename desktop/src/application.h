@@ -11,7 +11,7 @@ namespace app_lib {
 
 struct BuildOptions {
     std::optional<vt::fw::Paths> paths;                   // default: from the environment
-    screen_capture::recorder::RecorderPlatform recorder;  // default: the stub engine, the display check
+    screen_capture::recorder::RecorderPlatform recorder;  // default: the capture module, the display check
 };
 
 // Assembles the application on `backend`; used by run() and by the command harness and tests.

@@ -152,8 +152,9 @@ bool MediaHarness::startSound(std::string* why) {
     const std::string socketPath = dir_ + "/native";
     const std::string runtime = "PULSE_RUNTIME_PATH=" + dir_;
     const std::string home = "HOME=" + dir_;
-    pulse_ = spawn({"env", runtime, home, "pulseaudio", "-n", "--daemonize=no", "--disable-shm=true",
-                    "--exit-idle-time=-1", "--use-pid-file=false", "--log-target=stderr",
+    // Off the session bus: two servers on one bus fight over its name and one of them ends.
+    pulse_ = spawn({"env", "-u", "DBUS_SESSION_BUS_ADDRESS", runtime, home, "pulseaudio", "-n", "--daemonize=no",
+                    "--disable-shm=true", "--exit-idle-time=-1", "--use-pid-file=false", "--log-target=stderr",
                     "--load=module-null-sink sink_name=vt_harness rate=48000 channels=2",
                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socketPath});
     const auto deadline = Clock::now() + std::chrono::seconds(30);

@@ -9,6 +9,7 @@
 #include "config.h"
 #include "fake_backend.h"
 #include "application.h"
+#include "screen_capture/recorder/engine.h"
 #include "vt/fw/log.h"
 
 namespace vt_test {
@@ -53,6 +54,8 @@ struct AppFixture {
         auto b = std::make_unique<vt::fw::FakeBackend>();
         backend = b.get();
         if (!options.paths) options.paths = paths;
+        // No real capture in these suites: the stub answers, unless a test brings its engine.
+        if (!options.recorder.engine) options.recorder.engine = &app_lib::screen_capture::recorder::stub_engine();
         auto built = app_lib::build_app(std::move(ctx), std::move(b), std::move(options));
         EXPECT_TRUE(built.ok());
         app.emplace(std::move(built.value()));

@@ -24,12 +24,28 @@ constexpr CaptureEngine kStub{
     stub_probe, stub_list_devices, stub_list_layers, stub_system_audio_start,  stub_system_audio_stop,
 };
 
+constexpr CaptureEngine kModule{
+    ::vt_screen_recorder_start,
+    ::vt_screen_recorder_pause,
+    ::vt_screen_recorder_resume,
+    ::vt_screen_recorder_set_preview_enabled,
+    ::vt_screen_recorder_media_time_ms,
+    ::vt_screen_recorder_stop,
+    ::vt_probe_recording_duration_ms,
+    ::vt_list_audio_input_devices,
+    ::vt_list_window_layers,
+    ::vt_system_audio_start,
+    ::vt_system_audio_stop,
+};
+
 }  // namespace
+
+const CaptureEngine& module_engine() { return kModule; }
 
 const CaptureEngine& stub_engine() { return kStub; }
 
 RecorderPlatform with_defaults(RecorderPlatform platform) {
-    if (!platform.engine) platform.engine = &kStub;
+    if (!platform.engine) platform.engine = &kModule;
     if (!platform.screen_capture_access) platform.screen_capture_access = shell::screen_capture_access;
     return platform;
 }

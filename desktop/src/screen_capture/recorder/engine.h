@@ -21,13 +21,16 @@ struct CaptureEngine {
     decltype(&::vt_system_audio_stop) system_audio_stop;
 };
 
-// Stands in until the capture module is linked: every start fails with VT_STATUS_FAILED,
-// nothing is ever active, listings are empty.
+// The linked capture module (libVtSystemAudio.so).
+const CaptureEngine& module_engine();
+
+// For tests that need no capture: every start fails with VT_STATUS_FAILED, nothing is ever
+// active, listings are empty.
 const CaptureEngine& stub_engine();
 
 // What the recorder runs on, chosen when the application is built.
 struct RecorderPlatform {
-    const CaptureEngine* engine = nullptr;        // none: the stub
+    const CaptureEngine* engine = nullptr;        // none: the capture module
     std::function<bool()> screen_capture_access;  // none: shell::screen_capture_access
 };
 

@@ -1,0 +1,207 @@
+// The host's recording commands over the real capture module, on a private Xvfb display
+// and PulseAudio server playing a 440 Hz tone.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "app_fixture.h"
+#include "media_harness.h"
+#include "platform/linux/x11_capture.h"
+#include "screen_capture/recorder/engine.h"
+
+extern char** environ;
+
+namespace {
+
+using vt::fw::Answer;
+using vt::fw::Json;
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+Json probe(const fs::path& file) {
+    return Json::parse(run("ffprobe -v error -show_entries stream=codec_type,codec_name,channels,duration:"
+                           "format=duration -of json '" +
+                           file.string() + "'"),
+                       nullptr, false);
+}
+
+std::string monitorSource() {
+    vt::capture::X11CaptureSource source(vt::capture::HostClock::shared());
+    std::string id;
+    source.requestShareableContent(false, false, [&](vt::capture::Expected<vt::capture::ShareableContent> c) {
+        if (c && !c.value().displays.empty()) id = "monitor-" + std::to_string(c.value().displays[0].displayId);
+    });
+    return id;
+}
+
+// The share of the decoded audio's power at `hz` (Goertzel).
+double toneShare(const fs::path& file, double hz) {
+    const std::string raw = run("ffmpeg -v error -i '" + file.string() + "' -map 0:a:0 -ac 1 -ar 48000 -f f32le -");
+    const size_t n = raw.size() / sizeof(float);
+    if (n < 4'800) return 0;
+    const float* x = reinterpret_cast<const float*>(raw.data());
+    const double w = 2 * M_PI * hz / 48'000;
+    double s1 = 0, s2 = 0, energy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double s = x[i] + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
+        energy += double(x[i]) * x[i];
+    }
+    return energy > 0 ? 2 * (s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / (double(n) * energy) : 0;
+}
+
+struct HostRecording : testing::Test {
+    vt::capture::testing::MediaHarness harness;
+
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(harness.start({}, &why)) << why;
+    }
+};
+
+}  // namespace
+
+TEST_F(HostRecording, AFinishedRecordingMatchesItsFileAndReadsBackByteForByte) {
+    app_lib::BuildOptions options;
+    options.recorder = {&app_lib::screen_capture::recorder::module_engine(), [] { return true; }};
+    vt_test::AppFixture f({}, std::move(options));
+    const std::string source = monitorSource();
+    ASSERT_FALSE(source.empty());
+    const Json start = {{"options",
+                         {{"recordingId", "rec-e2e"},
+                          {"sourceId", source},
+                          {"systemAudio", true},
+                          {"micDeviceUid", nullptr},
+                          {"quality", "balanced"}}},
+                        {"preview", {{"__vtChannel", f.backend->open_channel("main")}}}};
+    Answer started = f.call("main", "start_screen_recording", start);
+    ASSERT_EQ(started.kind, Answer::Kind::Json) << started.json.dump() << started.error;
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    Answer finished = f.call("main", "finish_screen_recording");
+    ASSERT_EQ(finished.kind, Answer::Kind::Json) << finished.error;
+    const fs::path file = f.root / "data" / "recordings" / "rec-e2e.mov";
+
+    const Json probed = probe(file);
+    ASSERT_FALSE(probed.is_discarded());
+    ASSERT_EQ(probed.at("streams").size(), 2u);
+    EXPECT_EQ(probed["streams"][0].at("codec_name"), "h264");
+    EXPECT_EQ(probed["streams"][1].at("codec_name"), "aac");
+    EXPECT_EQ(probed["streams"][1].at("channels"), 2);
+    const double fileMs = std::stod(probed.at("format").at("duration").get<std::string>()) * 1000;
+    EXPECT_NEAR(finished.json.at("durationMs").get<double>(), fileMs, 100);
+    EXPECT_EQ(finished.json.at("fileSizeBytes").get<std::uint64_t>(), fs::file_size(file));
+    EXPECT_GT(toneShare(file, 440), 0.5);
+
+    int fragments = 0;
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (size_t at = 0; at + 8 <= bytes.size();) {
+            const uint64_t size = (uint64_t(uint8_t(bytes[at])) << 24) | (uint64_t(uint8_t(bytes[at + 1])) << 16) |
+                                  (uint64_t(uint8_t(bytes[at + 2])) << 8) | uint8_t(bytes[at + 3]);
+            if (bytes.compare(at + 4, 4, "moof") == 0) ++fragments;
+            if (size < 8) break;
+            at += size;
+        }
+        // Read back in chunks through the host, exactly the file's bytes.
+        std::string read;
+        for (;;) {
+            Answer chunk = f.call("main", "read_recording_chunk",
+                                  {{"recordingId", "rec-e2e"}, {"offset", read.size()}, {"length", 1'000'000}});
+            ASSERT_EQ(chunk.kind, Answer::Kind::Bytes) << chunk.error;
+            if (chunk.bytes.empty()) break;
+            read.append(chunk.bytes.begin(), chunk.bytes.end());
+        }
+        EXPECT_TRUE(read == bytes) << read.size() << " of " << bytes.size() << " bytes";
+    }
+    // Fragments every 2 s (and the last, shorter one).
+    EXPECT_GE(fragments, 2);
+    EXPECT_LE(fragments, int(fileMs / 2'000) + 2);
+}
+
+TEST_F(HostRecording, AHostKilledMidRecordingLeavesAPlayableFile) {
+    const fs::path home = fs::temp_directory_path() / ("vt-killed-host-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "data");
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    const std::string homeVar = "HOME=" + home.string(), dataVar = "XDG_DATA_HOME=" + (home / "data").string();
+    std::vector<std::string> envStrings{homeVar, dataVar};
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0) envStrings.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(VT_INVOKE_BINARY), const_cast<char*>("--channel"), const_cast<char*>("preview"),
+                    nullptr};
+    pid_t host = -1;
+    ASSERT_EQ(posix_spawn(&host, VT_INVOKE_BINARY, &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    const std::string line =
+        "main start_screen_recording {\"options\":{\"recordingId\":\"rec-killed\",\"sourceId\":\"" + monitorSource() +
+        "\",\"systemAudio\":true,\"micDeviceUid\":null,\"quality\":\"balanced\"}}\n";
+    ASSERT_EQ(::write(input[1], line.data(), line.size()), ssize_t(line.size()));
+    // Seven seconds after the start answered.
+    std::string answer;
+    for (char ch; answer.rfind("answer:", 0) != 0 && ::read(output[0], &ch, 1) == 1;) {
+        if (ch == '\n') {
+            if (answer.rfind("answer:", 0) != 0) answer.clear();
+        } else {
+            answer.push_back(ch);
+        }
+    }
+    EXPECT_EQ(answer.rfind("answer:", 0), 0u) << answer;
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    ::kill(host, SIGKILL);
+    ::close(output[0]);
+    ::waitpid(host, nullptr, 0);
+    ::close(input[1]);
+
+    fs::path file;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        if (entry.path().filename() == "rec-killed.mov") file = entry.path();
+    }
+    ASSERT_FALSE(file.empty()) << "no recording file under " << home;
+    // The last video packet that ffprobe can read.
+    const std::string times =
+        run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + file.string() + "'");
+    double videoSeconds = 0;
+    for (size_t at = 0; at < times.size();) {
+        const size_t end = times.find('\n', at);
+        const std::string value = times.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!value.empty()) videoSeconds = std::max(videoSeconds, std::atof(value.c_str()));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    EXPECT_GE(videoSeconds, 4.0);
+    fs::remove_all(home);
+}
