@@ -120,7 +120,7 @@ bool MediaHarness::start(const Options& options, std::string* why) {
     remember("DISPLAY", hadDisplay_, previousDisplay_);
     remember("PULSE_SERVER", hadPulse_, previousPulse_);
     running_ = true;
-    if (!startDisplay(why) || !startSound(why) || !startScene(options, why)) {
+    if (!startDisplay(options, why) || !startSound(why) || !startScene(options, why)) {
         stop();
         return false;
     }
@@ -128,13 +128,13 @@ bool MediaHarness::start(const Options& options, std::string* why) {
     return true;
 }
 
-bool MediaHarness::startDisplay(std::string* why) {
+bool MediaHarness::startDisplay(const Options& options, std::string* why) {
     int pipeFds[2];
     if (::pipe2(pipeFds, 0) != 0) {
         *why = "cannot make a pipe";
         return false;
     }
-    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", options.screen, "-nolisten", "tcp",
                    "-noreset"});
     ::close(pipeFds[1]);
     const std::string number = readLine(pipeFds[0], std::chrono::seconds(30));

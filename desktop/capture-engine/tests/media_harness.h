@@ -18,6 +18,9 @@ public:
         std::string scene = "moving";  // moving, slides or covered (see vt_x11_scene)
         double slideSeconds = 20;
         bool tone = true;
+        // Small enough by default that a busy machine encodes every frame; the benchmark asks
+        // for a full-HD screen.
+        std::string screen = "960x540x24";
     };
     MediaHarness() = default;
     ~MediaHarness() { stop(); }
@@ -35,7 +38,7 @@ public:
     void killDisplay();
 
 private:
-    bool startDisplay(std::string* why);
+    bool startDisplay(const Options& options, std::string* why);
     bool startSound(std::string* why);
     bool startScene(const Options& options, std::string* why);
     void playTone();
