@@ -89,17 +89,26 @@ void watch_exit_signals(sigset_t set, vt::fw::AppHandle app) {
     }
 }
 
+int setup_failed(const std::string& why) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", why.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int run() {
     sigset_t signals = block_exit_signals();
     vt::fw::Context context = config::build_context_on_large_stack();
+    // Without a display no window can open: fail before taking the single-instance lock, so
+    // the next launch with a display becomes the running instance.
+    if (auto display = open_platform_display(context); !display) return setup_failed(display.error());
     auto instance = single_instance::claim_for_launch(context);  // before any window opens
     if (instance.forwarded()) return instance.exit_code();
     auto backend = make_platform_backend(context);
-    auto app = build_app(std::move(context), std::move(backend));
+    if (!backend) return setup_failed(backend.error());
+    auto app = build_app(std::move(context), std::move(backend.value()));
     if (!app) {
-        std::fprintf(stderr, "error while running application: %s\n", app.error().c_str());
+        std::fprintf(stderr, "An error occurred while running the application: %s\n", app.error().c_str());
         return 1;
     }
     watch_exit_signals(signals, app->handle());

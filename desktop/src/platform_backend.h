@@ -5,7 +5,10 @@
 
 namespace app_lib {
 
-// The backend the application runs on: the real window system when it is built in.
-std::unique_ptr<vt::fw::Backend> make_platform_backend(const vt::fw::Context& context);
+// Connects to the window system; fails when there is no display to open windows on.
+vt::Result<void> open_platform_display(const vt::fw::Context& context);
+
+// The backend the application runs on: the window system with the embedded interface.
+vt::Result<std::unique_ptr<vt::fw::Backend>> make_platform_backend(const vt::fw::Context& context);
 
 }  // namespace app_lib

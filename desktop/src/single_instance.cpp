@@ -32,8 +32,6 @@ using plugins::UniqueFd;
 using vt::fw::Json;
 
 constexpr std::string_view kTarget = "app_lib::single_instance";
-constexpr const char* kLockName = "instance.lock";
-constexpr const char* kSocketName = "instance.sock";
 constexpr std::size_t kMaxMessage = 64 * 1024;
 constexpr std::size_t kMaxUrls = 16;
 constexpr std::size_t kMaxUrlBytes = 4096;

@@ -15,6 +15,10 @@
 
 namespace app_lib::single_instance {
 
+// The instance's files in the application data folder.
+inline constexpr const char* kLockName = "instance.lock";
+inline constexpr const char* kSocketName = "instance.sock";
+
 // What a later launch hands over: its links, or none to bring the main window forward.
 struct Request {
     std::vector<std::string> urls;

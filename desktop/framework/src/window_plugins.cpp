@@ -1,7 +1,9 @@
 // The framework's window and web-view commands ("plugin:window|…", "plugin:webview|…"). Each
-// names the window it acts on with `label`; without one it acts on the caller's own window.
+// names the window it acts on with `label`; without one it acts on the caller's own window. Only
+// the configured windows may name another window.
 // Sizes and positions are logical pixels, as in the resize event. Which window may call which
 // command is the authorizer's business, not these plugins'.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -11,10 +13,19 @@
 namespace vt::fw {
 namespace {
 
-Result<std::string> target_label(const Invocation& inv) {
+// The window a call acts on. A window opened at run time (a pop-out) may name only itself; the
+// windows of the configuration may name any window.
+Result<std::string> target_label(const AppHandle& app, const Invocation& inv) {
     auto label = args::optional_string(inv, "label");
     if (!label) return std::move(label).take_error();
-    return label.value() ? **label : inv.window_label;
+    if (!label.value() || **label == inv.window_label) return inv.window_label;
+    const auto& configured = app.context().windows;
+    bool may_reach = std::any_of(configured.begin(), configured.end(),
+                                 [&](const WindowConfig& w) { return w.label == inv.window_label; });
+    if (!may_reach) {
+        return err("The window '" + inv.window_label + "' may act only on itself, not on '" + **label + "'");
+    }
+    return **label;
 }
 
 Json position(int x, int y) { return {{"x", x}, {"y", y}}; }
@@ -101,6 +112,15 @@ CommandSpec row(std::string name, std::function<Answer(Backend&, Invocation&)> b
             [body = std::move(body)](const AppHandle& app, Invocation& inv) { return body(app.backend(), inv); }};
 }
 
+// A row acting on the window named by `label`, or on the caller's own.
+CommandSpec labelled_row(std::string name,
+                         std::function<Answer(Backend&, const std::string& label, Invocation&)> body) {
+    return {std::move(name), Mode::Sync, [body = std::move(body)](const AppHandle& app, Invocation& inv) {
+                auto label = target_label(app, inv);
+                return label ? body(app.backend(), *label, inv) : failure_of(label);
+            }};
+}
+
 class WindowPlugin final : public Plugin {
 public:
     std::string name() const override { return "window"; }
@@ -143,11 +163,9 @@ public:
             row("scene_identifier", [](Backend&, Invocation&) { return Answer::null(); }),
         };
         for (const auto& [name, op] : kWindowOps) {
-            rows.push_back(row(name, [op = op](Backend& b, Invocation& inv) {
-                auto label = target_label(inv);
-                if (!label) return failure_of(label);
-                auto state = b.window_state(*label);
-                return state ? op(b, *label, *state) : failure_of(state);
+            rows.push_back(labelled_row(name, [op = op](Backend& b, const std::string& label, Invocation&) {
+                auto state = b.window_state(label);
+                return state ? op(b, label, *state) : failure_of(state);
             }));
         }
         return rows;
@@ -203,14 +221,6 @@ Result<WindowConfig> window_options(const Invocation& inv) {
         if (auto r = flag(key, *slot); !r) return std::move(r).take_error();
     }
     return c;
-}
-
-// A row acting on the window named by `label`, or on the caller's own.
-CommandSpec labelled_row(std::string name, Answer (*body)(Backend&, const std::string& label, Invocation&)) {
-    return row(std::move(name), [body](Backend& b, Invocation& inv) {
-        auto label = target_label(inv);
-        return label ? body(b, *label, inv) : failure_of(label);
-    });
 }
 
 // One web view fills each window.

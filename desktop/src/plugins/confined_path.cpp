@@ -83,9 +83,11 @@ std::vector<fs::path> scope_roots(const std::vector<const capabilities::Scope*>&
 
 vt::Result<UniqueFd> open_confined_for_write(const std::string& path, const std::vector<fs::path>& roots,
                                              const fs::path& home, WriteMode mode) {
-    if (path.empty() || path.front() != '/' || path.size() > 4096 || path.find('\0') != std::string::npos) {
-        return vt::err(refused(path, "the path must be absolute"));
-    }
+    // Such a path is not repeated in the answer.
+    if (path.find('\0') != std::string::npos)
+        return vt::err("Not allowed to write a path that contains a NUL character");
+    if (path.size() > 4096) return vt::err("Not allowed to write a path longer than 4096 bytes");
+    if (path.empty() || path.front() != '/') return vt::err(refused(path, "the path must be absolute"));
     // Normalise by components: "." and empty parts go, ".." is refused outright rather than
     // resolved, so no spelling of the path can climb out of a folder.
     std::vector<std::string> parts;
@@ -125,11 +127,9 @@ vt::Result<UniqueFd> open_confined_for_write(const std::string& path, const std:
         flags |= O_CREAT | O_EXCL;
     else if (mode.create)
         flags |= O_CREAT;
-    if (mode.append)
-        flags |= O_APPEND;
-    else if (mode.truncate)
-        flags |= O_TRUNC;
-    // O_NONBLOCK: a FIFO planted under the file's name must not hang the writer.
+    if (mode.append) flags |= O_APPEND;
+    // O_NONBLOCK: a FIFO planted under the file's name must not hang the writer. Truncation
+    // waits until the file is known to be this folder's own.
     UniqueFd file(::openat(dir->get(), name.c_str(), flags, 0666));
     if (file.get() < 0) {
         if (errno == ELOOP) return vt::err(refused(path, "it is a symbolic link"));
@@ -138,6 +138,12 @@ vt::Result<UniqueFd> open_confined_for_write(const std::string& path, const std:
     struct stat st {};
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return vt::err(refused(path, "it is not a regular file"));
+    }
+    // A second name of the file may lie outside the allowed folders: writing through it would
+    // change that file too.
+    if (st.st_nlink > 1) return vt::err(refused(path, "it is a hard link to another file"));
+    if (!mode.append && mode.truncate && ::ftruncate(file.get(), 0) != 0) {
+        return vt::err("Cannot write " + path + ": " + std::strerror(errno));
     }
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     return file;

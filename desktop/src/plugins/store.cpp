@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "plugins/atomic_file.h"
+#include "single_instance.h"
 #include "vt/fw/args.h"
 #include "vt/fw/guarded.h"
 #include "vt/fw/log.h"
@@ -169,6 +170,9 @@ vt::Result<std::string> store_name(const Invocation& inv) {
     if (!valid_store_name(*path)) {
         return vt::err("Invalid store path: a store is a plain file name in the application data directory");
     }
+    if (host_owned_name(*path)) {
+        return vt::err("Invalid store path: " + *path + " is a file of the application itself, not a store");
+    }
     return path;
 }
 
@@ -321,6 +325,17 @@ private:
 };
 
 }  // namespace
+
+bool host_owned_name(std::string_view name) {
+    // The data folder also holds the single-instance lock and socket, the web view's storage and
+    // the recordings; a store under one of those names would replace or set aside the host's own.
+    for (std::string_view own :
+         {std::string_view(single_instance::kLockName), std::string_view(single_instance::kSocketName),
+          std::string_view("webview"), std::string_view("recordings")}) {
+        if (name == own) return true;
+    }
+    return false;
+}
 
 bool valid_store_name(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;

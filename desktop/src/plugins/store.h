@@ -13,6 +13,9 @@ namespace app_lib::plugins {
 // A store name is one plain file name of the data directory: letters, digits, '.', '_', '-',
 // not beginning with '.', at most 128 characters.
 bool valid_store_name(std::string_view name);
+// A name in the data directory that belongs to the host (the single-instance files, the web
+// view's storage, the recordings): never a store.
+bool host_owned_name(std::string_view name);
 
 std::unique_ptr<vt::fw::Plugin> make_store_plugin(std::shared_ptr<ResourceTable> resources);
 

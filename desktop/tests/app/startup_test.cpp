@@ -132,26 +132,39 @@ TEST(Startup, SetupFailureIsReported) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Startup, SigtermIsAnOrderlyExitWithAndWithoutADisplay) {
-    // Without a display the host runs headless; the web engine's own threads then must not
-    // take the signal with its default action.
-    for (const char* env : {"", "env -u DISPLAY -u WAYLAND_DISPLAY "}) {
-        SCOPED_TRACE(*env ? "headless" : "with the display of the test run, if any");
-        auto dir = vt_test::fresh_dir("sigterm");
-        std::string cmd = "HOME=" + dir.string() + " XDG_DATA_HOME=" + dir.string() +
-                          "/data XDG_STATE_HOME=" + dir.string() + "/state " + env +
-                          VT_HOST_BINARY
-                          " >/dev/null 2>&1 & pid=$!; "
-                          // The set-up hook creates the log folder: from then on the signal is ours.
-                          "for i in $(seq 1 300); do [ -d " +
-                          dir.string() +
-                          "/state/com.vantrel.desktop/logs ] && break; "
-                          "sleep 0.1; done; sleep 0.2; kill -TERM $pid; "
-                          "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
-                          "if kill -0 $pid 2>/dev/null; then kill -9 $pid; exit 9; fi; wait $pid";
-        int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the host ends by itself with status 0 after SIGTERM";
-        std::filesystem::remove_all(dir);
-    }
+TEST(Startup, WithoutADisplayTheStartFailsBeforeTakingTheLock) {
+    auto dir = vt_test::fresh_dir("no-display");
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + dir.string() + " XDG_DATA_HOME=" + dir.string() +
+                      "/data XDG_STATE_HOME=" + dir.string() + "/state " VT_HOST_BINARY " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    EXPECT_EQ(out, "Failed to setup app: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/com.vantrel.desktop/instance.lock"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Startup, SigtermIsAnOrderlyExit) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "needs a display";
+    auto dir = vt_test::fresh_dir("sigterm");
+    std::string cmd = "HOME=" + dir.string() + " XDG_DATA_HOME=" + dir.string() +
+                      "/data XDG_STATE_HOME=" + dir.string() +
+                      "/state " VT_HOST_BINARY
+                      " >/dev/null 2>&1 & pid=$!; "
+                      // The set-up hook creates the log folder: from then on the signal is ours.
+                      "for i in $(seq 1 300); do [ -d " +
+                      dir.string() +
+                      "/state/com.vantrel.desktop/logs ] && break; "
+                      "sleep 0.1; done; sleep 0.2; kill -TERM $pid; "
+                      "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+                      "if kill -0 $pid 2>/dev/null; then kill -9 $pid; exit 9; fi; wait $pid";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the host ends by itself with status 0 after SIGTERM";
+    std::filesystem::remove_all(dir);
 }

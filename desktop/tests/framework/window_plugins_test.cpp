@@ -54,7 +54,7 @@ TEST(WindowCommands, QueriesAnswerForTheCallerOrTheNamedWindow) {
         {"main", "plugin:window|get_all_windows", {}, {"main", "panel-s-notes"}},
         {"main", "plugin:window|title", {}, "Main"},
         {"panel-s-notes", "plugin:window|title", {}, "Notes"},
-        {"panel-s-notes", "plugin:window|title", {{"label", "main"}}, "Main"},
+        {"main", "plugin:window|title", {{"label", "panel-s-notes"}}, "Notes"},
         {"main", "plugin:window|inner_size", {}, {{"width", 1280}, {"height", 800}}},
         {"main", "plugin:window|outer_size", {}, {{"width", 1280}, {"height", 800}}},
         {"main", "plugin:window|inner_position", {}, {{"x", 0}, {"y", 0}}},
@@ -154,6 +154,32 @@ TEST(WindowCommands, CloseLetsThePageHearTheRequestAndDestroyDoesNot) {
     EXPECT_EQ(h.destroyed, (std::vector<std::string>{"panel-s-notes", "panel-s-ai"}));
     EXPECT_EQ(h.call("main", "plugin:window|close", {{"label", "panel-s-ai"}}).error,
               "no window with the label 'panel-s-ai'");
+}
+
+TEST(WindowCommands, APopOutActsOnlyOnItselfWhileTheConfiguredWindowsReachAll) {
+    Harness h;
+    ASSERT_FALSE(h.call("main", "plugin:webview|create_webview_window",
+                        {{"options", {{"label", "panel-s-ai"}, {"url", "/popout/s/ai"}}}})
+                     .is_error());
+    for (const char* command : {"plugin:window|destroy", "plugin:window|close", "plugin:window|set_focus",
+                                "plugin:window|minimize", "plugin:window|toggle_maximize", "plugin:window|title",
+                                "plugin:webview|set_webview_zoom", "plugin:webview|webview_size"}) {
+        for (const char* target : {"main", "panel-s-notes"}) {
+            Answer a = h.call("panel-s-ai", command, {{"label", target}, {"value", 1.5}});
+            EXPECT_EQ(a.error, std::string("The window 'panel-s-ai' may act only on itself, not on '") + target + "'")
+                << command;
+        }
+    }
+    EXPECT_TRUE(h.backend->has_window("main"));
+    EXPECT_TRUE(h.backend->has_window("panel-s-notes"));
+    EXPECT_TRUE(h.destroyed.empty());
+
+    EXPECT_EQ(h.value("panel-s-ai", "plugin:window|title", {{"label", "panel-s-ai"}}),
+              h.value("panel-s-ai", "plugin:window|title"));
+    EXPECT_FALSE(
+        h.call("main", "plugin:webview|set_webview_zoom", {{"label", "panel-s-ai"}, {"value", 1.2}}).is_error());
+    EXPECT_FALSE(h.call("panel-s-ai", "plugin:window|destroy", {{"label", "panel-s-ai"}}).is_error());
+    EXPECT_EQ(h.destroyed, (std::vector<std::string>{"panel-s-ai"}));
 }
 
 TEST(WebviewCommands, CreateWindowReadsItsOptions) {

@@ -50,6 +50,7 @@ TEST(FileAccess, PathsOutsideTheFoldersAreRefusedAndNothingChanges) {
     std::filesystem::create_symlink(outside, dl / "escape");                 // a folder link out
     std::filesystem::create_symlink(home / ".bashrc", dl / "innocent.txt");  // a file link out
     ::mkfifo((dl / "pipe").c_str(), 0600);
+    std::filesystem::create_hard_link(home / ".bashrc", dl / "second-name.txt");  // the same file
 
     const std::string refused[] = {
         dl.string() + "/../.bashrc",
@@ -57,6 +58,7 @@ TEST(FileAccess, PathsOutsideTheFoldersAreRefusedAndNothingChanges) {
         (dl / "escape/x.txt").string(),
         (dl / "innocent.txt").string(),
         (dl / "pipe").string(),
+        (dl / "second-name.txt").string(),
         (*f.paths.documents / ".bashrc").string(),
         (home / "Documents/x.txt").string(),
         (home / "x.txt").string(),
@@ -79,6 +81,31 @@ TEST(FileAccess, PathsOutsideTheFoldersAreRefusedAndNothingChanges) {
     auto pop = f.call("panel-x", "plugin:fs|write_file", {{"path", (dl / "p.txt").string()}, {"data", kBase64Hello}});
     EXPECT_TRUE(vt_test::ends_with(pop.error, " not allowed by ACL")) << pop.error;
     EXPECT_FALSE(std::filesystem::exists(dl / "p.txt"));
+}
+
+TEST(FileAccess, ARefusedPathSaysWhatIsWrong) {
+    vt_test::PluginFixture f;
+    auto dl = *f.paths.downloads;
+    vt_test::spit(f.paths.home / "kept.txt", "original");
+    std::filesystem::create_hard_link(f.paths.home / "kept.txt", dl / "linked.txt");
+    const std::pair<std::string, std::string> cases[] = {
+        {"Downloads/x.txt", "Not allowed to write Downloads/x.txt: the path must be absolute"},
+        {"", "Not allowed to write : the path must be absolute"},
+        {dl.string() + std::string("/a\0b", 4), "Not allowed to write a path that contains a NUL character"},
+        {"/" + std::string(5000, 'a'), "Not allowed to write a path longer than 4096 bytes"},
+        {(dl / "linked.txt").string(),
+         "Not allowed to write " + (dl / "linked.txt").string() + ": it is a hard link to another file"},
+    };
+    for (const auto& [path, text] : cases) {
+        for (bool truncate : {true, false}) {
+            auto a = f.call("main", "plugin:fs|open",
+                            {{"path", path}, {"options", {{"write", true}, {"truncate", truncate}}}});
+            EXPECT_EQ(a.error, text) << path.substr(0, 80);
+        }
+        auto w = f.call("main", "plugin:fs|write_file", {{"path", path}, {"data", kBase64Hello}});
+        EXPECT_EQ(w.error, text) << path.substr(0, 80);
+    }
+    EXPECT_EQ(vt_test::slurp(f.paths.home / "kept.txt"), "original") << "not truncated through its other name";
 }
 
 TEST(FileAccess, NothingCanBeRead) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
@@ -143,9 +144,11 @@ TEST(SingleInstance, LaterLaunchesHandTheirLinksToTheRunningOne) {
 }
 
 TEST(SingleInstance, TheHostForwardsAndRegistersItsLinkHandler) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "the host needs a display";
     auto home = vt_test::fresh_dir("instance-host");
-    // Headless on the in-process backend: no display in the environment.
-    std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin", std::string("DISPLAY=") + display};
+    if (const char* auth = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + auth);
     auto data = home / ".local/share/com.vantrel.desktop";
     Child first = Child::spawn({VT_HOST_BINARY}, env);
     auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -153,6 +156,26 @@ TEST(SingleInstance, TheHostForwardsAndRegistersItsLinkHandler) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(std::filesystem::exists(data / "instance.sock"));
+
+    // A page that loads a store under the lock's name leaves the lock alone.
+    struct stat lock_before {};
+    ASSERT_EQ(::stat((data / "instance.lock").c_str(), &lock_before), 0);
+    std::string script = (home / "calls.txt").string();
+    vt_test::spit(script,
+                  "main plugin:store|load {\"path\":\"instance.lock\"}\n"
+                  "main plugin:store|set {\"path\":\"instance.lock\",\"key\":\"k\",\"value\":1}\n");
+    std::string harness = "HOME=" + home.string() + " " VT_INVOKE_BINARY " < " + script + " 2>&1";
+    FILE* calls = popen(harness.c_str(), "r");
+    ASSERT_NE(calls, nullptr);
+    std::string answers;
+    char buf[1024];
+    while (fgets(buf, sizeof buf, calls)) answers += buf;
+    pclose(calls);
+    EXPECT_NE(answers.find("is a file of the application itself"), std::string::npos) << answers;
+    struct stat lock_after {};
+    ASSERT_EQ(::stat((data / "instance.lock").c_str(), &lock_after), 0);
+    EXPECT_EQ(lock_after.st_ino, lock_before.st_ino);
+    EXPECT_FALSE(std::filesystem::exists(data / "instance.lock.corrupt"));
 
     auto [status, took] = launch({VT_HOST_BINARY, "vantrel://session/abc"}, env);
     EXPECT_EQ(status, 0);

@@ -91,6 +91,28 @@ TEST(Store, NamesStayInsideTheDataFolder) {
     EXPECT_EQ(vt_test::slurp(f.paths.home / "x.json"), R"({"secret":"s"})");
 }
 
+TEST(Store, TheHostsOwnFilesAreNoStores) {
+    vt_test::PluginFixture f;
+    std::filesystem::create_directories(f.paths.app_data / "webview");
+    std::filesystem::create_directories(f.paths.app_data / "recordings");
+    vt_test::spit(f.paths.app_data / "instance.lock", "");
+    vt_test::spit(f.paths.app_data / "instance.sock", "");
+    for (const char* name : {"instance.lock", "instance.sock", "webview", "recordings"}) {
+        for (const char* cmd : {"plugin:store|load", "plugin:store|set", "plugin:store|get"}) {
+            auto a = f.call("main", cmd, {{"path", name}, {"key", "k"}, {"value", 1}});
+            ASSERT_TRUE(a.is_error()) << cmd << " " << name;
+            EXPECT_EQ(a.error,
+                      std::string("Invalid store path: ") + name + " is a file of the application itself, not a store");
+        }
+    }
+    // Nothing was set aside or replaced.
+    EXPECT_TRUE(std::filesystem::exists(f.paths.app_data / "instance.lock"));
+    EXPECT_FALSE(std::filesystem::exists(f.paths.app_data / "instance.lock.corrupt"));
+    EXPECT_EQ(vt_test::slurp(f.paths.app_data / "instance.sock"), "");
+    // Names that only resemble them are stores as before.
+    EXPECT_FALSE(f.call("main", "plugin:store|load", {{"path", "instance.lock.json"}}).is_error());
+}
+
 TEST(Store, ManualSavingAndAFileThatIsNotAStore) {
     vt_test::PluginFixture f;
     std::filesystem::create_directories(f.paths.app_data);

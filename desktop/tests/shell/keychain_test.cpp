@@ -1,5 +1,6 @@
 // Keyring: run by run-with-keyring.sh on a private bus with an unlocked throwaway keyring.
 // NoBus: run with the session bus address pointing nowhere.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <future>
@@ -27,7 +28,73 @@ struct CapturingSink : vt::log::Sink {
     }
 };
 
+// The throwaway keyring's login collection, locked or unlocked as a user would (the unlock with
+// the password run-with-keyring.sh gave it, through the daemon's own interface, as no prompt can
+// be shown here).
+void set_login_locked(bool locked) {
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    ASSERT_TRUE(service) << (error ? error->message : "");
+    const char* login = "/org/freedesktop/secrets/collection/login";
+    if (locked) {
+        const gchar* paths[] = {login, nullptr};
+        gchar** done = nullptr;
+        secret_service_lock_dbus_paths_sync(service, paths, nullptr, &done, &error);
+        g_strfreev(done);
+        if (error) g_clear_error(&error);
+    } else {
+        SecretValue* password = secret_value_new("throwaway", -1, "text/plain");
+        GVariant* encoded = secret_service_encode_dbus_secret(service, password);
+        secret_value_unref(password);
+        GVariant* reply = g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), "org.freedesktop.secrets", "/org/freedesktop/secrets",
+            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+            g_variant_new("(o@(oayays))", login, encoded), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        ASSERT_TRUE(reply) << (error ? error->message : "");
+        g_variant_unref(reply);
+    }
+    GVariant* state = g_dbus_connection_call_sync(
+        g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), "org.freedesktop.secrets", login,
+        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    ASSERT_TRUE(state) << (error ? error->message : "");
+    GVariant* value = nullptr;
+    g_variant_get(state, "(v)", &value);
+    EXPECT_EQ(static_cast<bool>(g_variant_get_boolean(value)), locked);
+    g_variant_unref(value);
+    g_variant_unref(state);
+    g_object_unref(service);
+}
+
 }  // namespace
+
+TEST(Keyring, ALockedKeyringIsAnErrorNeverNoTokens) {
+    vt_test::AppFixture f({"panel-s1-notes"});
+    ASSERT_TRUE(is_null(f.call("main", "store_auth_tokens", kPairA)));
+    set_login_locked(true);
+    struct Case {
+        const char* cmd;
+        Json args;
+        const char* text;
+    } cases[] = {
+        {"load_auth_tokens", Json::object(), "Cannot load the sign-in tokens from the keyring: the keyring is locked"},
+        {"clear_auth_tokens", Json::object(),
+         "Cannot remove the sign-in tokens from the keyring: the keyring is locked"},
+        {"store_auth_tokens", kPairB, "Cannot store the sign-in tokens in the keyring: the keyring is locked"},
+    };
+    for (const char* window : {"main", "panel-s1-notes"}) {
+        for (const auto& c : cases) {
+            Answer a = f.call(window, c.cmd, c.args);
+            ASSERT_EQ(a.kind, Answer::Kind::Error) << c.cmd << " from " << window << " answered " << a.json.dump();
+            EXPECT_EQ(a.error.rfind(c.text, 0), 0u) << a.error;
+        }
+    }
+    // Unlocked again, the pair is the one stored before: the refused clear and store changed nothing.
+    set_login_locked(false);
+    EXPECT_EQ(f.call("main", "load_auth_tokens").json, kPairA);
+    EXPECT_TRUE(is_null(f.call("main", "clear_auth_tokens")));
+    EXPECT_TRUE(is_null(f.call("main", "load_auth_tokens")));
+}
 
 TEST(Keyring, StoreLoadClearAcrossWindows) {
     vt_test::AppFixture f({"panel-s1-notes", "other"});

@@ -30,6 +30,17 @@ std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
 
 TEST(AppWindow, OpensAt1280By800TitledVantrelDrawsThePageAndEndsOnSigterm) {
     auto home = vt_test::temp_dir("app-window");
+    // A start without a display fails at once and holds nothing: the start after it, with the
+    // display, is the running instance and opens the window.
+    std::string headless = vt_test::shell_output(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_STATE_HOME "
+        "HOME=" +
+        home.string() + " " VT_HOST_BINARY " 2>&1; echo status=$?");
+    EXPECT_NE(headless.find("Failed to setup app: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"),
+              std::string::npos)
+        << headless;
+    EXPECT_EQ(headless.find("status=0"), std::string::npos) << headless;
+    EXPECT_FALSE(std::filesystem::exists(home / ".local/share/com.vantrel.desktop/instance.lock")) << headless;
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {

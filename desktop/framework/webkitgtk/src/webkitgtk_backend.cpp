@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "extension_file.h"
@@ -99,6 +100,19 @@ void WebKitGtkBackend::Impl::teardown() {
 
 // ---- WebKitGtkBackend ----
 
+Result<void> WebKitGtkBackend::open_display(const std::string& app_id) {
+    // The window system names the program's windows by this; without it GTK's hidden leader
+    // window carries the executable's name and is taken for the application window.
+    if (!app_id.empty() && !g_get_prgname()) g_set_prgname(app_id.c_str());
+    if (gtk_init_check(nullptr, nullptr)) return {};
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        return err("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    return err(std::string("cannot open the display ") + (x11 && *x11 ? x11 : wayland));
+}
+
 Result<std::unique_ptr<WebKitGtkBackend>> WebKitGtkBackend::create(WebKitGtkOptions options) {
     auto impl = std::make_unique<Impl>();
     // Taken from here on, before GTK and WebKit start threads that leave these signals
@@ -110,10 +124,7 @@ Result<std::unique_ptr<WebKitGtkBackend>> WebKitGtkBackend::create(WebKitGtkOpti
     };
     impl->signal_sources = {g_unix_signal_add(SIGINT, on_signal, impl.get()),
                             g_unix_signal_add(SIGTERM, on_signal, impl.get())};
-    // The window system names the program's windows by this; without it GTK's hidden leader
-    // window carries the executable's name and is taken for the application window.
-    if (!options.app_id.empty() && !g_get_prgname()) g_set_prgname(options.app_id.c_str());
-    if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the display");
+    if (auto display = open_display(options.app_id); !display) return std::move(display).take_error();
     impl->page_origin = options.web.dev_url.empty() ? std::string(kAppOrigin) : origin_of(options.web.dev_url);
     if (impl->page_origin.empty()) return err("the development URL is not an absolute URL");
     impl->options = std::move(options);

@@ -49,6 +49,9 @@ inline constexpr int kMaxJsonDepth = 64;
 
 class WebKitGtkBackend final : public Backend {
 public:
+    // Connects to the window system, naming the program `app_id`; fails when there is no
+    // display. create() does this itself; calling it first tells whether create() can succeed.
+    static Result<void> open_display(const std::string& app_id);
     // Opens the display; fails when there is none.
     static Result<std::unique_ptr<WebKitGtkBackend>> create(WebKitGtkOptions options);
     ~WebKitGtkBackend() override;
