@@ -1,5 +1,7 @@
 #include "updater.h"
 
+#include <mutex>
+
 #include "screen_capture/recorder/state.h"
 #include "vt/fw/args.h"
 #include "vt/fw/log.h"
@@ -10,7 +12,9 @@ namespace {
 using screen_capture::recorder::ScreenRecorderState;
 
 Answer check_for_update(const AppHandle&, Invocation&) {
-    vt::log::warn(kTarget, "update check failed: no update client in this build");
+    // Not a failure of the check: this build has no update client. Said once, not per check.
+    static std::once_flag said;
+    std::call_once(said, [] { vt::log::info(kTarget, "Update checks are not available in this build"); });
     return Answer::failure("unsupported");
 }
 

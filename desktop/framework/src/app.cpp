@@ -29,6 +29,7 @@ public:
     Authorizer authorizer;
     RunEventHandler on_event;
     std::size_t worker_count = 16;
+    std::chrono::milliseconds exit_wait{5000};
     std::unique_ptr<WorkerPool> pool;
     std::atomic<bool> restart{false};
     std::atomic<bool> exit_requested{false};
@@ -130,17 +131,29 @@ public:
         fire(RunEvent{RunEventKind::WindowDestroyed, 0, label});
     }
 
-    void shut_down() {
-        if (shut) return;
+    bool shut_down() {
+        if (shut) return drained;
         shut = true;
-        pool.reset();  // lets running command bodies finish
+        // Exit is never held up for long: a body blocked behind something outside (a keyring
+        // prompt, a stuck disk) is left running, and its answer is dropped with the loop.
+        if (pool && !pool->stop(exit_wait)) {
+            drained = false;
+            log::warn("vt::app",
+                      std::to_string(pool->busy()) +
+                          " command(s) still running at exit were left unfinished; their answers are dropped");
+            pool.reset();  // its detached workers keep their own state
+            return false;
+        }
+        pool.reset();
         std::vector<std::pair<std::type_index, std::shared_ptr<void>>> doomed;
         {
             std::lock_guard<std::mutex> lock(states_mutex);
             doomed.swap(states);
         }
         while (!doomed.empty()) doomed.pop_back();  // last registered, first dropped
+        return true;
     }
+    bool drained = true;
 };
 
 // ---- AppHandle ----
@@ -232,6 +245,10 @@ AppBuilder& AppBuilder::worker_threads(std::size_t count) {
     core_->worker_count = count;
     return *this;
 }
+AppBuilder& AppBuilder::exit_wait(std::chrono::milliseconds wait) {
+    core_->exit_wait = wait;
+    return *this;
+}
 AppBuilder& AppBuilder::paths(Paths p) {
     core_->paths = std::move(p);
     paths_given_ = true;
@@ -302,8 +319,15 @@ int App::run(RunEventHandler on_event) {
     int code = core_->backend->run();
     core_->fire(RunEvent{RunEventKind::Exit, code});
     bool restart = core_->restart.load();
-    shut_down();
+    bool drained = shut_down();
     if (restart) restart_process();
+    if (!drained) {
+        // Returning would run the process's destructors under the bodies still running. What
+        // they write is never half-done on disk (stores and exports go through a temporary
+        // file and a rename, the keyring's items change atomically), so ending now is safe.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 
@@ -312,6 +336,6 @@ Result<void> App::start_without_loop(RunEventHandler on_event) {
     return core_->ready();
 }
 
-void App::shut_down() { core_->shut_down(); }
+bool App::shut_down() { return core_->shut_down(); }
 
 }  // namespace vt::fw

@@ -6,30 +6,53 @@
 
 namespace vt {
 
-WorkerPool::WorkerPool(std::size_t threads) {
+WorkerPool::WorkerPool(std::size_t threads) : shared_(std::make_shared<Shared>()) {
     if (threads == 0) threads = 1;
     threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([shared = shared_] { loop(shared); });
 }
 
 WorkerPool::~WorkerPool() {
+    if (!stopped_) stop(std::chrono::milliseconds::max());
+}
+
+bool WorkerPool::stop(std::chrono::milliseconds wait) {
+    stopped_ = true;
+    bool all_ended;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        std::unique_lock<std::mutex> lock(shared_->mutex);
+        shared_->stopping = true;
+        shared_->wake.notify_all();
+        auto done = [this] { return shared_->exited == threads_.size(); };
+        if (wait == std::chrono::milliseconds::max()) {
+            shared_->ended.wait(lock, done);
+            all_ended = true;
+        } else {
+            all_ended = shared_->ended.wait_for(lock, wait, done);
+        }
     }
-    wake_.notify_all();
     for (auto& t : threads_) {
-        if (t.joinable()) t.join();
+        if (!t.joinable()) continue;
+        if (all_ended)
+            t.join();
+        else
+            t.detach();
     }
+    return all_ended;
+}
+
+std::size_t WorkerPool::busy() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->running;
 }
 
 bool WorkerPool::submit(Task task, OnFailure on_failure) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) return false;
-        queue_.push_back(Item{std::move(task), std::move(on_failure)});
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        if (shared_->stopping) return false;
+        shared_->queue.push_back(Item{std::move(task), std::move(on_failure)});
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
     return true;
 }
 
@@ -54,17 +77,25 @@ void WorkerPool::run_guarded(const Task& task, const OnFailure& on_failure) {
     }
 }
 
-void WorkerPool::loop() {
+void WorkerPool::loop(const std::shared_ptr<Shared>& shared) {
     for (;;) {
         Item item;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping and drained
-            item = std::move(queue_.front());
-            queue_.pop_front();
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
+            if (shared->queue.empty()) {  // stopping and drained
+                ++shared->exited;
+                shared->ended.notify_all();
+                return;
+            }
+            item = std::move(shared->queue.front());
+            shared->queue.pop_front();
+            ++shared->running;
         }
         run_guarded(item.task, item.on_failure);
+        item = Item{};  // what the task held goes before the worker counts as free
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        --shared->running;
     }
 }
 

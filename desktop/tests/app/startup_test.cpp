@@ -168,3 +168,20 @@ TEST(Startup, SigtermIsAnOrderlyExit) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the host ends by itself with status 0 after SIGTERM";
     std::filesystem::remove_all(dir);
 }
+
+TEST(UpdateCheck, AnUnsupportedCheckIsNoWarningEachTime) {
+    auto sink = std::make_shared<vt_test::CapturedLog>();
+    {
+        vt_test::AppFixture f;
+        vt::log::set_sink(sink, vt::log::Level::Debug);  // in place of the log file the set-up installed
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(f.call("main", "check_for_update").error, "unsupported");
+    }
+    vt::log::clear_sink();
+    std::vector<std::string> updater;
+    for (const auto& line : sink->lines) {
+        if (line.rfind("app_lib::updater", 0) == 0) updater.push_back(line);
+    }
+    EXPECT_LE(updater.size(), 1u);
+    for (const auto& line : updater)
+        EXPECT_EQ(line, "app_lib::updater INFO Update checks are not available in this build");
+}

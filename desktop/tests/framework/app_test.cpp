@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "fake_backend.h"
 #include "vt/fw/app.h"
 #include "vt/fw/args.h"
@@ -207,6 +212,78 @@ TEST(ManagedState, ByTypeAndDroppedLastFirst) {
         EXPECT_EQ(built->handle().state<int>(), nullptr);
     }
     EXPECT_EQ(log, (std::vector<std::string>{"B", "A"}));
+}
+
+TEST(Shutdown, ABodyThatDoesNotEndIsLeftAfterTheExitWait) {
+    using namespace std::chrono_literals;
+    struct Held {
+        std::atomic<bool> dropped{false};
+    };
+    auto held = std::make_shared<Held>();
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        bool entered = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    vt::fw::CommandTable commands = {
+        {"stuck", vt::fw::Mode::Async,
+         [gate](const vt::fw::AppHandle& app, vt::fw::Invocation&) {
+             std::unique_lock<std::mutex> lock(gate->m);
+             gate->entered = true;
+             gate->cv.notify_all();
+             gate->cv.wait(lock, [&] { return gate->open; });
+             // The state the body uses is still there when it goes on after the exit.
+             return Answer::value(app.state<Held>() != nullptr);
+         }},
+        {"quick", vt::fw::Mode::Async, [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return Answer::null(); }},
+    };
+    auto backend = std::make_unique<vt::fw::FakeBackend>();
+    auto* fake = backend.get();
+    vt::fw::Context ctx;
+    ctx.windows.push_back(vt::fw::WindowConfig{.label = "main"});
+    auto built = vt::fw::AppBuilder()
+                     .commands(std::move(commands))
+                     .manage(held)
+                     .exit_wait(50ms)
+                     .paths(vt::fw::Paths{})
+                     .build(ctx, std::move(backend));
+    ASSERT_TRUE(built.ok());
+    ASSERT_TRUE(built->start_without_loop().ok());
+    EXPECT_TRUE(fake->invoke_and_wait("main", "quick").json.is_null());
+    auto pending = fake->invoke("main", "stuck");
+    {
+        std::unique_lock<std::mutex> lock(gate->m);
+        gate->cv.wait(lock, [&] { return gate->entered; });
+    }
+    // A safety net only: without the exit wait, shut_down would return once this opens the gate.
+    std::thread opener([gate] {
+        std::this_thread::sleep_for(10s);
+        std::lock_guard<std::mutex> lock(gate->m);
+        gate->open = true;
+        gate->cv.notify_all();
+    });
+    bool drained = built->shut_down();
+    bool opened;
+    {
+        std::lock_guard<std::mutex> lock(gate->m);
+        opened = gate->open;
+        gate->open = true;
+        gate->cv.notify_all();
+    }
+    EXPECT_FALSE(opened) << "shut_down waited for the stuck body";
+    EXPECT_FALSE(drained);
+    opener.join();
+    pending.wait_for(2s);  // the body goes on to its end; where its answer goes is no concern
+    // A shut-down with nothing running drains at once.
+    vt::fw::Context quiet;
+    auto idle = vt::fw::AppBuilder()
+                    .exit_wait(50ms)
+                    .paths(vt::fw::Paths{})
+                    .build(quiet, std::make_unique<vt::fw::FakeBackend>());
+    ASSERT_TRUE(idle.ok());
+    EXPECT_TRUE(idle->shut_down());
 }
 
 TEST(ManagedStateDeathTest, SecondRegistrationOfOneTypeAborts) {

@@ -171,11 +171,12 @@ TEST(AssetPacker, TheBuildNoteWidensConnectionsToItsOriginsOnly) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "web");
     std::ofstream(dir / "web/index.html") << "<html><body>x</body></html>";
-    auto pack = [&](const std::string& note) {
+    auto pack = [&](const std::string& note, bool for_demo = true) {
         std::ofstream(dir / "web/vt-build.json", std::ios::trunc) << note;
-        std::string cmd = std::string(VT_ASSET_PACK) + " --root " + (dir / "web").string() +
-                          " --policy " VT_CSP_POLICY + " --symbol t::web --quality 1 --out-cpp " +
-                          (dir / "out.cpp").string() + " --out-h " + (dir / "out.h").string() + " >/dev/null 2>&1";
+        std::string cmd = std::string(VT_ASSET_PACK) + (for_demo ? " --allow-loopback-plain" : "") + " --root " +
+                          (dir / "web").string() + " --policy " VT_CSP_POLICY +
+                          " --symbol t::web --quality 1 --out-cpp " + (dir / "out.cpp").string() + " --out-h " +
+                          (dir / "out.h").string() + " >/dev/null 2>&1";
         std::filesystem::remove(dir / "out.cpp");
         return std::system(cmd.c_str());
     };
@@ -192,13 +193,26 @@ TEST(AssetPacker, TheBuildNoteWidensConnectionsToItsOriginsOnly) {
     EXPECT_NE(out.find("media-src 'self' blob: data: https: http://127.0.0.1:9001;"), std::string::npos);
     EXPECT_NE(out.find("connect-src 'self' vt-ipc: https: wss: http://127.0.0.1:8787 http://127.0.0.1:9001;"),
               std::string::npos);
-    for (const char* bad : {R"({"connectOrigins":["http://x; script-src *"]})",
-                            R"({"connectOrigins":["http://x/path"]})", R"({"connectOrigins":["javascript://x"]})",
-                            R"({"connectOrigins":["http://h:99999x"]})", R"({"connectOrigins":"http://x"})",
-                            R"({"connectOrigins":[],"mediaOrigins":["http://x; media-src *"]})", "not json"}) {
+    for (const char* bad :
+         {R"({"connectOrigins":["http://x; script-src *"]})", R"({"connectOrigins":["http://x/path"]})",
+          R"({"connectOrigins":["javascript://x"]})", R"({"connectOrigins":["http://h:99999x"]})",
+          R"({"connectOrigins":"http://x"})", R"({"connectOrigins":[],"mediaOrigins":["http://x; media-src *"]})",
+          "not json", R"({"connectOrigins":["http://service.example"]})",
+          R"({"connectOrigins":["ws://10.0.0.2:1234"]})"}) {
         EXPECT_NE(pack(bad), 0) << bad;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp")) << bad;
     }
+    // A release build admits no plain-HTTP address at all, loopback included; TLS ones stay.
+    for (const char* plain :
+         {R"({"connectOrigins":["http://127.0.0.1:8787"]})", R"({"connectOrigins":["ws://localhost:1234"]})"}) {
+        EXPECT_NE(pack(plain, false), 0) << plain;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp")) << plain;
+    }
+    ASSERT_EQ(pack(R"({"connectOrigins":["https://api.example","wss://collab.example:444"]})", false), 0);
+    EXPECT_NE(read_file(dir / "out.cpp")
+                  .find("connect-src 'self' vt-ipc: https: wss: https://api.example "
+                        "wss://collab.example:444;"),
+              std::string::npos);
     std::filesystem::remove_all(dir);
 }
 

@@ -3,8 +3,11 @@
 // policy with the hashes of the document's inline scripts appended to script-src.
 //
 //   vt-asset-pack --root DIR --policy FILE --symbol ns::name --out-cpp FILE --out-h FILE
-//                 [--quality 0-11] [--dev-url URL]
+//                 [--quality 0-11] [--dev-url URL] [--allow-loopback-plain]
 //
+// The interface's build note may widen connect-src to the services it was built for: https:
+// and wss: origins always, plain http: and ws: ones on the loopback host only with
+// --allow-loopback-plain (builds for the local demo service and the tests).
 // The policy file holds {"production": [[directive, source...], ...], "development": [...]}.
 // The development policy and URL are written out only when --dev-url is given.
 #include <brotli/encode.h>
@@ -35,6 +38,7 @@ struct Options {
     fs::path root, policy_file, out_cpp, out_h;
     std::string symbol, dev_url;
     int quality = BROTLI_MAX_QUALITY;
+    bool allow_loopback_plain = false;
 };
 
 struct File {
@@ -166,9 +170,18 @@ bool plain_origin(const std::string& o) {
     return true;
 }
 
+// The loopback host by name or address: what the local demo service and the tests listen on.
+bool loopback_origin(const std::string& o) {
+    std::string rest = o.substr(o.find("://") + 3);
+    std::string host = rest.substr(0, rest.find(':'));
+    return host == "127.0.0.1" || host == "localhost";
+}
+
 // The origins the note lists under `key` (an absent key lists none, unless it is required).
-std::vector<std::string> build_note_origins(const fs::path& root, const char* key = "connectOrigins",
-                                            bool required = true) {
+// A release build reaches its services over TLS only: a plain http: or ws: origin is admitted
+// only on the loopback host, and only in a build made for the demo or the tests.
+std::vector<std::string> build_note_origins(const fs::path& root, bool allow_loopback_plain,
+                                            const char* key = "connectOrigins", bool required = true) {
     std::vector<std::string> out;
     fs::path note = root / kBuildNote;
     if (!fs::exists(note)) return out;
@@ -180,6 +193,15 @@ std::vector<std::string> build_note_origins(const fs::path& root, const char* ke
     for (const auto& o : j[key]) {
         if (!o.is_string() || !plain_origin(o.get<std::string>()))
             die(note.string() + " names something that is not an origin");
+        const std::string& origin = o.get_ref<const std::string&>();
+        bool plain = origin.rfind("http://", 0) == 0 || origin.rfind("ws://", 0) == 0;
+        if (plain && !(allow_loopback_plain && loopback_origin(origin))) {
+            die(note.string() + " names the plain-HTTP service address " + origin +
+                (allow_loopback_plain ? "; only the loopback host may be reached without TLS"
+                                      : "; a release build reaches its services over https: and wss: only (a build for "
+                                        "the demo or the tests admits the loopback host with "
+                                        "-DVT_LOOPBACK_SERVICES=ON)"));
+        }
         if (std::find(out.begin(), out.end(), o.get<std::string>()) == out.end()) out.push_back(o.get<std::string>());
     }
     return out;
@@ -294,6 +316,8 @@ Options parse(int argc, char** argv) {
             o.out_h = next();
         else if (a == "--dev-url")
             o.dev_url = next();
+        else if (a == "--allow-loopback-plain")
+            o.allow_loopback_plain = true;
         else if (a == "--quality")
             o.quality = std::stoi(next());
         else
@@ -301,7 +325,7 @@ Options parse(int argc, char** argv) {
     }
     if (o.root.empty() || o.policy_file.empty() || o.symbol.empty() || o.out_cpp.empty() || o.out_h.empty()) {
         die("usage: vt-asset-pack --root DIR --policy FILE --symbol ns::name --out-cpp FILE --out-h FILE "
-            "[--quality N] [--dev-url URL]");
+            "[--quality N] [--dev-url URL] [--allow-loopback-plain]");
     }
     return o;
 }
@@ -316,8 +340,9 @@ int main(int argc, char** argv) {
     if (policies.is_discarded() || !policies.contains("production")) die("cannot parse " + opt.policy_file.string());
 
     // Media storage (the demo's loopback file store) is played and also fetched whole (the waveform).
-    const std::vector<std::string> media_origins = build_note_origins(opt.root, "mediaOrigins", false);
-    std::vector<std::string> connect_origins = build_note_origins(opt.root);
+    const std::vector<std::string> media_origins =
+        build_note_origins(opt.root, opt.allow_loopback_plain, "mediaOrigins", false);
+    std::vector<std::string> connect_origins = build_note_origins(opt.root, opt.allow_loopback_plain);
     for (const auto& o : media_origins) {
         if (std::find(connect_origins.begin(), connect_origins.end(), o) == connect_origins.end())
             connect_origins.push_back(o);

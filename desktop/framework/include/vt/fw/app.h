@@ -4,6 +4,7 @@
 // events of the loop.
 #include <any>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -117,6 +118,8 @@ public:
     AppBuilder& setup(SetupHook hook);
     AppBuilder& authorizer(Authorizer authorizer);
     AppBuilder& worker_threads(std::size_t count);
+    // How long the end of the run waits for command bodies still running (default 5 s).
+    AppBuilder& exit_wait(std::chrono::milliseconds wait);
     AppBuilder& paths(Paths paths);  // default: resolved from the environment
 
     Result<App> build(Context context, std::unique_ptr<Backend> backend);
@@ -139,8 +142,11 @@ public:
     int run(RunEventHandler on_event);
     // For tests and the command harness: the Ready phase (windows, set-up hook) without a loop.
     Result<void> start_without_loop(RunEventHandler on_event = {});
-    // Drops the managed state and stops the worker pool, as the end of run() does.
-    void shut_down();
+    // Stops the worker pool, waiting at most the exit wait for the command bodies still
+    // running, then drops the managed state, as the end of run() does. False when some bodies
+    // were still running: they are left to run on (their answers go nowhere) and the managed
+    // state stays for them; run() then ends the process at once rather than returning.
+    bool shut_down();
 
 private:
     friend class AppBuilder;
