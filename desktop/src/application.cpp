@@ -29,7 +29,7 @@ vt::Result<vt::fw::App> build_app(vt::fw::Context context, std::unique_ptr<vt::f
     for (auto& p : make_plugins(context)) builder.plugin(std::move(p));
     builder.manage(std::make_shared<screen_capture::SystemAudioState>())
         .manage(screen_capture::recorder::ScreenRecorderState::create(options.recorder))
-        .manage(std::make_shared<updater::PendingUpdate>())
+        .manage(std::make_shared<updater::PendingUpdate>(std::move(options.update_settings)))
         .manage(std::make_shared<updater::RecordingActivity>())
         .commands(command_table())
         .setup(logs::install_log_file)

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "screen_capture/recorder/engine.h"
+#include "updater.h"
 #include "vt/fw/app.h"
 
 namespace app_lib {
@@ -12,6 +13,7 @@ namespace app_lib {
 struct BuildOptions {
     std::optional<vt::fw::Paths> paths;                   // default: from the environment
     screen_capture::recorder::RecorderPlatform recorder;  // default: the capture module, the display check
+    updater::SettingsAdjuster update_settings;            // default: the configuration as built
 };
 
 // Assembles the application on `backend`; used by run() and by the command harness and tests.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
@@ -293,7 +294,9 @@ App::~App() {
 AppHandle App::handle() const { return core_->handle(); }
 
 namespace {
-void restart_process() {
+// `executable` is the program's path as it was at start: after an update renamed a new file
+// over it, /proc/self/exe still names the old, replaced one.
+void restart_process(const std::string& executable) {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> parts;
@@ -309,18 +312,20 @@ void restart_process() {
     std::vector<char*> argv;
     for (auto& s : parts) argv.push_back(s.data());
     argv.push_back(nullptr);
-    ::execv("/proc/self/exe", argv.data());
+    ::execv(executable.empty() ? "/proc/self/exe" : executable.c_str(), argv.data());
     std::fprintf(stderr, "restart failed\n");
 }
 }  // namespace
 
 int App::run(RunEventHandler on_event) {
     core_->on_event = std::move(on_event);
+    std::error_code unresolved;
+    std::string executable = std::filesystem::read_symlink("/proc/self/exe", unresolved).string();
     int code = core_->backend->run();
     core_->fire(RunEvent{RunEventKind::Exit, code});
     bool restart = core_->restart.load();
     bool drained = shut_down();
-    if (restart) restart_process();
+    if (restart) restart_process(executable);
     if (!drained) {
         // Returning would run the process's destructors under the bodies still running. What
         // they write is never half-done on disk (stores and exports go through a temporary

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <atomic>
 #include <condition_variable>
@@ -289,4 +293,22 @@ TEST(Shutdown, ABodyThatDoesNotEndIsLeftAfterTheExitWait) {
 TEST(ManagedStateDeathTest, SecondRegistrationOfOneTypeAborts) {
     EXPECT_DEATH(vt::fw::AppBuilder().manage(std::make_shared<int>(1)).manage(std::make_shared<int>(2)),
                  "already managed");
+}
+
+// An update renames the new executable over the running one; the restart must start that file,
+// not the replaced one that the process still runs from.
+TEST(Restart, StartsTheFileNowAtTheExecutablesPath) {
+    namespace fs = std::filesystem;
+    auto dir = fs::temp_directory_path() / ("vt-restart-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(VT_RESTART_PROBE, dir / "probe");
+    std::ofstream(dir / "replacement.sh") << "#!/bin/sh\necho new > \"$1/marker\"\n";
+    fs::permissions(dir / "replacement.sh", fs::perms(0755));
+    ASSERT_EQ(std::system(((dir / "probe").string() + " " + dir.string()).c_str()), 0);
+    std::ifstream marker(dir / "marker");
+    std::string text;
+    std::getline(marker, text);
+    EXPECT_EQ(text, "new");
+    fs::remove_all(dir);
 }
