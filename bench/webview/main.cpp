@@ -1,6 +1,8 @@
 // Measures the real web view against plain baselines:
 //   webview_bench roundtrip         16 MiB raw answers page -> host -> page, beside reading the
 //                                   same bytes from a file in the host
+//   webview_bench commands          null and 1 KiB answers and host events, beside a bare
+//                                   WebKitGTK page calling a scheme handler that answers at once
 //   webview_bench startup-app       the application: process start to the main window's first paint
 //   webview_bench startup-blank     a minimal WebKitGTK window loading a blank page, likewise
 // The startup modes print the wall-clock time of the first paint in ms; bench/webview/run
@@ -13,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "config.h"
@@ -61,6 +65,34 @@ const char* kPainted = R"(
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     return true;)";
 
+// Runs the bench page at `url` in the framework's real web view with `commands`, until the page
+// calls bench_done; answers what it reported.
+std::optional<vt::fw::Json> run_page(const std::filesystem::path& dir, std::string url, vt::fw::CommandTable commands) {
+    vt::fw::WebKitGtkOptions options;
+    options.web = vt_bench::bench_web();
+    options.storage_dir = dir / "webview";
+    auto backend = vt::fw::WebKitGtkBackend::create(std::move(options));
+    if (!backend) {
+        std::fprintf(stderr, "%s\n", backend.error().c_str());
+        return std::nullopt;
+    }
+    vt::fw::Json report;
+    vt::fw::Context ctx;
+    ctx.info = {"Vantrel", "2.1.0", "com.vantrel.desktop"};
+    ctx.windows.push_back({.label = "main", .url = std::move(url), .title = "bench", .width = 400, .height = 300});
+    vt::fw::Paths paths;
+    paths.app_data = dir;
+    commands.push_back({"bench_done", vt::fw::Mode::Sync, [&report](const vt::fw::AppHandle& h, vt::fw::Invocation& inv) {
+                            report = inv.args;
+                            h.request_exit(0);
+                            return vt::fw::Answer::null();
+                        }});
+    auto app = vt::fw::AppBuilder().paths(paths).commands(std::move(commands)).build(ctx, std::move(backend.value()));
+    if (!app) return std::nullopt;
+    app->run({});
+    return report;
+}
+
 int roundtrip() {
     auto dir = scratch("roundtrip");
     auto file = dir / "chunk.bin";
@@ -76,38 +108,17 @@ int roundtrip() {
     for (int i = 0; i < kRounds; ++i) read_bytes += read_all(file).size();
     double file_ms = monotonic_ms() - t0;
 
-    vt::fw::WebKitGtkOptions options;
-    options.web = vt_bench::bench_web();
-    options.storage_dir = dir / "webview";
-    auto backend = vt::fw::WebKitGtkBackend::create(std::move(options));
-    if (!backend) {
-        std::fprintf(stderr, "%s\n", backend.error().c_str());
-        return 1;
-    }
-    vt::fw::Json report;
-    vt::fw::Context ctx;
-    ctx.info = {"Vantrel", "2.1.0", "com.vantrel.desktop"};
-    ctx.windows.push_back({.label = "main", .url = "/?rounds=" + std::to_string(kRounds), .title = "bench", .width = 400, .height = 300});
-    vt::fw::Paths paths;
-    paths.app_data = dir;
-    auto app = vt::fw::AppBuilder()
-                   .paths(paths)
-                   .commands({
-                       // As a chunk read would: from the file, on a worker.
-                       {"bench_bytes", vt::fw::Mode::Async,
-                        [file](const vt::fw::AppHandle&, vt::fw::Invocation&) {
-                            return vt::fw::Answer::raw(read_all(file));
-                        }},
-                       {"bench_done", vt::fw::Mode::Sync,
-                        [&report](const vt::fw::AppHandle& h, vt::fw::Invocation& inv) {
-                            report = inv.args;
-                            h.request_exit(0);
-                            return vt::fw::Answer::null();
-                        }},
-                   })
-                   .build(ctx, std::move(backend.value()));
-    if (!app) return 1;
-    app->run({});
+    auto got = run_page(dir, "/?rounds=" + std::to_string(kRounds),
+                        {
+                            // As a chunk read would: from the file, on a worker.
+                            {"bench_bytes", vt::fw::Mode::Async,
+                             [file](const vt::fw::AppHandle&, vt::fw::Invocation&) {
+                                 auto shared = vt::fw::SharedBytes::read_file(file, 0, kSize);
+                                 return shared ? vt::fw::Answer::raw(std::move(shared.value()))
+                                               : vt::fw::Answer::failure(shared.error());
+                             }},
+                        });
+    vt::fw::Json report = got.value_or(vt::fw::Json());
     std::filesystem::remove_all(dir);
     if (!report.contains("ms")) {
         std::fprintf(stderr, "the page failed: %s\n", report.dump().c_str());
@@ -119,6 +130,104 @@ int roundtrip() {
     double file_rate = static_cast<double>(read_bytes) / 1e6 / (file_ms / 1000.0);
     std::printf("raw round trip: %.3f (web view %.0f MB/s, %.1f ms per 16 MiB answer; file read %.0f MB/s)\n",
                 webview_rate / file_rate, webview_rate, page_ms / kRounds, file_rate);
+    return 0;
+}
+
+const std::string kKib = [] {
+    vt::fw::Json j = vt::fw::Json::array();
+    while (j.dump().size() < 1000) j.push_back("0123456789abcdef0123456789abcdef0123456789");
+    return j.dump();
+}();
+
+std::string figure(const char* what, const vt::fw::Json& app, const vt::fw::Json& floor) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %.2f (median %.3f ms, p99 %.3f ms, mean %.3f ms; floor median %.3f ms)", what,
+                  app["median"].get<double>() / floor["median"].get<double>(), app["median"].get<double>(),
+                  app["p99"].get<double>(), app["mean"].get<double>(), floor["median"].get<double>());
+    return line;
+}
+
+// The platform's floor: a bare web view whose page calls a scheme of its own, answered at once.
+vt::fw::Json commands_floor(const std::string& page) {
+    struct Floor {
+        std::string page;
+        vt::fw::Json report;
+    } floor{page, {}};
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "vt-floor");
+    webkit_web_context_register_uri_scheme(
+        context, "vt-floor",
+        [](WebKitURISchemeRequest* request, gpointer data) {
+            auto* f = static_cast<Floor*>(data);
+            std::string path = webkit_uri_scheme_request_get_path(request);
+            std::string body = path == "/bench_kib" ? kKib : "null";
+            const char* type = "application/json";
+            if (path == "/bench_done") {
+                GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
+                std::string text;
+                char buf[4096];
+                gssize n;
+                while (in && (n = g_input_stream_read(in, buf, sizeof buf, nullptr, nullptr)) > 0) text.append(buf, n);
+                if (in) g_object_unref(in);
+                f->report = vt::fw::Json::parse(text, nullptr, false);
+                gtk_main_quit();
+            } else if (path == "/" || path == "/commands.html") {
+                body = f->page;
+                type = "text/html";
+            }
+            GBytes* bytes = g_bytes_new(body.data(), body.size());
+            GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+            webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(body.size()), type);
+            g_object_unref(stream);
+            g_bytes_unref(bytes);
+        },
+        &floor, nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(view, "vt-floor://localhost/commands.html");
+    gtk_main();
+    gtk_widget_destroy(window);
+    return floor.report;
+}
+
+int commands() {
+    auto dir = scratch("commands");
+    gtk_init(nullptr, nullptr);
+    std::string page;
+    {
+        std::ifstream in(VT_BENCH_PAGE_DIR "/commands.html");
+        page.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    vt::fw::Json floor = commands_floor(page);
+
+    vt::fw::Json kib = vt::fw::Json::parse(kKib);
+    auto got = run_page(dir, "/commands.html",
+                        {
+                            {"bench_null", vt::fw::Mode::Sync,
+                             [](const vt::fw::AppHandle&, vt::fw::Invocation&) { return vt::fw::Answer::null(); }},
+                            {"bench_kib", vt::fw::Mode::Sync,
+                             [kib](const vt::fw::AppHandle&, vt::fw::Invocation&) { return vt::fw::Answer::value(kib); }},
+                            {"bench_emit", vt::fw::Mode::Sync,
+                             [](const vt::fw::AppHandle& h, vt::fw::Invocation&) {
+                                 h.emit("bench-event", nullptr);
+                                 return vt::fw::Answer::null();
+                             }},
+                        });
+    vt::fw::Json report = got.value_or(vt::fw::Json());
+    std::filesystem::remove_all(dir);
+    if (!report.contains("null") || !floor.contains("null")) {
+        std::fprintf(stderr, "a page failed: %s / %s\n", report.dump().c_str(), floor.dump().c_str());
+        return 1;
+    }
+    std::printf("%s\n", figure("small commands, null answer", report["null"], floor["null"]).c_str());
+    std::printf("%s\n", figure("small commands, 1 KiB answer", report["kib"], floor["kib"]).c_str());
+    const auto& e = report["event"];
+    std::printf("event to the page (a command that emits, until the page hears it): median %.3f ms, p99 %.3f ms, "
+                "mean %.3f ms\n",
+                e["median"].get<double>(), e["p99"].get<double>(), e["mean"].get<double>());
     return 0;
 }
 
@@ -210,8 +319,9 @@ int startup_app() {
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "roundtrip") return roundtrip();
+    if (mode == "commands") return commands();
     if (mode == "startup-app") return startup_app();
     if (mode == "startup-blank") return startup_blank();
-    std::fprintf(stderr, "usage: webview_bench roundtrip|startup-app|startup-blank\n");
+    std::fprintf(stderr, "usage: webview_bench roundtrip|commands|startup-app|startup-blank\n");
     return 2;
 }

@@ -26,7 +26,7 @@ void print_answer(const vt::fw::Answer& a) {
     using K = vt::fw::Answer::Kind;
     switch (a.kind) {
         case K::Json: std::cout << "answer: " << a.json.dump() << "\n"; break;
-        case K::Bytes: std::cout << "bytes: " << a.bytes.size() << "\n"; break;
+        case K::Bytes: std::cout << "bytes: " << a.raw_bytes().size() << "\n"; break;
         case K::Error: std::cout << "error: " << a.error << "\n"; break;
         case K::StructuredError: std::cout << "error: " << a.json.dump() << "\n"; break;
     }

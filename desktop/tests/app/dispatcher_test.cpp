@@ -242,7 +242,7 @@ std::vector<std::string> plugin_commands() {
 std::string described(const Answer& a) {
     switch (a.kind) {
         case Answer::Kind::Json: return "value " + a.json.dump();
-        case Answer::Kind::Bytes: return "bytes " + std::to_string(a.bytes.size());
+        case Answer::Kind::Bytes: return "bytes " + std::to_string(a.raw_bytes().size());
         case Answer::Kind::Error: return "error " + a.error;
         case Answer::Kind::StructuredError: return "structured " + a.json.dump();
     }

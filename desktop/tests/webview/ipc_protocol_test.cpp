@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "ipc_protocol.h"
@@ -62,6 +63,12 @@ TEST(IpcProtocol, AnswersSayWhatTheirBodyIs) {
     auto bytes = ipc::to_wire(Answer::raw({0, 255, 7}));
     EXPECT_EQ(bytes.kind, "bytes");
     EXPECT_EQ(bytes.body, (vt::fw::Bytes{0, 255, 7}));
+    auto shared = vt::fw::SharedBytes::allocate(3);
+    ASSERT_TRUE(shared.ok());
+    std::memcpy(shared.value()->data(), "\x00\xff\x07", 3);
+    auto in_shared = ipc::to_wire(Answer::raw(std::shared_ptr<const vt::fw::SharedBytes>(shared.value())));
+    EXPECT_EQ(in_shared.kind, "bytes");
+    EXPECT_EQ(in_shared.body, (vt::fw::Bytes{0, 255, 7}));
     auto error = ipc::to_wire(Answer::failure("Recording not found"));
     EXPECT_EQ(error.kind, "error");
     EXPECT_EQ(error.status, 200);

@@ -3,10 +3,12 @@
 #include <sodium.h>
 
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 
 #include "live_host.h"
 #include "vt/fw/args.h"
+#include "vt/fw/shared_bytes.h"
 #include "webview_fixture_assets.h"
 
 using vt::fw::Answer;
@@ -72,6 +74,18 @@ struct TestCommands {
              }},
             {"test_bytes", Mode::Async,
              [](const AppHandle&, Invocation& inv) { return Answer::raw(pattern(inv.args.value("size", kRawSize))); }},
+            // Read straight from a file into shared memory, as a recording's chunks are.
+            {"test_file_bytes", Mode::Async,
+             [](const AppHandle&, Invocation& inv) {
+                 auto size = inv.args.value("size", kRawSize);
+                 auto file = vt_test::temp_dir("file-bytes") / "chunk.bin";
+                 auto data = pattern(size);
+                 std::ofstream(file, std::ios::binary)
+                     .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+                 auto shared = vt::fw::SharedBytes::read_file(file, 0, size);
+                 vt_test::remove_quietly(file.parent_path());
+                 return shared ? Answer::raw(std::move(shared.value())) : Answer::failure(shared.error());
+             }},
             {"test_stream", Mode::Async,
              [this](const AppHandle&, Invocation& inv) {
                  auto ch = vt::fw::args::channel(inv, "onEvent");
@@ -156,7 +170,7 @@ TEST(WebviewBridge, InvokeAnswersJsonRawBytesAndTheHostsErrors) {
 }
 
 // Without the web-content extension (its folder cannot be written) raw answers still arrive as
-// bytes, in the response body.
+// bytes, in the response body, whether the command answered a vector or shared memory.
 TEST(WebviewBridge, RawAnswersFallBackToTheResponseBody) {
     TestCommands commands;
     auto storage = vt_test::temp_dir("bytes-body");
@@ -167,18 +181,66 @@ TEST(WebviewBridge, RawAnswersFallBackToTheResponseBody) {
     live.run([&](LiveHost& h) {
         ASSERT_TRUE(h.wait_ready("main"));
         auto r = h.eval("main", R"(
-            const buf = await __VT_DESKTOP__.invoke('test_bytes', { size: 1048576 });
-            const d = new Uint8Array(await crypto.subtle.digest('SHA-256', buf));
-            return { isArrayBuffer: buf instanceof ArrayBuffer,
-                     sha: Array.from(d, (b) => b.toString(16).padStart(2, '0')).join('') };)");
+            const out = {};
+            for (const cmd of ['test_bytes', 'test_file_bytes']) {
+                const buf = await __VT_DESKTOP__.invoke(cmd, { size: 1048576 });
+                const d = new Uint8Array(await crypto.subtle.digest('SHA-256', buf));
+                out[cmd] = { isArrayBuffer: buf instanceof ArrayBuffer,
+                             sha: Array.from(d, (b) => b.toString(16).padStart(2, '0')).join('') };
+            }
+            return out;)");
         ASSERT_TRUE(r.ok()) << r.error();
         out = *r;
     });
-    EXPECT_EQ(out["isArrayBuffer"], true);
-    EXPECT_EQ(out["sha"], sha256_hex(pattern(1048576)));
+    for (const char* cmd : {"test_bytes", "test_file_bytes"}) {
+        EXPECT_EQ(out[cmd]["isArrayBuffer"], true) << cmd;
+        EXPECT_EQ(out[cmd]["sha"], sha256_hex(pattern(1048576))) << cmd;
+    }
     auto stats = live.backend().ipc_stats();
     EXPECT_EQ(stats.shared_bytes, 0u);
-    EXPECT_EQ(stats.inline_bytes, 1u);
+    EXPECT_EQ(stats.inline_bytes, 2u);
+    vt_test::remove_quietly(storage);
+}
+
+// A subframe's new document must not take the top frame's fast path away, and a reload of the
+// top frame brings it back.
+TEST(WebviewBridge, RawAnswersStayInSharedMemoryAfterAReloadAndBesideAnIframe) {
+    TestCommands commands;
+    auto storage = vt_test::temp_dir("bytes-frames");
+    LiveHost live(vt_test::fixture_web(), {vt_test::window("main")}, commands.handler(), storage);
+    ASSERT_TRUE(live.ok());
+    Json after_reload, beside_iframe;
+    const std::string fetch_digest = R"(
+            const buf = await __VT_DESKTOP__.invoke('test_file_bytes');
+            const d = new Uint8Array(await crypto.subtle.digest('SHA-256', buf));
+            return { size: buf.byteLength, sha: Array.from(d, (b) => b.toString(16).padStart(2, '0')).join('') };)";
+    live.run([&](LiveHost& h) {
+        ASSERT_TRUE(h.wait_ready("main"));
+        ASSERT_TRUE(h.eval("main", "window.beforeReload = true; return true;").ok());
+        ASSERT_TRUE(h.on_main([&] { return h.backend().reload("main").ok(); }).value_or(false));
+        ASSERT_TRUE(h.wait_true("main",
+                                "return window.beforeReload === undefined && document.readyState === "
+                                "'complete' && typeof window.__VT_DESKTOP__ === 'object';"));
+        after_reload = h.eval("main", fetch_digest).value_or(Json());
+        auto loaded = h.eval("main", R"(
+            const frames = ['index.html', 'about:blank'].map((src) => new Promise((resolve) => {
+                const f = document.createElement('iframe');
+                f.onload = () => resolve(true);
+                f.src = src;
+                document.body.appendChild(f);
+            }));
+            return (await Promise.all(frames)).length;)");
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        beside_iframe = h.eval("main", fetch_digest).value_or(Json());
+    });
+    const std::string sha = sha256_hex(pattern(kRawSize));
+    EXPECT_EQ(after_reload["size"], kRawSize);
+    EXPECT_EQ(after_reload["sha"], sha);
+    EXPECT_EQ(beside_iframe["size"], kRawSize);
+    EXPECT_EQ(beside_iframe["sha"], sha);
+    auto stats = live.backend().ipc_stats();
+    EXPECT_EQ(stats.shared_bytes, 2u) << "both answers came through shared memory";
+    EXPECT_EQ(stats.inline_bytes, 0u);
     vt_test::remove_quietly(storage);
 }
 

@@ -9,7 +9,8 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <cstring>
+#include <cerrno>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -42,9 +43,11 @@ bool own_page(WebKitFrame* frame) {
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-    // Only the top frame of the application's own pages; any other document has no taker.
+    // Only the top frame of the application's own pages has a taker; a subframe's document
+    // leaves the top frame's in place.
+    if (!webkit_frame_is_main_frame(frame)) return;
     g_object_set_data(G_OBJECT(page), "vt-put", nullptr);
-    if (!webkit_frame_is_main_frame(frame) || !own_page(frame)) return;
+    if (!own_page(frame)) return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* put = jsc_context_evaluate(context, kStore, -1);
     if (put && jsc_value_is_function(put))
@@ -54,8 +57,33 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_object_unref(context);
 }
 
-// Copies the shared memory into a new ArrayBuffer of the page (WebKit does not allow buffers
-// over outside memory) and stores it under its id.
+// Pages the buffer's memory in at once, in huge pages where they fit: touching thousands of
+// fresh small pages one by one costs far more than the copy itself.
+void populate(void* data, std::size_t size) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto at = reinterpret_cast<std::uintptr_t>(data);
+    auto huge_begin = (at + kHuge - 1) & ~(kHuge - 1), huge_end = (at + size) & ~(kHuge - 1);
+    if (huge_end > huge_begin) madvise(reinterpret_cast<void*>(huge_begin), huge_end - huge_begin, MADV_HUGEPAGE);
+    auto begin = (at + page - 1) & ~(page - 1), end = (at + size) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // hints only
+}
+
+// Reads the whole shared memory into `data`; false when it holds less.
+bool read_shared(int fd, void* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(fd, static_cast<char*>(data) + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads the shared memory into a new ArrayBuffer of the page, in one copy, and stores it under
+// its id. (The page's JavaScript engine keeps buffers in its own caged memory: it refuses
+// buffers over memory mapped from elsewhere.)
 bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
     auto* put = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(page), "vt-put"));
     GVariant* params = webkit_user_message_get_parameters(message);
@@ -70,9 +98,6 @@ bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
     if (size > kMaxBytes) return false;
     int fd = g_unix_fd_list_get(fds, 0, nullptr);
     if (fd < 0) return false;
-    void* mapped = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
-    close(fd);
-    if (mapped == MAP_FAILED) return false;
 
     JSCContext* context = jsc_value_get_context(put);
     JSCValue* ctor = jsc_context_get_value(context, "ArrayBuffer");
@@ -83,13 +108,15 @@ bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
         gsize got = 0;
         void* data = jsc_value_array_buffer_get_data(buffer, &got);
         if (got == size) {
-            if (size) std::memcpy(data, mapped, size);
-            JSCValue* r = jsc_value_function_call(put, G_TYPE_STRING, id, JSC_TYPE_VALUE, buffer, G_TYPE_NONE);
-            if (r) g_object_unref(r);
-            ok = true;
+            populate(data, size);
+            if (read_shared(fd, data, size)) {
+                JSCValue* r = jsc_value_function_call(put, G_TYPE_STRING, id, JSC_TYPE_VALUE, buffer, G_TYPE_NONE);
+                if (r) g_object_unref(r);
+                ok = true;
+            }
         }
     }
-    if (mapped) munmap(mapped, size);
+    close(fd);
     if (buffer) g_object_unref(buffer);
     g_object_unref(length);
     g_object_unref(ctor);

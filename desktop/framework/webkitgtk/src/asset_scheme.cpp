@@ -10,9 +10,15 @@ void wk::respond(WebKitURISchemeRequest* request, int status, const std::string&
     auto* owned = new Bytes(std::move(body));
     GBytes* bytes = g_bytes_new_with_free_func(
         owned->data(), owned->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    respond(request, status, content_type, bytes, headers);
+    g_bytes_unref(bytes);
+}
+
+void wk::respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, GBytes* body,
+                 const Headers& headers) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
     WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -21,7 +27,6 @@ void wk::respond(WebKitURISchemeRequest* request, int status, const std::string&
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
 void wk::fail_request(WebKitURISchemeRequest* request, const std::string& why) {

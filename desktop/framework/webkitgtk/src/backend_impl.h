@@ -36,6 +36,8 @@ std::string path_of(std::string_view url);
 // Answers a scheme request (asset_scheme.cpp).
 void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, Bytes body,
              const Headers& headers);
+void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, GBytes* body,
+             const Headers& headers);
 void fail_request(WebKitURISchemeRequest* request, const std::string& why);
 std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name);
 

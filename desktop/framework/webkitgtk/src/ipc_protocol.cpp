@@ -78,7 +78,10 @@ WireAnswer to_wire(Answer answer) {
         case Answer::Kind::Bytes:
             w.kind = "bytes";
             w.content_type = "application/octet-stream";
-            w.body = std::move(answer.bytes);
+            if (answer.shared)
+                w.body.assign(answer.shared->data(), answer.shared->data() + answer.shared->size());
+            else
+                w.body = std::move(answer.bytes);
             break;
         case Answer::Kind::Error:
             w.kind = "error";

@@ -1,9 +1,10 @@
 // The host-call scheme: a page's POST becomes a call of the application, and its answer goes
 // back in the response, with raw bytes handed over in shared memory where the page's extension
 // can take them; and the channels that stream messages to a page.
+#include <fcntl.h>
 #include <gio/gunixfdlist.h>
-#include <sys/mman.h>
-#include <unistd.h>
+
+#include <cstring>
 
 #include "backend_impl.h"
 #include "page_scripts.h"
@@ -58,40 +59,58 @@ void answer_call(PendingCall& call, ipc::WireAnswer wire) {
     g_object_unref(request);
 }
 
-// A memfd holding `bytes`, or -1.
-int shared_copy(const Bytes& bytes) {
-    int fd = memfd_create("vt-answer", MFD_CLOEXEC);
-    if (fd < 0) return -1;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            return -1;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return fd;
-}
-
-// Hands the bytes to the page's extension first; the answer then names them. Whatever goes
-// wrong on that path, the bytes still arrive in the body.
-void answer_with_shared_bytes(std::shared_ptr<PendingCall> call, Bytes bytes) {
-    int fd = shared_copy(bytes);
-    if (fd < 0) {
-        ++call->stats->inline_bytes;
-        answer_call(*call, ipc::to_wire(Answer::raw(std::move(bytes))));
+// Raw bytes in the response body; shared memory is sent from its mapping as it is.
+void answer_inline(PendingCall& call, Answer answer) {
+    ++call.stats->inline_bytes;
+    if (!answer.shared) {
+        answer_call(call, ipc::to_wire(std::move(answer)));
         return;
     }
+    WebKitURISchemeRequest* request = std::exchange(call.request, nullptr);
+    if (!request) return;
+    auto* held = new std::shared_ptr<const SharedBytes>(std::move(answer.shared));
+    GBytes* body = g_bytes_new_with_free_func(
+        (*held)->data(), (*held)->size(),
+        [](gpointer p) { delete static_cast<std::shared_ptr<const SharedBytes>*>(p); }, held);
+    Headers headers = call.cors;
+    headers.emplace_back(ipc::kAnswerHeader, "bytes");
+    respond(request, 200, "application/octet-stream", body, headers);
+    g_bytes_unref(body);
+    g_object_unref(request);
+}
+
+// The answer's bytes in shared memory: as they are when the command read them there, else
+// copied once.
+std::shared_ptr<const SharedBytes> shared_bytes(Answer& answer) {
+    std::shared_ptr<const SharedBytes> shared = answer.shared;
+    if (!shared) {
+        auto made = SharedBytes::allocate(answer.bytes.size());
+        if (!made) return nullptr;
+        if (!answer.bytes.empty()) std::memcpy(made.value()->data(), answer.bytes.data(), answer.bytes.size());
+        shared = std::move(made.value());
+    }
+    return shared;
+}
+
+// Hands the shared memory to the page's extension first; the answer then names it. Whatever
+// goes wrong on that path, the bytes still arrive in the body.
+void answer_with_shared_bytes(std::shared_ptr<PendingCall> call, Answer answer) {
+    std::shared_ptr<const SharedBytes> shared = shared_bytes(answer);
+    int fd = shared ? fcntl(shared->fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+        answer_inline(*call, std::move(answer));
+        return;
+    }
+    answer = Answer::raw(shared);  // the vector's copy is no longer needed
     struct Handover {
         std::shared_ptr<PendingCall> call;
-        Bytes bytes;
+        Answer answer;
         std::string id;
     };
-    auto* h = new Handover{std::move(call), std::move(bytes), random_hex(16)};
+    auto* h = new Handover{std::move(call), std::move(answer), random_hex(16)};
     GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the fd
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-        "vt-bytes", g_variant_new("(st)", h->id.c_str(), static_cast<guint64>(h->bytes.size())), fds);
+        "vt-bytes", g_variant_new("(st)", h->id.c_str(), static_cast<guint64>(shared->size())), fds);
     g_object_unref(fds);
     webkit_web_view_send_message_to_page(
         h->call->view, message, nullptr,
@@ -110,8 +129,7 @@ void answer_with_shared_bytes(std::shared_ptr<PendingCall> call, Bytes bytes) {
                 w.body.assign(handover->id.begin(), handover->id.end());
                 answer_call(c, std::move(w));
             } else {
-                ++c.stats->inline_bytes;
-                answer_call(c, ipc::to_wire(Answer::raw(std::move(handover->bytes))));
+                answer_inline(c, std::move(handover->answer));
             }
         },
         h);
@@ -120,11 +138,11 @@ void answer_with_shared_bytes(std::shared_ptr<PendingCall> call, Bytes bytes) {
 void finish_call(const std::shared_ptr<PendingCall>& call, Answer answer) {
     if (!call->request) return;
     if (answer.kind == Answer::Kind::Bytes) {
-        if (call->view) {
-            answer_with_shared_bytes(call, std::move(answer.bytes));
-            return;
-        }
-        ++call->stats->inline_bytes;
+        if (call->view)
+            answer_with_shared_bytes(call, std::move(answer));
+        else
+            answer_inline(*call, std::move(answer));
+        return;
     }
     answer_call(*call, ipc::to_wire(std::move(answer)));
 }
