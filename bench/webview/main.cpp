@@ -114,7 +114,7 @@ int roundtrip() {
                             {"bench_bytes", vt::fw::Mode::Async,
                              [file](const vt::fw::AppHandle&, vt::fw::Invocation&) {
                                  auto shared = vt::fw::SharedBytes::read_file(file, 0, kSize);
-                                 return shared ? vt::fw::Answer::raw(std::move(shared.value()))
+                                 return shared ? vt::fw::Answer::shared_bytes(std::move(shared.value()))
                                                : vt::fw::Answer::failure(shared.error());
                              }},
                         });

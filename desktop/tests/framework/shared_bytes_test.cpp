@@ -49,7 +49,7 @@ TEST(SharedBytes, AllocatedMemoryIsWritableAndAnswersAsRawBytes) {
     std::memcpy(s.value()->data(), "hello", 5);
     ASSERT_TRUE(s.value()->shrink_to(4).ok());
     EXPECT_FALSE(s.value()->shrink_to(6).ok());
-    auto answer = vt::fw::Answer::raw(std::shared_ptr<const vt::fw::SharedBytes>(s.value()));
+    auto answer = vt::fw::Answer::shared_bytes(std::shared_ptr<const vt::fw::SharedBytes>(s.value()));
     EXPECT_EQ(answer.kind, vt::fw::Answer::Kind::Bytes);
     auto view = answer.raw_bytes();
     EXPECT_EQ(std::string(view.begin(), view.end()), "hell");

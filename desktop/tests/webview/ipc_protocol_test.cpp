@@ -66,7 +66,7 @@ TEST(IpcProtocol, AnswersSayWhatTheirBodyIs) {
     auto shared = vt::fw::SharedBytes::allocate(3);
     ASSERT_TRUE(shared.ok());
     std::memcpy(shared.value()->data(), "\x00\xff\x07", 3);
-    auto in_shared = ipc::to_wire(Answer::raw(std::shared_ptr<const vt::fw::SharedBytes>(shared.value())));
+    auto in_shared = ipc::to_wire(Answer::shared_bytes(std::shared_ptr<const vt::fw::SharedBytes>(shared.value())));
     EXPECT_EQ(in_shared.kind, "bytes");
     EXPECT_EQ(in_shared.body, (vt::fw::Bytes{0, 255, 7}));
     auto error = ipc::to_wire(Answer::failure("Recording not found"));

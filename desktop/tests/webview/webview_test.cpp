@@ -84,7 +84,7 @@ struct TestCommands {
                      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
                  auto shared = vt::fw::SharedBytes::read_file(file, 0, size);
                  vt_test::remove_quietly(file.parent_path());
-                 return shared ? Answer::raw(std::move(shared.value())) : Answer::failure(shared.error());
+                 return shared ? Answer::shared_bytes(std::move(shared.value())) : Answer::failure(shared.error());
              }},
             {"test_stream", Mode::Async,
              [this](const AppHandle&, Invocation& inv) {

@@ -81,7 +81,7 @@ void answer_inline(PendingCall& call, Answer answer) {
 
 // The answer's bytes in shared memory: as they are when the command read them there, else
 // copied once.
-std::shared_ptr<const SharedBytes> shared_bytes(Answer& answer) {
+std::shared_ptr<const SharedBytes> in_shared_memory(Answer& answer) {
     std::shared_ptr<const SharedBytes> shared = answer.shared;
     if (!shared) {
         auto made = SharedBytes::allocate(answer.bytes.size());
@@ -95,13 +95,13 @@ std::shared_ptr<const SharedBytes> shared_bytes(Answer& answer) {
 // Hands the shared memory to the page's extension first; the answer then names it. Whatever
 // goes wrong on that path, the bytes still arrive in the body.
 void answer_with_shared_bytes(std::shared_ptr<PendingCall> call, Answer answer) {
-    std::shared_ptr<const SharedBytes> shared = shared_bytes(answer);
+    std::shared_ptr<const SharedBytes> shared = in_shared_memory(answer);
     int fd = shared ? fcntl(shared->fd(), F_DUPFD_CLOEXEC, 0) : -1;
     if (fd < 0) {
         answer_inline(*call, std::move(answer));
         return;
     }
-    answer = Answer::raw(shared);  // the vector's copy is no longer needed
+    answer = Answer::shared_bytes(shared);  // the vector's copy is no longer needed
     struct Handover {
         std::shared_ptr<PendingCall> call;
         Answer answer;

@@ -29,7 +29,9 @@ struct Answer {
     static Answer value(Json j) { return Answer{Kind::Json, std::move(j), {}, {}, {}}; }
     static Answer null() { return value(nullptr); }
     static Answer raw(Bytes b) { return Answer{Kind::Bytes, {}, std::move(b), {}, {}}; }
-    static Answer raw(std::shared_ptr<const SharedBytes> s) { return Answer{Kind::Bytes, {}, {}, {}, std::move(s)}; }
+    static Answer shared_bytes(std::shared_ptr<const SharedBytes> s) {
+        return Answer{Kind::Bytes, {}, {}, {}, std::move(s)};
+    }
     static Answer failure(std::string text) { return Answer{Kind::Error, {}, {}, std::move(text), {}}; }
     static Answer structured_failure(Json j) { return Answer{Kind::StructuredError, std::move(j), {}, {}, {}}; }
 
