@@ -139,11 +139,13 @@ const std::string kKib = [] {
     return j.dump();
 }();
 
+// The page's clock is coarsened to whole milliseconds, so the ratio is of the means; the median
+// and 99th percentile are in those whole milliseconds.
 std::string figure(const char* what, const vt::fw::Json& app, const vt::fw::Json& floor) {
     char line[256];
-    std::snprintf(line, sizeof line, "%s: %.2f (median %.3f ms, p99 %.3f ms, mean %.3f ms; floor median %.3f ms)", what,
-                  app["median"].get<double>() / floor["median"].get<double>(), app["median"].get<double>(),
-                  app["p99"].get<double>(), app["mean"].get<double>(), floor["median"].get<double>());
+    std::snprintf(line, sizeof line, "%s: %.2f (mean %.3f ms, median %.0f ms, p99 %.0f ms; floor mean %.3f ms)", what,
+                  app["mean"].get<double>() / floor["mean"].get<double>(), app["mean"].get<double>(),
+                  app["median"].get<double>(), app["p99"].get<double>(), floor["mean"].get<double>());
     return line;
 }
 
@@ -225,9 +227,9 @@ int commands() {
     std::printf("%s\n", figure("small commands, null answer", report["null"], floor["null"]).c_str());
     std::printf("%s\n", figure("small commands, 1 KiB answer", report["kib"], floor["kib"]).c_str());
     const auto& e = report["event"];
-    std::printf("event to the page (a command that emits, until the page hears it): median %.3f ms, p99 %.3f ms, "
-                "mean %.3f ms\n",
-                e["median"].get<double>(), e["p99"].get<double>(), e["mean"].get<double>());
+    std::printf("event to the page (a command that emits, until the page hears it): mean %.3f ms, median %.0f ms, "
+                "p99 %.0f ms\n",
+                e["mean"].get<double>(), e["median"].get<double>(), e["p99"].get<double>());
     return 0;
 }
 
