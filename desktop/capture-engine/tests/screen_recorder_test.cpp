@@ -21,7 +21,7 @@ using Events = std::vector<std::pair<int32_t, std::string>>;
 
 MediaTime seconds(double s) { return MediaTime::fromSeconds(s); }
 
-MediaSample frameAt(double s, FrameStatus status = FrameStatus::Complete) {
+MediaSample routedFrameAt(double s, FrameStatus status = FrameStatus::Complete) {
     MediaSample sample;
     sample.image = PixelBuffer::makeNv12(16, 16);
     sample.timing = SampleTiming{MediaTime::invalid(), seconds(s), MediaTime::invalid()};
@@ -30,7 +30,7 @@ MediaSample frameAt(double s, FrameStatus status = FrameStatus::Complete) {
     return sample;
 }
 
-MediaSample audioAt(double s) { return vt::capture::testing::sineBuffer(2, 0, 480, 440, seconds(s)); }
+MediaSample routedAudioAt(double s) { return vt::capture::testing::sineBuffer(2, 0, 480, 440, seconds(s)); }
 
 struct Recording : ::testing::Test {
     FakePlatform fakes;
@@ -81,16 +81,16 @@ struct Recording : ::testing::Test {
 
 TEST_F(Recording, PausesAreCutFromTheTimelineOfEveryLaterSample) {
     startAt(90);
-    deliver(StreamOutputType::Screen, frameAt(90));
+    deliver(StreamOutputType::Screen, routedFrameAt(90));
     at(100);
     recorder->pause();
     at(115);
-    recorder->pause();                                // a pause while paused changes nothing
-    deliver(StreamOutputType::Screen, frameAt(110));  // handled while paused: dropped
-    deliver(StreamOutputType::Audio, audioAt(110));
+    recorder->pause();                                      // a pause while paused changes nothing
+    deliver(StreamOutputType::Screen, routedFrameAt(110));  // handled while paused: dropped
+    deliver(StreamOutputType::Audio, routedAudioAt(110));
     at(130);
     recorder->resume();
-    deliver(StreamOutputType::Screen, frameAt(131));
+    deliver(StreamOutputType::Screen, routedFrameAt(131));
     EXPECT_EQ(written(0), (std::vector<MediaTime>{seconds(90), seconds(101)}));
     EXPECT_TRUE(written(1).empty());
 
@@ -101,16 +101,16 @@ TEST_F(Recording, PausesAreCutFromTheTimelineOfEveryLaterSample) {
     recorder->resume();
     EXPECT_EQ(recorder->pauseClock().pausedOffset, seconds(35));
     EXPECT_FALSE(recorder->pauseClock().isPaused);
-    deliver(StreamOutputType::Audio, audioAt(146));
+    deliver(StreamOutputType::Audio, routedAudioAt(146));
     EXPECT_EQ(written(1), (std::vector<MediaTime>{seconds(111)}));
 }
 
 TEST_F(Recording, MediaTimeStandsStillWhilePausedAndStaysWithinTheAudioSlack) {
     startAt(10);
     EXPECT_EQ(recorder->mediaTimeMs(seconds(12)), 0);  // nothing reached the writer yet
-    deliver(StreamOutputType::Screen, frameAt(10));
-    deliver(StreamOutputType::Audio, audioAt(10));
-    deliver(StreamOutputType::Audio, audioAt(60));
+    deliver(StreamOutputType::Screen, routedFrameAt(10));
+    deliver(StreamOutputType::Audio, routedAudioAt(10));
+    deliver(StreamOutputType::Audio, routedAudioAt(60));
     // The last audio buffer starts 50 s into the recording; the clock says 60 s.
     EXPECT_EQ(recorder->mediaTimeMs(seconds(70)), 52'000);
     EXPECT_EQ(recorder->mediaTimeMs(seconds(61)), 51'000);
@@ -122,7 +122,7 @@ TEST_F(Recording, MediaTimeStandsStillWhilePausedAndStaysWithinTheAudioSlack) {
 TEST_F(Recording, WithoutAudioTheMediaTimeFollowsTheClock) {
     request.captureSystemAudio = false;
     startAt(10);
-    deliver(StreamOutputType::Screen, frameAt(10));
+    deliver(StreamOutputType::Screen, routedFrameAt(10));
     EXPECT_EQ(recorder->mediaTimeMs(seconds(70)), 60'000);
 }
 
@@ -140,13 +140,13 @@ TEST_F(Recording, OnlyCompleteOrStartedFramesAreWrittenAndKeptForTheTail) {
                            Row{FrameStatus::Blank, true, false}, Row{FrameStatus::Suspended, true, false},
                            Row{FrameStatus::Stopped, true, false}, Row{FrameStatus::Complete, false, false},
                            Row{FrameStatus::Complete, true, true}}) {
-        MediaSample frame = frameAt(t, row.status);
+        MediaSample frame = routedFrameAt(t, row.status);
         frame.hasFrameStatus = row.hasStatus;
         deliver(StreamOutputType::Screen, frame);
         if (row.written) expected.push_back(seconds(t));
         t += 1;
     }
-    deliver(StreamOutputType::Screen, frameAt(30, FrameStatus::Idle));
+    deliver(StreamOutputType::Screen, routedFrameAt(30, FrameStatus::Idle));
     EXPECT_EQ(written(0), expected);
     // The tail repeats the last written frame (16 s), not the idle one, up to the stop.
     at(40);
@@ -168,9 +168,9 @@ TEST_F(Recording, TheTailFrameEndsWithinTheAudioSlackOrAtThePauseStart) {
         SCOPED_TRACE(c.name);
         SetUp();
         startAt(10);
-        deliver(StreamOutputType::Screen, frameAt(10));
-        deliver(StreamOutputType::Audio, audioAt(20));
-        deliver(StreamOutputType::Audio, audioAt(22));
+        deliver(StreamOutputType::Screen, routedFrameAt(10));
+        deliver(StreamOutputType::Audio, routedAudioAt(20));
+        deliver(StreamOutputType::Audio, routedAudioAt(22));
         if (c.pausedAtStop) {
             at(23);
             recorder->pause();
@@ -186,7 +186,7 @@ TEST_F(Recording, TheTailFrameEndsWithinTheAudioSlackOrAtThePauseStart) {
 TEST_F(Recording, AStopWithoutAnySampleLeavesNoFileAndAnEmptyOutcome) {
     { std::ofstream(request.outputPath + ".other") << "x"; }
     startAt(10);
-    deliver(StreamOutputType::Screen, frameAt(10, FrameStatus::Idle));
+    deliver(StreamOutputType::Screen, routedFrameAt(10, FrameStatus::Idle));
     ASSERT_EQ(::access(request.outputPath.c_str(), F_OK), 0);
     at(20);
     const RecorderFinishOutcome outcome = recorder->stop();
@@ -322,7 +322,7 @@ TEST(RecordingThroughTheEntries, ASystemStopIsReportedOnceAndTheLaterStopAnswers
             [](void*, int32_t, const float*, intptr_t) {}, [](void*, const uint8_t*, intptr_t, uint32_t, uint32_t) {}),
         0);
     fakes.clock->advance(seconds(1));
-    fakes.captureSource->lastStream->deliver(StreamOutputType::Screen, frameAt(2));
+    fakes.captureSource->lastStream->deliver(StreamOutputType::Screen, routedFrameAt(2));
     fakes.captureSource->lastStream->drainOutputs();
     fakes.clock->advance(seconds(3));
     fakes.captureSource->lastStream->stopWithError(PlatformError{kCaptureStreamErrorDomain, -3817, "stopped"});

@@ -13,11 +13,6 @@ namespace {
 
 constexpr int64_t kBitRateCap = 25'000'000;
 
-void sleepFor(MediaTime span) {
-    if (span.isValid() && span.nanoseconds() > 0)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(span.nanoseconds()));
-}
-
 double durationMsBetween(MediaTime start, MediaTime end) {
     const MediaTime span = end - start;
     if (!span.isValid()) return 0;

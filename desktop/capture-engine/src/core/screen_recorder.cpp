@@ -27,11 +27,6 @@ bool isRecordedFrame(const MediaSample& sample) {
            (sample.frameStatus == FrameStatus::Complete || sample.frameStatus == FrameStatus::Started);
 }
 
-void sleepFor(MediaTime span) {
-    if (span.isValid() && span.nanoseconds() > 0)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(span.nanoseconds()));
-}
-
 struct PendingMicReport {
     std::string reason, detail;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 namespace vt::capture {
 
@@ -62,5 +63,11 @@ constexpr MediaTime laterOf(MediaTime a, MediaTime b) {
 }
 
 constexpr MediaTime milliseconds(int64_t ms) { return MediaTime::fromNanoseconds(ms * 1'000'000); }
+
+// Sleeps for a valid, positive span; does nothing otherwise.
+inline void sleepFor(MediaTime span) {
+    if (span.isValid() && span.nanoseconds() > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(span.nanoseconds()));
+}
 
 }  // namespace vt::capture
