@@ -5,5 +5,5 @@ export { FakeDesktopHost, HOST_GLOBAL, type AttachOptions, type CommandLogEntry,
 export { FakeHostError, commandNotFound } from "./host-error.ts";
 export type { ChannelSender, CommandCall, CommandHandler } from "./command-table.ts";
 export type { TokenPair } from "./keychain.ts";
-export { FakeRecordingFiles, fixtureBytes, type RecordingCommandFault, type RecordingFileCommand } from "./recording-files.ts";
+export { FakeRecordingFiles, fixtureBytes, type ProbeStep, type RecordingCommandFault, type RecordingFileCommand } from "./recording-files.ts";
 export { loadRecordingFileCases, type RecordingFileCase } from "./recording-file-cases.ts";

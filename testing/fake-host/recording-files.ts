@@ -30,6 +30,12 @@ export type RecordingFileCommand =
 
 export type RecordingCommandFault = { fail: unknown } | { hold: true } | { shortBy: number };
 
+/**
+ * What one probe of a recording does: answer "settling" or "not-found" errors, find no usable
+ * duration, or first rewrite the file with `resizeTo` pattern bytes and then answer as usual.
+ */
+export type ProbeStep = "settling" | "not-found" | "no-duration" | { resizeTo: number };
+
 /** The byte at `index` of a fixture file: a fixed pattern the host's suite makes the same way. */
 export const fixtureByte = (index: number): number => (index * 7 + 3) & 0xff;
 
@@ -51,6 +57,7 @@ export class FakeRecordingFiles {
   /** Duration answers of probe_recording by id (null: no usable duration); unknown ids answer null. */
   readonly probeDurations = new Map<string, number | null>();
   private readonly faults = new Map<RecordingFileCommand, RecordingCommandFault>();
+  private readonly probeScripts = new Map<string, ProbeStep[]>();
   private readonly holds = new Map<RecordingFileCommand, (() => void)[]>();
   private now: () => number;
 
@@ -67,6 +74,16 @@ export class FakeRecordingFiles {
     const modified = (this.now() - ageSeconds * 1000) / 1000;
     utimesSync(path, modified, modified);
     return path;
+  }
+
+  /** The next probes of the recording take these steps, one per call, then answer as usual. */
+  scriptProbes(recordingId: string, steps: readonly ProbeStep[]): void {
+    this.probeScripts.set(recordingId, [...steps]);
+  }
+
+  /** Rewrites the file with `size` pattern bytes (the first bytes stay as they were). */
+  resizeFile(recordingId: string, size: number): void {
+    writeFileSync(join(this.directory, `${recordingId}.mov`), fixtureBytes(size));
   }
 
   fileIds(): string[] {
@@ -178,13 +195,18 @@ export class FakeRecordingFiles {
   private probe(recordingId: string, skipDuration: boolean): { durationMs: number | null; fileSizeBytes: number } {
     this.refuseBusy(recordingId);
     const path = this.pathOf(recordingId);
+    const step = this.probeScripts.get(recordingId)?.shift();
+    if (step === "settling") throw new FakeHostError(SETTLING_TEXT);
+    if (step === "not-found") throw new FakeHostError(NOT_FOUND_TEXT);
+    if (typeof step === "object") this.resizeFile(recordingId, step.resizeTo);
     let size: number;
     try {
       size = lstatSync(path).size;
     } catch {
       throw new FakeHostError(NOT_FOUND_TEXT);
     }
-    return { durationMs: skipDuration ? 0 : (this.probeDurations.get(recordingId) ?? null), fileSizeBytes: size };
+    if (skipDuration) return { durationMs: 0, fileSizeBytes: size };
+    return { durationMs: step === "no-duration" ? null : (this.probeDurations.get(recordingId) ?? null), fileSizeBytes: size };
   }
 
   private deleteOne(recordingId: string): null {

@@ -5,3 +5,5 @@ export * from "./upload-errors.ts";
 export * from "./multipart-uploader.ts";
 export * from "./upload-helpers.ts";
 export * from "./upload-recovery.ts";
+export * from "./upload-step-machine.ts";
+export * from "./native-upload-dependencies.ts";

@@ -1,5 +1,6 @@
-// Bookmarks of a media upload: the list.
-import { ok } from "../http-types.ts";
+// Bookmarks of a media upload: the list, and a batch of timestamps from a recording (blue,
+// without a word) by the upload's owner.
+import { HttpError, ok } from "../http-types.ts";
 import type { Feature } from "../feature.ts";
 import type { FakeState } from "../state.ts";
 import { visibleUpload } from "./uploads.ts";
@@ -18,6 +19,8 @@ interface BookmarksData {
   byUpload: Map<string, FakeBookmark[]>;
 }
 
+const MAX_BATCH = 500;
+
 export const bookmarksData = (state: FakeState) => state.feature<BookmarksData>("bookmarks", () => ({ byUpload: new Map() }));
 
 export const bookmarksFeature: Feature = {
@@ -27,6 +30,20 @@ export const bookmarksFeature: Feature = {
     table.get("/self/uploads/:id/bookmarks", (request) => {
       const { upload } = visibleUpload(state, service.requireUser(request).id, request.params.id!);
       return ok(bookmarksData(state).byUpload.get(upload.id) ?? []);
+    });
+    table.post("/self/uploads/:id/bookmarks/batch", (request) => {
+      const user = service.requireUser(request);
+      const { session, upload } = visibleUpload(state, user.id, request.params.id!);
+      if (session.userId !== user.id) throw new HttpError(404, "Upload not found");
+      const timestamps = (request.body as { timestamps?: unknown } | null)?.timestamps;
+      if (!Array.isArray(timestamps) || timestamps.length > MAX_BATCH || timestamps.some((value) => typeof value !== "number" || !Number.isFinite(value) || value < 0)) {
+        throw new HttpError(400, `timestamps must be a list of at most ${MAX_BATCH} times in milliseconds`);
+      }
+      const updatedAt = state.nowIso();
+      const created: FakeBookmark[] = timestamps.map((timestamp: number) => ({ id: state.nextId("bookmark"), uploadId: upload.id, timestamp, wordIndex: null, color: "blue", updatedAt }));
+      const byUpload = bookmarksData(state).byUpload;
+      byUpload.set(upload.id, [...(byUpload.get(upload.id) ?? []), ...created].sort((a, b) => a.timestamp - b.timestamp));
+      return ok(created, undefined, 201);
     });
   },
 

@@ -38,6 +38,8 @@ export const uploadPlanSchema = z
     completionFailures: count.optional(),
     completionRefreshedAt: count.optional(),
     notifiedErrorKind: errorKind.optional(),
+    /** The file size the parts are read at; a file of another size is uploaded afresh. */
+    fileSizeBytes: count.optional(),
     updatedAt: count,
   })
   .superRefine((plan, context) => {

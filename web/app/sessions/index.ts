@@ -1,2 +1,3 @@
 export * from "./sessions-api.ts";
 export * from "./note-taker-api.ts";
+export * from "./bookmarks-api.ts";
