@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { FakeRecordingFiles, fixtureBytes } from "../../../testing/fake-host/index.ts";
 import type { FakeService } from "../../../testing/fake-service/index.ts";
-import { expect, storeSignIn, test } from "./harness-fixtures.ts";
+import { expect, storeDesktopSignIn, storeSignIn, test } from "./harness-fixtures.ts";
 
 const uploadsOf = (service: FakeService, localSessionId: string) => service.state.sessions.filter((session) => session.localSessionId === localSessionId).flatMap((session) => session.uploads);
 
@@ -92,12 +92,7 @@ test.describe("a native recording", () => {
     const size = 5_242_880 + 777;
     files.addFile("screen-recording-1", size);
     await openHarness();
-    const tokens = await storeSignIn(page, fakeService);
-    // In the desktop host the token pair lives in the keychain, their expiry in auth.json.
-    host!.keychain.pair = { accessToken: tokens.accessToken, refreshToken: tokens.refreshToken };
-    const authFile = host!.store("auth.json");
-    authFile.set("accessTokenExpiresAt", tokens.accessTokenExpiresAt);
-    authFile.set("refreshTokenExpiresAt", tokens.refreshTokenExpiresAt);
+    await storeDesktopSignIn(page, fakeService, host!);
 
     const send = () =>
       page.evaluate(async (fileSize) => {
