@@ -2,6 +2,7 @@
 // context. Pages reach it through one Playwright binding; it answers commands from a table of
 // handlers (keychain, key-value store, events and whatever a test registers), logs every
 // command, injects failures, and delivers events and channel messages back into the pages.
+import { ByteChannel, SIDE_CHANNEL_BYTES } from "./byte-channel.ts";
 import { commandNotFound, FakeHostError } from "./host-error.ts";
 import { HOST_GLOBAL } from "../../web/app/desktop/host-global.ts";
 import type { ChannelSender, CommandCall, CommandHandler, CommandTable, HostCommandName } from "./command-table.ts";
@@ -88,6 +89,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   private readonly deliveryQueues = new Map<PageLike, Promise<unknown>>();
   private readonly context: BrowserContextLike<P>;
   private readonly platform: "linux" | "macos";
+  private readonly bytes = new ByteChannel();
   private seq = 0;
 
   private constructor(context: BrowserContextLike<P>, options: FakeHostOptions) {
@@ -270,6 +272,11 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
       const call: CommandCall = { windowLabel, page, channel: (argument) => this.channelOf(page, channelId(argument)) };
       const result = (await handler(args, call)) ?? null;
       entry.result = result;
+      if (ArrayBuffer.isView(result) && result.byteLength >= SIDE_CHANNEL_BYTES) {
+        // The log keeps the size only: a long upload would otherwise hold every chunk it read.
+        entry.result = { byteLength: result.byteLength };
+        return { ok: true, value: { __vtBytesUrl: await this.bytes.offer(Buffer.from(result.buffer, result.byteOffset, result.byteLength)) } };
+      }
       return { ok: true, value: encodeBytes(result) };
     } catch (error) {
       const payload = error instanceof FakeHostError ? error.payload : error instanceof Error ? error.message : String(error);

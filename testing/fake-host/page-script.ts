@@ -71,9 +71,18 @@ export function installFakeDesktopHost(config: PageScriptConfig): void {
       }
       const call = w[config.bindingName];
       if (typeof call !== "function") return Promise.reject("fake host: the broker binding is missing");
-      return (call as (request: unknown) => Promise<Answer>)({ windowLabel: config.windowLabel, cmd, args: plainArgs }).then((answer) =>
-        answer.ok ? decode(answer.value) : Promise.reject(answer.error),
-      );
+      return (call as (request: unknown) => Promise<Answer>)({ windowLabel: config.windowLabel, cmd, args: plainArgs }).then((answer) => {
+        if (!answer.ok) return Promise.reject(answer.error);
+        const value = answer.value;
+        // Large bytes come over the host's loopback side channel.
+        if (value !== null && typeof value === "object" && "__vtBytesUrl" in value) {
+          return fetch(String((value as { __vtBytesUrl: string }).__vtBytesUrl), { cache: "no-store" }).then((response) => {
+            if (!response.ok) throw new Error(`fake host: the side channel answered ${response.status}`);
+            return response.arrayBuffer();
+          });
+        }
+        return decode(value);
+      });
     },
     listen(event: string, handler: Listener["handler"]): number {
       const id = nextListenerId;

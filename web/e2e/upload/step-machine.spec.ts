@@ -20,6 +20,8 @@ test.describe("a queued native recording", () => {
   test.afterEach(() => rmSync(directory, { recursive: true, force: true }));
 
   test("uploads in four parts with one completion and the same bytes, then posts its bookmarks once and deletes the file", async ({ page, openHarness, fakeService, host }) => {
+    // Sixteen megabytes through the fake host and the part store: slow on a busy machine.
+    test.slow();
     const files = new FakeRecordingFiles(join(directory, "recordings"));
     const size = 3 * PART + 12_345;
     const id = "screen-recording-4a1d";
