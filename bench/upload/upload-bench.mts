@@ -165,7 +165,7 @@ async function main(): Promise<void> {
 
     const interfaceSha = outcome?.kind === "uploaded" ? service.parts.stats(outcome.uploadId).sha256 : null;
     const curlSha = service.parts.stats(curl.uploadId).sha256;
-    const rate = (seconds: number) => `${(SIZE / MiB / seconds).toFixed(0)} MiB/s`;
+    const rate = (seconds: number) => `${(SIZE / MiB / seconds).toFixed(1)} MiB/s`;
     const geometry = `${PART_COUNT} parts of ${PART_SIZE} bytes, ${SIZE} bytes`;
     if (interfaceSha !== fixtureSha || curlSha !== fixtureSha) {
       console.log(`upload through the fake host's chunk reads: FAILED (assembled SHA-256 ${interfaceSha ?? outcome?.kind} / curl ${curlSha} against the fixture's ${fixtureSha}; ${geometry})`);
