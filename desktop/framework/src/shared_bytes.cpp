@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace vt::fw {
 
@@ -59,8 +60,14 @@ Result<std::shared_ptr<SharedBytes>> SharedBytes::read_file(const std::filesyste
         int fd;
         ~Closer() { ::close(fd); }
     } closer{in};
+    return read_descriptor(in, offset, length, path.string());
+}
+
+Result<std::shared_ptr<SharedBytes>> SharedBytes::read_descriptor(int in, std::uint64_t offset, std::size_t length,
+                                                                  std::string_view what) {
+    auto failed = [&] { return err("Cannot read " + std::string(what) + ": " + why()); };
     struct stat st {};
-    if (fstat(in, &st) != 0) return err("Cannot read " + path.string() + ": " + why());
+    if (fstat(in, &st) != 0) return failed();
     auto file_size = static_cast<std::uint64_t>(st.st_size);
     std::size_t wanted =
         offset >= file_size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(length, file_size - offset));
@@ -73,7 +80,7 @@ Result<std::shared_ptr<SharedBytes>> SharedBytes::read_file(const std::filesyste
     while (done < wanted) {
         ssize_t n = ::sendfile(*fd, in, &from, wanted - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return err("Cannot read " + path.string() + ": " + why());
+        if (n < 0) return failed();
         if (n == 0) break;  // the file became shorter meanwhile
         done += static_cast<std::size_t>(n);
     }

@@ -128,8 +128,9 @@ TEST_F(HostRecording, AFinishedRecordingMatchesItsFileAndReadsBackByteForByte) {
             Answer chunk = f.call("main", "read_recording_chunk",
                                   {{"recordingId", "rec-e2e"}, {"offset", read.size()}, {"length", 1'000'000}});
             ASSERT_EQ(chunk.kind, Answer::Kind::Bytes) << chunk.error;
-            if (chunk.bytes.empty()) break;
-            read.append(chunk.bytes.begin(), chunk.bytes.end());
+            auto got = chunk.raw_bytes();
+            if (got.empty()) break;
+            read.append(got.begin(), got.end());
         }
         EXPECT_TRUE(read == bytes) << read.size() << " of " << bytes.size() << " bytes";
     }

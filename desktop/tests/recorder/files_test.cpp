@@ -80,18 +80,27 @@ protected:
     std::vector<std::uint8_t> bytes;
 };
 
-TEST_F(ChunkReads, AnswersAtMostOneChunkOfTheFilesOwnBytes) {
+TEST_F(ChunkReads, AnswersAtMostOneChunkOfTheFilesOwnBytesInSharedMemory) {
+    auto span_of = [](const Answer& a) {
+        auto got = a.raw_bytes();
+        return std::vector<std::uint8_t>(got.begin(), got.end());
+    };
     auto first = read("big", 0, 20'000'000);
     ASSERT_EQ(first.kind, Answer::Kind::Bytes) << first.error;
-    ASSERT_EQ(first.bytes.size(), 16'777'216u);
-    EXPECT_TRUE(std::equal(first.bytes.begin(), first.bytes.end(), bytes.begin()));
+    // Read straight into the memory the page's process is handed, with no vector in between.
+    ASSERT_TRUE(first.shared);
+    EXPECT_TRUE(first.bytes.empty());
+    ASSERT_EQ(first.raw_bytes().size(), 16'777'216u);
+    EXPECT_EQ(static_cast<std::size_t>(::lseek(first.shared->fd(), 0, SEEK_END)), 16'777'216u);
+    EXPECT_TRUE(std::equal(first.raw_bytes().begin(), first.raw_bytes().end(), bytes.begin()));
 
     auto tail = read("big", kSize - 10, 100);
     ASSERT_EQ(tail.kind, Answer::Kind::Bytes) << tail.error;
-    EXPECT_EQ(tail.bytes, std::vector<std::uint8_t>(bytes.end() - 10, bytes.end()));
+    EXPECT_EQ(span_of(tail), std::vector<std::uint8_t>(bytes.end() - 10, bytes.end()));
+    EXPECT_EQ(static_cast<std::size_t>(::lseek(tail.shared->fd(), 0, SEEK_END)), 10u) << "no more than the file holds";
 
     auto middle = read("big", 12'345, 7);
-    EXPECT_EQ(middle.bytes, std::vector<std::uint8_t>(bytes.begin() + 12'345, bytes.begin() + 12'352));
+    EXPECT_EQ(span_of(middle), std::vector<std::uint8_t>(bytes.begin() + 12'345, bytes.begin() + 12'352));
 
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     struct Row {
@@ -100,7 +109,7 @@ TEST_F(ChunkReads, AnswersAtMostOneChunkOfTheFilesOwnBytes) {
     for (const auto& r : empty) {
         auto a = read("big", r.offset, r.length);
         EXPECT_EQ(a.kind, Answer::Kind::Bytes) << r.offset << ": " << a.error;
-        EXPECT_TRUE(a.bytes.empty()) << r.offset;
+        EXPECT_TRUE(a.raw_bytes().empty()) << r.offset;
     }
 }
 

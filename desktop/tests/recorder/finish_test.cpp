@@ -126,7 +126,7 @@ TEST_F(FinishTest, ASettledFinishAnswersTheSevenKeysAndFreesTheFileAtOnce) {
                                                           {"droppedMicrophoneBuffers", 9}}));
     EXPECT_TRUE(call("screen_recording_active").json.is_null());
     EXPECT_FALSE(state()->settling->contains("rec-1"));
-    EXPECT_EQ(read("rec-1").bytes.size(), 10u);
+    EXPECT_EQ(read("rec-1").raw_bytes().size(), 10u);
     EXPECT_TRUE(engine().probes().empty());
     EXPECT_EQ(clock.sleeps(), 0) << "no watch for a settled file";
 
@@ -195,7 +195,7 @@ TEST_F(FinishTest, AnUnsettledFileIsRefusedUntilItsWatchClearsIt) {
     clock.release();
     ASSERT_TRUE(eventually([&] { return !state()->settling->contains("rec-1"); }));
     EXPECT_EQ(clock.sleeps(), 1) << "cleared at the first poll";
-    EXPECT_EQ(read("rec-1").bytes.size(), 7u);
+    EXPECT_EQ(read("rec-1").raw_bytes().size(), 7u);
     EXPECT_TRUE(lines_with(log->take(), "WARN").empty());
 }
 

@@ -47,7 +47,7 @@ Answer read_recording_chunk(const AppHandle& app, Invocation& inv) {
     if (!path) return failure_of(path);
     auto bytes = read_chunk(*path, *offset, *length);
     if (!bytes) return failure_of(bytes);
-    return Answer::raw(std::move(*bytes));
+    return Answer::shared_bytes(std::move(bytes.value()));
 }
 
 Answer probe_recording(const AppHandle& app, Invocation& inv) {

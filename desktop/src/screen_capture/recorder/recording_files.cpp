@@ -111,7 +111,8 @@ std::vector<RecordingFileInfo> list_recording_files_in(const std::filesystem::pa
     return out;
 }
 
-vt::Result<vt::fw::Bytes> read_chunk(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length) {
+vt::Result<std::shared_ptr<vt::fw::SharedBytes>> read_chunk(const std::filesystem::path& path, std::uint64_t offset,
+                                                            std::uint64_t length) {
     // No link is followed even when one was swapped in after the path was checked, and a pipe
     // put in the file's place is opened without waiting for a writer.
     Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
@@ -119,20 +120,9 @@ vt::Result<vt::fw::Bytes> read_chunk(const std::filesystem::path& path, std::uin
     struct stat st;
     if (::fstat(file.fd, &st) != 0) return vt::err("Cannot stat recording file: " + system_text(errno));
     if (!S_ISREG(st.st_mode)) return vt::err("Cannot open recording file: not a regular file");
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (offset >= size) return vt::fw::Bytes{};
-    const std::uint64_t wanted = std::min({length, size - offset, kMaxChunkBytes});
-    vt::fw::Bytes bytes(static_cast<std::size_t>(wanted));
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t n = ::pread(file.fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(offset + filled));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return vt::err("Cannot read recording file: " + system_text(errno));
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes.resize(filled);
-    return bytes;
+    // Straight from this descriptor into shared memory: the page's process gets these pages.
+    return vt::fw::SharedBytes::read_descriptor(
+        file.fd, offset, static_cast<std::size_t>(std::min(length, kMaxChunkBytes)), "recording file");
 }
 
 std::optional<std::uint64_t> probe_duration_ms(const CaptureEngine& engine, const std::filesystem::path& path) {

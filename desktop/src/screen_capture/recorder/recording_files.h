@@ -43,8 +43,9 @@ std::vector<RecordingFileInfo> list_recording_files_in(const std::filesystem::pa
                                                        const std::optional<std::filesystem::path>& active);
 
 // Up to `length` bytes (at most kMaxChunkBytes) from `offset` of the regular file at `path`,
-// never following a link and never waiting on a pipe.
-vt::Result<vt::fw::Bytes> read_chunk(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length);
+// never following a link and never waiting on a pipe, read into shared memory.
+vt::Result<std::shared_ptr<vt::fw::SharedBytes>> read_chunk(const std::filesystem::path& path, std::uint64_t offset,
+                                                            std::uint64_t length);
 
 // The movie's duration in whole milliseconds, when the engine finds a usable one.
 std::optional<std::uint64_t> probe_duration_ms(const CaptureEngine& engine, const std::filesystem::path& path);

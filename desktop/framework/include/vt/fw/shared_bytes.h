@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "result.h"
 
@@ -20,6 +21,10 @@ public:
     // memory (never mapped here unless data() is asked for); fewer at the end of the file.
     static Result<std::shared_ptr<SharedBytes>> read_file(const std::filesystem::path& path, std::uint64_t offset,
                                                           std::size_t length);
+    // The same from a file the caller has already opened (and checked); `what` names it in the
+    // error texts ("Cannot read <what>: ..."). The descriptor stays the caller's.
+    static Result<std::shared_ptr<SharedBytes>> read_descriptor(int fd, std::uint64_t offset, std::size_t length,
+                                                                std::string_view what);
     ~SharedBytes();
     SharedBytes(const SharedBytes&) = delete;
     SharedBytes& operator=(const SharedBytes&) = delete;
