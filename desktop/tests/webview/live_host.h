@@ -65,6 +65,7 @@ inline std::unique_ptr<vt::fw::WebKitGtkBackend> make_test_backend(const vt::fw:
     options.storage_dir = storage;
     options.runtime_dir = runtime.empty() ? storage / "runtime" : runtime;
     options.console_to_stdout = true;
+    options.mock_capture_devices = true;
     auto b = vt::fw::WebKitGtkBackend::create(std::move(options));
     if (!b) {
         ADD_FAILURE() << b.error();

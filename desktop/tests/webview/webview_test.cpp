@@ -295,6 +295,47 @@ TEST(WebviewBridge, OtherOriginsAndSubframesCannotCallAndForeignPagesStayOut) {
     vt_test::remove_quietly(storage);
 }
 
+// The page may have the microphone and nothing else: no camera (alone or beside the
+// microphone), no notifications, no location. The devices are WebKit's made-up ones. (Screen
+// capture asks only from a user's gesture, which a test's script is not.)
+TEST(WebviewBridge, PermissionsGrantTheMicrophoneAloneToTheApplicationsPage) {
+    TestCommands commands;
+    auto storage = vt_test::temp_dir("permissions");
+    LiveHost live(vt_test::fixture_web(), {vt_test::window("main")}, commands.handler(), storage);
+    ASSERT_TRUE(live.ok());
+    Json out;
+    live.run([&](LiveHost& h) {
+        ASSERT_TRUE(h.wait_ready("main"));
+        auto r = h.eval("main", R"(
+            const media = async (ask) => {
+                try {
+                    const stream = await ask();
+                    const kinds = stream.getTracks().map((t) => t.kind).sort().join(',');
+                    stream.getTracks().forEach((t) => t.stop());
+                    return kinds;
+                } catch (e) { return e.name; }
+            };
+            const devices = navigator.mediaDevices;
+            const within = (p) => Promise.race([p, new Promise((r) => setTimeout(() => r('no answer'), 8000))]);
+            return {
+                microphone: await media(() => devices.getUserMedia({ audio: true })),
+                camera: await media(() => devices.getUserMedia({ video: true })),
+                both: await media(() => devices.getUserMedia({ audio: true, video: true })),
+                notifications: typeof Notification === 'undefined' ? 'denied' : await Notification.requestPermission(),
+                location: await within(new Promise((resolve) => navigator.geolocation.getCurrentPosition(
+                    () => resolve('granted'), (e) => resolve(e.code === e.PERMISSION_DENIED ? 'denied' : 'code ' + e.code)))),
+            };)",
+                        30s);
+        ASSERT_TRUE(r.ok()) << r.error();
+        out = *r;
+    });
+    EXPECT_EQ(out["microphone"], "audio") << out.dump();
+    for (const char* refused : {"camera", "both"}) EXPECT_EQ(out[refused], "NotAllowedError") << refused;
+    EXPECT_EQ(out["notifications"], "denied");
+    EXPECT_EQ(out["location"], "denied");
+    vt_test::remove_quietly(storage);
+}
+
 TEST(WebviewEvents, ReachTheirTargetsAndChannelsKeepOrderUntilThePageReloads) {
     TestCommands commands;
     auto storage = vt_test::temp_dir("events");

@@ -53,13 +53,50 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;  // window.open is refused; pop-outs are opened by the host
 }
 
-gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-    // The interface records the microphone; nothing else is granted.
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request))
-        webkit_permission_request_allow(request);
-    else
-        webkit_permission_request_deny(request);
-    return TRUE;
+// What a page asked for, in the words of the refusal line.
+const char* permission_asked(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        if (webkit_user_media_permission_is_for_display_device(media)) return "screen capture";
+        bool audio = webkit_user_media_permission_is_for_audio_device(media);
+        bool video = webkit_user_media_permission_is_for_video_device(media);
+        if (audio && !video) return "microphone";
+        if (audio) return "microphone and camera";
+        return video ? "camera" : "media capture";
+    }
+    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return "device list";
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return "notifications";
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return "location";
+    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return "pointer lock";
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return "clipboard";
+    if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) return "media keys";
+    if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return "website data";
+    if (WEBKIT_IS_INSTALL_MISSING_MEDIA_PLUGINS_PERMISSION_REQUEST(request)) return "media plug-ins";
+    return "an unknown permission";
+}
+
+gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    return guarded(
+        "A permission request",
+        [&]() -> gboolean {
+            // The interface records the microphone; nothing else is granted. The request does not
+            // say which frame asked, so the document in the window's top frame must be the
+            // application's own (frames of other origins are kept out by the navigation policy
+            // and the page's frame-src).
+            std::string_view asked = permission_asked(request);
+            const char* uri = webkit_web_view_get_uri(view);
+            bool own = uri && !w->impl->page_origin.empty() && origin_of(uri) == w->impl->page_origin;
+            if (asked == "microphone" && own) {
+                webkit_permission_request_allow(request);
+                return TRUE;
+            }
+            log::warn(kLog, "Refused " + std::string(asked) + " to window '" + w->label + "'" +
+                                (own ? "" : " showing " + (uri ? origin_of(uri) : std::string("nothing"))));
+            webkit_permission_request_deny(request);
+            return TRUE;
+        },
+        FALSE);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -295,6 +332,7 @@ Result<void> WebKitGtkBackend::create_window(const WindowConfig& c) {
     WebKitSettings* settings = webkit_web_view_get_settings(w->view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
+    if (impl_->options.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, !impl_->options.web.dev_url.empty());
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, impl_->options.console_to_stdout);
 

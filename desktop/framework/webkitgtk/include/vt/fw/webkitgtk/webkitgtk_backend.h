@@ -26,6 +26,7 @@ struct WebKitGtkOptions {
     std::string platform = "linux";     // reported to the page
     std::string app_id;                 // the program's class name for the window system, e.g. "com.vantrel.desktop"
     bool console_to_stdout = false;     // the pages' console messages on standard output (diagnostics)
+    bool mock_capture_devices = false;  // a made-up camera and microphone instead of the real ones (tests)
     // Where the web-content extension is written; empty: the user's runtime folder.
     std::filesystem::path runtime_dir;
 };
