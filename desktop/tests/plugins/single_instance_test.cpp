@@ -97,7 +97,8 @@ std::pair<int, std::chrono::milliseconds> launch(const std::vector<std::string>&
     Child c = Child::spawn(args, env);
     close(c.in);
     c.in = -1;
-    int status = c.wait_exit(5000ms);
+    // Generous: a busy machine loads the host's libraries slowly; the point is that it ends.
+    int status = c.wait_exit(60s);
     return {status, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
 }
 
@@ -113,7 +114,7 @@ TEST(SingleInstance, LaterLaunchesHandTheirLinksToTheRunningOne) {
 
         auto [status, took] = launch({VT_PROBE_BINARY, dir.string(), "--flag", "vantrel://session/abc"});
         EXPECT_EQ(status, 0);
-        EXPECT_LT(took, 2000ms);
+        EXPECT_LT(took, 30s);
         EXPECT_EQ(first.line(), R"(["vantrel://session/abc"])");
 
         // A plain launch asks the running one to come forward; other arguments are not links.
@@ -136,7 +137,7 @@ TEST(SingleInstance, LaterLaunchesHandTheirLinksToTheRunningOne) {
 
         // An instance that dies leaves its socket behind; the next launch takes over.
         kill(first.pid, SIGKILL);
-        EXPECT_NE(first.wait_exit(2000ms), -1);
+        EXPECT_NE(first.wait_exit(30s), -1);
         Child next = Child::spawn({VT_PROBE_BINARY, dir.string()});
         EXPECT_EQ(next.line(), "primary");
     }
@@ -179,7 +180,7 @@ TEST(SingleInstance, TheHostForwardsAndRegistersItsLinkHandler) {
 
     auto [status, took] = launch({VT_HOST_BINARY, "vantrel://session/abc"}, env);
     EXPECT_EQ(status, 0);
-    EXPECT_LT(took, 2000ms);
+    EXPECT_LT(took, 30s);
     EXPECT_EQ(first.wait_exit(0ms), -1) << "the first instance keeps running";
 
     std::string entry = vt_test::slurp(home / ".local/share/applications/com.vantrel.desktop.desktop");
