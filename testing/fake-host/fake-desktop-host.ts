@@ -6,6 +6,7 @@ import { ByteChannel, SIDE_CHANNEL_BYTES } from "./byte-channel.ts";
 import { commandNotFound, FakeHostError } from "./host-error.ts";
 import { HOST_GLOBAL } from "../../web/app/desktop/host-global.ts";
 import type { ChannelSender, CommandCall, CommandHandler, CommandTable, HostCommandName } from "./command-table.ts";
+import { FakeFileSaves, registerFileSaveCommands } from "./file-saves.ts";
 import { FakeKeychain, registerKeychainCommands } from "./keychain.ts";
 import { installFakeDesktopHost, type PageScriptConfig } from "./page-script.ts";
 import type { BindingSourceLike, BrowserContextLike, PageLike } from "./playwright-like.ts";
@@ -80,6 +81,8 @@ function targetLabel(target: unknown): string {
 export class FakeDesktopHost<P extends PageLike = PageLike> {
   readonly keychain = new FakeKeychain();
   readonly stores = new FakeStores();
+  /** The save dialog's answers and the temporary home that export writes land in. */
+  readonly files = new FakeFileSaves();
   readonly commands: CommandLogEntry[] = [];
   /** The recording-file commands' folder and recorder state, when the host was given them. */
   readonly recordings: FakeRecordingFiles | null;
@@ -97,6 +100,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     this.platform = options.platform ?? "linux";
     registerKeychainCommands(this.handlers, this.keychain);
     registerStoreCommands(this.handlers, this.stores);
+    registerFileSaveCommands(this.handlers, this.files);
     this.recordings = options.recordings ?? null;
     if (this.recordings) registerRecordingFileCommands(this.handlers, this.recordings);
     this.handlers.set("plugin:event|emit", async (args) => {

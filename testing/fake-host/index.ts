@@ -7,3 +7,4 @@ export type { ChannelSender, CommandCall, CommandHandler } from "./command-table
 export type { TokenPair } from "./keychain.ts";
 export { FakeRecordingFiles, fixtureBytes, type ProbeStep, type RecordingCommandFault, type RecordingFileCommand } from "./recording-files.ts";
 export { loadRecordingFileCases, type RecordingFileCase } from "./recording-file-cases.ts";
+export { FakeFileSaves, WRITABLE_FOLDERS, type SaveDialogCall } from "./file-saves.ts";

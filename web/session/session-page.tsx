@@ -15,6 +15,7 @@ import { useTranscriptCache } from "./data/transcript-cache.ts";
 import { transcriptInputHash } from "./data/transcript-input-hash.ts";
 import { useSessionData } from "./data/use-session-data.ts";
 import { useWaveformCache } from "./data/waveform-cache.ts";
+import { useSupplements } from "./details/use-supplements.ts";
 import { markOrderInReview } from "./viewer/orders-api.ts";
 import { SessionViewer } from "./viewer/session-viewer.tsx";
 
@@ -40,6 +41,7 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
   const data = useSessionData(sessionId);
   const { session, user, noteTakerMode } = data;
   const userId = user?.id ?? null;
+  const supplements = useSupplements(sessionId, data.setSession);
   const onBack = useCallback(() => void navigate({ to: noteTakerMode ? "/notetaker-dashboard" : "/dashboard" }), [navigate, noteTakerMode]);
 
   useEffect(() => {
@@ -132,6 +134,7 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
       notesRoom={personalNotesRoom(session, userId)}
       onRenameTitle={onRenameTitle}
       onBack={onBack}
+      details={{ createdAt: session.createdAt, updatedAt: session.updatedAt, uploads: session.uploads, supplements }}
     />
   );
 }

@@ -7,3 +7,4 @@ export * from "./upload-helpers.ts";
 export * from "./upload-recovery.ts";
 export * from "./upload-step-machine.ts";
 export * from "./native-upload-dependencies.ts";
+export * from "./file-labels.ts";

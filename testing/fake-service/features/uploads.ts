@@ -199,6 +199,9 @@ export const uploadsFeature: Feature = {
       const outcome = service.parts.complete(found.id, bodyOf(request).parts);
       if (!outcome.ok) throw new HttpError(outcome.status, outcome.message);
       Object.assign(found, { status: "upload-complete", sizeBytes: outcome.sizeBytes, fileSize: String(outcome.sizeBytes), updatedAt: state.nowIso() });
+      // The assembled file is what the upload's presigned URL serves from now on.
+      const assembled = service.parts.stats(found.id).assembled;
+      if (assembled) service.storage.put(`uploads/${found.id}`, { contentType: found.mimeType, bytes: assembled });
       return ok(found);
     });
 

@@ -1,6 +1,6 @@
 // The transcript tile's options: the display switches, and the speakers' names and colours.
 import { SlidersHorizontalIcon } from "lucide-react";
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Input, Label, Popover, PopoverContent, PopoverTrigger, Switch } from "../../app/ui/index.ts";
 import type { TranscriptWord } from "../data/transcript-word.ts";
@@ -33,6 +33,8 @@ export interface TranscriptOptionsProps {
   speakerColours: Record<string, string>;
   onRename(speakerId: string, name: string): void;
   onRecolour(speakerId: string, colour: string): void;
+  /** The download buttons, at the end. */
+  downloads?: ReactNode;
 }
 
 function SpeakerRow({ id, name, colour, onRename, onRecolour }: { id: string; name: string | undefined; colour: string | undefined; onRename(name: string): void; onRecolour(colour: string): void }) {
@@ -121,6 +123,7 @@ export function TranscriptOptions(props: TranscriptOptionsProps) {
             )}
           </>
         )}
+        {props.downloads}
       </PopoverContent>
     </Popover>
   );

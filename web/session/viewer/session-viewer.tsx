@@ -23,6 +23,9 @@ import { TranscriptOptions } from "../transcript/transcript-options.tsx";
 import { TranscriptPanel } from "../transcript/transcript-panel.tsx";
 import { imagesWithoutAltText } from "./add-to-notes.ts";
 import { NotesTile } from "./notes-tile.tsx";
+import { SessionDetails, type SessionDetailsProps } from "../details/session-details.tsx";
+import { countSpeakers } from "../details/detail-values.ts";
+import { NotesDownloadMenu, TranscriptDownloads, useSessionExports } from "./session-exports.tsx";
 import { useViewerShortcuts } from "./use-viewer-shortcuts.ts";
 import { ViewerHeader } from "./viewer-header.tsx";
 
@@ -72,6 +75,8 @@ export interface SessionViewerProps {
   notesRoom: string;
   onRenameTitle?: (title: string) => Promise<boolean>;
   onBack(): void;
+  /** The session's dates, uploads and supplementary-file actions, for the details popover. */
+  details?: Pick<SessionDetailsProps, "createdAt" | "updatedAt" | "uploads" | "supplements">;
 }
 
 /** A window at most 640 px wide. */
@@ -169,6 +174,12 @@ export function SessionViewer(props: SessionViewerProps) {
   }, [floating]);
 
   const transcriptCache = props.cache.transcriptFor(showSpeakers, showTimestamps);
+  const exports = useSessionExports(props.title);
+  const cachedTranscriptHtml = transcriptCache.entry?.html ?? "";
+  useEffect(() => {
+    if (cachedTranscriptHtml) exports.setHtml("transcript", cachedTranscriptHtml);
+  }, [cachedTranscriptHtml, exports.setHtml]);
+  const speakerCount = useMemo(() => countSpeakers(props.transcript), [props.transcript]);
   const durationMs = controller.mediaDurationMs ?? props.duration;
 
   const startSubmit = () => {
@@ -207,19 +218,32 @@ export function SessionViewer(props: SessionViewerProps) {
             speakerNames={props.speakers.names}
             speakerColours={props.speakers.colours}
             cachedTranscript={transcriptCache.entry}
-            onTranscriptBuilt={transcriptCache.store}
+            onTranscriptBuilt={(html, timings, speakers) => {
+              exports.setHtml("transcript", html);
+              transcriptCache.store(html, timings, speakers);
+            }}
           />
         );
       case "notes":
-        return <NotesTile roomName={props.notesRoom} collaboration={props.collaboration} editable={!props.readOnlyMode} />;
+        return (
+          <NotesTile
+            roomName={props.notesRoom}
+            collaboration={props.collaboration}
+            editable={!props.readOnlyMode}
+            onHtml={(html) => exports.setHtml("notes", html)}
+            onEditorReady={(editor) => exports.setEditor("notes", editor)}
+          />
+        );
       case "proNotes":
         return (
           <NotesTile
             roomName={`${sessionId}-ProNotes`}
             collaboration={props.collaboration}
             editable={noteTaker.enabled}
+            onHtml={(html) => exports.setHtml("proNotes", html)}
             onEditorReady={(editor) => {
               proNotesEditor.current = editor;
+              exports.setEditor("proNotes", editor);
             }}
             onOpenAltTextReady={(open) => {
               openProNotesAltText.current = open;
@@ -251,8 +275,11 @@ export function SessionViewer(props: SessionViewerProps) {
             speakerColours={props.speakers.colours}
             onRename={props.speakers.onRename}
             onRecolour={props.speakers.onRecolour}
+            downloads={<TranscriptDownloads exports={exports} words={props.transcript} />}
           />
         )}
+        {panel === "notes" && <NotesDownloadMenu exports={exports} source="notes" label={t("session.downloadNotes")} />}
+        {panel === "proNotes" && <NotesDownloadMenu exports={exports} source="proNotes" label={t("session.downloadProNotes")} />}
         {closable && (
           <Tooltip>
             <TooltipTrigger asChild>
@@ -331,7 +358,25 @@ export function SessionViewer(props: SessionViewerProps) {
     <PlaybackTimeContext.Provider value={timeSource}>
       <TooltipProvider delayDuration={400}>
         <div ref={containerRef} data-slot="session-viewer" className="relative flex h-full min-h-0 flex-col overflow-hidden">
-          <ViewerHeader title={props.title} readOnly={props.readOnlyMode} onBack={props.onBack} onRename={props.onRenameTitle} />
+          <ViewerHeader
+            title={props.title}
+            readOnly={props.readOnlyMode}
+            onBack={props.onBack}
+            onRename={props.onRenameTitle}
+            details={
+              props.details && (
+                <SessionDetails
+                  {...props.details}
+                  sessionId={sessionId}
+                  sessionTitle={props.title}
+                  isVideo={props.isVideo}
+                  duration={props.duration}
+                  speakerCount={speakerCount}
+                  hideSupplementaryActions={noteTaker.enabled || props.readOnlyMode}
+                />
+              )
+            }
+          />
           {dockTop && bar}
           <div ref={tilingArea} data-tour="session-panels" className="min-h-0 flex-1">
             <TilingView
@@ -350,7 +395,9 @@ export function SessionViewer(props: SessionViewerProps) {
           </div>
           {!dockTop && bar}
           <div aria-live="polite" className="sr-only" data-testid="viewer-announcement" />
-          <div aria-live="polite" className="sr-only" />
+          <div aria-live="polite" className="sr-only" data-testid="export-announcement">
+            {exports.running ? t("session.exporting") : ""}
+          </div>
           <ConfirmDialog
             open={submit === "missingAlt"}
             onOpenChange={(open) => !open && setSubmit("closed")}

@@ -1,7 +1,7 @@
 // The viewer's header: back, the title (a button that turns into a field when renaming is
 // allowed) and the "View only" badge.
 import { ArrowLeftIcon } from "lucide-react";
-import { useRef, useState } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Input } from "../../app/ui/index.ts";
 
@@ -13,9 +13,11 @@ export interface ViewerHeaderProps {
   onBack(): void;
   /** Present when the title may be renamed; resolves false when the rename failed. */
   onRename?: (title: string) => Promise<boolean>;
+  /** The details button, after the title. */
+  details?: ReactNode;
 }
 
-export function ViewerHeader({ title, readOnly, onBack, onRename }: ViewerHeaderProps) {
+export function ViewerHeader({ title, readOnly, onBack, onRename, details }: ViewerHeaderProps) {
   const { t } = useTranslation();
   const [editing, setEditing] = useState(false);
   const [draft, setDraft] = useState(title);
@@ -89,6 +91,7 @@ export function ViewerHeader({ title, readOnly, onBack, onRename }: ViewerHeader
       ) : (
         <h1 className="min-w-0 truncate px-1 text-lg font-semibold">{visible}</h1>
       )}
+      {details}
       {readOnly && (
         <span className="ml-1 shrink-0 rounded-full bg-muted px-2 py-0.5 text-xs font-medium text-muted-foreground">
           <span aria-hidden>{t("session.readOnlyBadge")}</span>
