@@ -2,7 +2,7 @@
 // per-host temporary home with Downloads, Documents and Desktop. The dialog answers the path the
 // test chose (or null: cancelled) and records what it was offered; writes outside those three
 // folders are refused with the real host's text.
-import { mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync, appendFileSync } from "node:fs";
+import { appendFileSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, isAbsolute, join, resolve, sep } from "node:path";
 import { FakeHostError } from "./host-error.ts";
@@ -33,6 +33,15 @@ export class FakeFileSaves {
   /** A path in the home ("Documents/x.docx"). */
   pathIn(relativePath: string): string {
     return join(this.home, relativePath);
+  }
+
+  /** The bytes of a file in the home ("Documents/x.docx"), or null when there is none. */
+  read(relativePath: string): Buffer | null {
+    try {
+      return readFileSync(this.pathIn(relativePath));
+    } catch {
+      return null;
+    }
   }
 
   /** What the next save dialogs answer: an absolute path, or null for a cancel. */

@@ -102,7 +102,9 @@ export const test = base.extend<Fixtures & Options, WorkerFixtures>({
       return;
     }
     const options = desktopHost === true ? {} : desktopHost;
-    await use(await FakeDesktopHost.install(context, { platform: options.platform }));
+    const host = await FakeDesktopHost.install(context, { platform: options.platform });
+    await use(host);
+    host.files.remove();
   },
 
   // The guard and the host are set up before the page exists, so both see its first request.

@@ -49,6 +49,9 @@ export async function saveUrl(url: string, fileName: string): Promise<void> {
     const link = document.createElement("a");
     link.href = url;
     link.download = fileName;
+    // Browsers ignore `download` for another origin's file and open it instead: in a new tab,
+    // so the page itself stays.
+    link.target = "_blank";
     link.rel = "noopener";
     document.body.append(link);
     link.click();
