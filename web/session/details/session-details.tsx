@@ -89,7 +89,7 @@ export function SessionDetails(props: SessionDetailsProps) {
           </TooltipTrigger>
           <TooltipContent>{t("session.showDetails")}</TooltipContent>
         </Tooltip>
-        <PopoverContent align="start" className="flex max-h-[70vh] w-80 max-w-[calc(100vw-1rem)] flex-col gap-3 overflow-y-auto" aria-labelledby="session-details-heading">
+        <PopoverContent align="start" collisionPadding={8} className="flex max-h-[70vh] w-[26rem] max-w-[calc(100vw-1rem)] flex-col gap-3 overflow-y-auto" aria-labelledby="session-details-heading">
           <div className="flex items-center justify-between gap-2">
             <h2 id="session-details-heading" className="text-sm font-semibold">
               {t("session.details")}
