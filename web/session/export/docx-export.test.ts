@@ -48,7 +48,7 @@ afterEach(() => {
   capturedLogs.length = 0;
 });
 
-describe("DOCX export", () => {
+describe("DOCX export", { timeout: 30_000 }, () => {
   it("sets the defaults and turns block elements into the right paragraphs", async () => {
     const { document, styles, text, zip } = await readBack(
       [

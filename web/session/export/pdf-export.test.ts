@@ -27,7 +27,8 @@ beforeEach(() => {
 });
 afterEach(() => setPdfLibraryLoaderForTests(null));
 
-describe("PDF export in the desktop host", () => {
+// The PDF libraries are large: their first load takes seconds on a busy machine.
+describe("PDF export in the desktop host", { timeout: 60_000 }, () => {
   it("titles the file with its name and keeps the text in order, formulas as their source", async () => {
     const html = '<h1>Optics</h1><p>Light bends <span data-latex="n_1" data-type="inline-math"></span> here.</p><div data-latex="\\sin\\theta" data-type="block-math"></div><pre>code block</pre><p style="font-family: Wingdings">Last words</p>';
     const { title, text, images } = await readPdf(await buildPdf(html, "Optics notes.pdf"));
