@@ -1,7 +1,7 @@
 // The session details popover: the rows, the supplementary files with their badges and sizes,
 // delete and download, and what read-only viewers may do.
 import { test } from "../support/fixtures.ts";
-import { addSessionWithFiles, expect, liveUploads, openDetails, openSession, pdfFile, signInToHost } from "./support.ts";
+import { addSessionWithFiles, expect, liveUploads, openDetails, openSession, pdfFile, signInToHost, viewerShown } from "./support.ts";
 
 const SPEAKER_WORDS = [
   { text: "Hello", start: 0, end: 0.5, speaker_id: "speaker_0" },
@@ -101,6 +101,7 @@ test.describe("in the desktop host", () => {
     addSessionWithFiles(fakeService, { id: "details-desktop" }, [pdfFile("f-desk", "Week 3: notes.pdf")]);
     signInToHost(host!, fakeService);
     await openApp("/session/details-desktop");
+    await viewerShown(page);
     const popover = await openDetails(page);
     const saves = host!.files;
     saves.answerSaveDialogWith(saves.pathIn("Downloads/Week 3- notes.pdf"));

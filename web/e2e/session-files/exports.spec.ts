@@ -5,7 +5,7 @@ import mammoth from "mammoth";
 import { getDocument } from "pdfjs-dist/legacy/build/pdf.mjs";
 import type { Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
-import { addSessionWithFiles, expect, signInToHost } from "./support.ts";
+import { addSessionWithFiles, expect, signInToHost, viewerShown } from "./support.ts";
 
 test.use({ desktopHost: true });
 
@@ -19,6 +19,7 @@ const WORDS = [
 
 async function openWithNotes(page: Page, openApp: (path: string) => Promise<void>, text: string | null) {
   await openApp("/session/exports");
+  await viewerShown(page);
   const editor = page.locator(".vt-tile-body[data-panel='notes'] .tiptap");
   // The session and its editor load with the app's first chunks, which may take a while on a busy machine.
   await expect(editor).toBeVisible({ timeout: 60_000 });

@@ -6,7 +6,20 @@ import type { ServerUpload } from "../../../testing/fake-service/records.ts";
 import type { FakeDesktopHost } from "../../../testing/fake-host/index.ts";
 import { addMediaSession, STUDENT, type MediaSessionSpec } from "../session-page/support.ts";
 
-export { addMediaSession, expect, openSession, STUDENT } from "../session-page/support.ts";
+import { expect, openSession as openSessionRoute } from "../session-page/support.ts";
+
+export { addMediaSession, expect, STUDENT } from "../session-page/support.ts";
+
+// The session's first load brings the viewer's chunks and the transcript: slow on a busy machine.
+const VIEWER_SHOWN_MS = 60_000;
+
+/** Signs in and opens the session page, waiting until the viewer is shown. */
+export async function openSession(page: Page, fakeService: FakeService, openApp: (path: string) => Promise<void>, sessionId: string): Promise<void> {
+  await openSessionRoute(page, fakeService, openApp, sessionId);
+  await viewerShown(page);
+}
+
+export const viewerShown = (page: Page) => expect(page.locator("[data-slot='session-viewer']")).toBeVisible({ timeout: VIEWER_SHOWN_MS });
 
 export interface SupplementSpec {
   id: string;
