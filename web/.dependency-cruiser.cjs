@@ -2,23 +2,23 @@
 // never one above, and no module may take part in an import cycle. `npm run lint:deps` checks it.
 //
 //   app/core, app/records, i18n          the bottom: no imports from anything else here
-//   app/desktop, app/ui, app/theme       the one door to the desktop host; the kit
+//   app/desktop, app/ui, app/theme, app/release-notes   the one door to the desktop host; the kit
 //   app/services, app/wipe               local data and the wipe that clears it
 //   app/api                              the HTTP client (tokens are handed in, see token-source.ts)
 //   app/auth, app/sessions, app/stores   sign-in and shared data over the client
-//   app/feedback, app/bridges, app/deep-links   notices and host-facing features
+//   app/feedback, app/bridges, app/deep-links, app/updater   notices and host-facing features
 //   library, session, recording, upload, captioning, podium        the feature folders
-//   app/shell, app/signin, app/main.tsx, app/start.tsx             screens and start-up, on top
+//   app/shell, app/signin, app/profile, app/main.tsx, app/start.tsx   screens and start-up, on top
 //   (app/ui/fixture/, the kit's test page, stands on top as well)
 const LAYERS = [
   ["app/core", "app/records", "i18n"],
-  ["app/desktop", "app/ui", "app/theme"],
+  ["app/desktop", "app/ui", "app/theme", "app/release-notes"],
   ["app/services", "app/wipe"],
   ["app/api"],
   ["app/auth", "app/sessions", "app/stores"],
-  ["app/feedback", "app/bridges", "app/deep-links"],
+  ["app/feedback", "app/bridges", "app/deep-links", "app/updater"],
   ["library", "session", "recording", "upload", "captioning", "podium"],
-  ["app/shell", "app/signin", "app/main.tsx", "app/start.tsx"],
+  ["app/shell", "app/signin", "app/profile", "app/main.tsx", "app/start.tsx"],
 ];
 
 const pattern = (folders) => `^(${folders.map((folder) => folder.replace(/[.]/g, "\\.")).join("|")})(/|$)`;

@@ -12,6 +12,7 @@ import { installFakeDesktopHost, type PageScriptConfig } from "./page-script.ts"
 import type { BindingSourceLike, BrowserContextLike, PageLike } from "./playwright-like.ts";
 import { FakeRecordingFiles, registerRecordingFileCommands } from "./recording-files.ts";
 import { FakeStores, registerStoreCommands } from "./store-plugin.ts";
+import { FakeUpdater } from "./updater.ts";
 
 export { HOST_GLOBAL };
 const BINDING_NAME = "__vtFakeHostBroker";
@@ -83,6 +84,8 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   readonly stores = new FakeStores();
   /** The save dialog's answers and the temporary home that export writes land in. */
   readonly files = new FakeFileSaves();
+  /** The update offered, the install's scripted progress and the recording flag. */
+  readonly updater = new FakeUpdater();
   readonly commands: CommandLogEntry[] = [];
   /** The recording-file commands' folder and recorder state, when the host was given them. */
   readonly recordings: FakeRecordingFiles | null;
@@ -101,6 +104,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     registerKeychainCommands(this.handlers, this.keychain);
     registerStoreCommands(this.handlers, this.stores);
     registerFileSaveCommands(this.handlers, this.files);
+    this.updater.register(this.handlers, (event, payload) => this.emitTo("main", event, payload));
     this.recordings = options.recordings ?? null;
     if (this.recordings) registerRecordingFileCommands(this.handlers, this.recordings);
     this.handlers.set("plugin:event|emit", async (args) => {

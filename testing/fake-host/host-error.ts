@@ -12,3 +12,8 @@ export class FakeHostError extends Error {
 export function commandNotFound(cmd: string): FakeHostError {
   return new FakeHostError(`Command ${cmd} not found`);
 }
+
+/** The dispatcher's refusal of a main-window command called from another window. */
+export function mainWindowGuard(windowLabel: string): void {
+  if (windowLabel !== "main") throw new FakeHostError(`This command may only be invoked from the 'main' window, not '${windowLabel}'.`);
+}

@@ -2,9 +2,10 @@
 //   const host = await FakeDesktopHost.install(context);
 //   await host.attach(page, { windowLabel: "main" });   // before page.goto
 export { FakeDesktopHost, HOST_GLOBAL, type AttachOptions, type CommandLogEntry, type FakeHostOptions } from "./fake-desktop-host.ts";
-export { FakeHostError, commandNotFound } from "./host-error.ts";
+export { FakeHostError, commandNotFound, mainWindowGuard } from "./host-error.ts";
 export type { ChannelSender, CommandCall, CommandHandler } from "./command-table.ts";
 export type { TokenPair } from "./keychain.ts";
 export { FakeRecordingFiles, fixtureBytes, type ProbeStep, type RecordingCommandFault, type RecordingFileCommand } from "./recording-files.ts";
 export { loadRecordingFileCases, type RecordingFileCase } from "./recording-file-cases.ts";
 export { FakeFileSaves, WRITABLE_FOLDERS, type SaveDialogCall } from "./file-saves.ts";
+export { FakeUpdater, type FakeAvailableUpdate } from "./updater.ts";

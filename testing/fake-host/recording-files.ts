@@ -7,7 +7,7 @@
 import { mkdirSync, readdirSync, lstatSync, readFileSync, rmSync, utimesSync, writeFileSync, openSync, readSync, closeSync } from "node:fs";
 import { join } from "node:path";
 import type { CommandCall, CommandTable, HostCommandName } from "./command-table.ts";
-import { FakeHostError } from "./host-error.ts";
+import { FakeHostError, mainWindowGuard } from "./host-error.ts";
 
 export const CHUNK_LIMIT_BYTES = 16_777_216;
 export const SWEEP_AGE_LIMIT_SECONDS = 604_799;
@@ -46,9 +46,6 @@ export function fixtureBytes(size: number): Buffer {
   return size === 0 ? Buffer.alloc(0) : Buffer.alloc(size, FIXTURE_PERIOD);
 }
 
-export function mainWindowGuard(windowLabel: string): void {
-  if (windowLabel !== "main") throw new FakeHostError(`This command may only be invoked from the 'main' window, not '${windowLabel}'.`);
-}
 
 export class FakeRecordingFiles {
   readonly directory: string;

@@ -15,6 +15,8 @@ export const HOST_EVENTS = {
   screenRecordingState: "vt:screen-recording-state",
   /** The screen recorder's level bands, to the main window. */
   screenRecordingLevels: "vt:screen-recording-levels",
+  /** The update download's progress, to the main window while install_update runs. */
+  updateProgress: "vt:update-progress",
 } as const;
 
 export type UnlistenFn = () => void;

@@ -50,6 +50,8 @@ export const captureSourceSchema = z.object({
 export const audioInputDeviceSchema = z.object({ uid: z.string(), name: z.string() });
 export const keychainPairSchema = z.object({ accessToken: z.string(), refreshToken: z.string() });
 export const windowSizeSchema = z.object({ width: z.number(), height: z.number() });
+// A release without notes may come as null; the interface reads it as no text.
+export const availableUpdateSchema = z.object({ version: z.string(), notes: z.string().nullish().transform((notes) => notes ?? "") });
 
 type Label = { label: string };
 /** A channel argument (channel.ts): it serialises as {"__vtChannel": id}. */
@@ -122,6 +124,8 @@ export const HOST_COMMAND_TABLE = {
   list_capture_sources: command()(z.array(captureSourceSchema)),
   list_audio_input_devices: command()(z.array(audioInputDeviceSchema)),
   set_recording_active: command<{ active: boolean }>()(nothing),
+  check_for_update: command()(availableUpdateSchema.nullable()),
+  install_update: command()(nothing),
 
   // ---- application identity ----
   "plugin:app|name": command()(z.string()),

@@ -8,6 +8,7 @@ export { call, hostError, NO_DESKTOP_HOST, valueOrThrow, type NativeOutcome } fr
 export {
   HOST_COMMAND_TABLE,
   type audioInputDeviceSchema,
+  type availableUpdateSchema,
   type captureSourceSchema,
   type deleteAllOutcomeSchema,
   type finishScreenRecordingOutcomeSchema,

@@ -2,7 +2,7 @@
 // the desktop host's updater learns whether one runs.
 import { create } from "zustand";
 import { createLogger } from "../core/logger.ts";
-import { call } from "../desktop/index.ts";
+import { call, hasDesktopHost } from "../desktop/index.ts";
 
 const log = createLogger("RecordingActivity");
 
@@ -36,14 +36,21 @@ export const useRecordingActivityStore = create<RecordingActivityStore>()((set) 
 }));
 
 /**
+ * Tells the host's updater whether a recording runs; a refusal (a pop-out window may not set it)
+ * is only logged. Does nothing in a browser.
+ */
+export async function setRecordingActive(active: boolean): Promise<void> {
+  if (!hasDesktopHost()) return;
+  const outcome = await call("set_recording_active", { active });
+  if (!outcome.ok) log.warn("Could not mirror recording state to the updater", outcome.error);
+}
+
+/**
  * Mirrors `isActive` to the host's updater flag (no update installs during a recording): once
  * now and again on every change of `isActive` alone. Answers the function that stops it.
  */
 export function mirrorRecordingActivity(): () => void {
-  const send = (active: boolean) =>
-    void call("set_recording_active", { active }).then((outcome) => {
-      if (!outcome.ok) log.warn("Could not mirror recording state to the updater", outcome.error);
-    });
+  const send = (active: boolean) => void setRecordingActive(active);
   let last = useRecordingActivityStore.getState().isActive;
   send(last);
   return useRecordingActivityStore.subscribe((state) => {

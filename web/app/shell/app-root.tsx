@@ -9,6 +9,7 @@ import { useDataOwnerGuard } from "../auth/data-owner.ts";
 import { AppToaster, ErrorBoundary, LiveAnnouncer } from "../feedback/index.ts";
 import "../ui/kit.css";
 import { TooltipProvider } from "../ui/tooltip.tsx";
+import { UpdateBanner, useRecordingActivityMirror } from "../updater/index.ts";
 import { queryClient } from "./query-client.ts";
 import { router } from "./router.tsx";
 
@@ -32,6 +33,7 @@ export function AppRoot() {
     void useAuthStore.getState().initialise();
   }, []);
   useDataOwnerGuard(clearServerCache);
+  useRecordingActivityMirror();
 
   if (isInitialising) return <LoadingScreen />;
   return (
@@ -41,6 +43,7 @@ export function AppRoot() {
           <RouterProvider router={router} />
           <AppToaster />
           <LiveAnnouncer />
+          <UpdateBanner />
         </TooltipProvider>
       </QueryClientProvider>
     </ErrorBoundary>

@@ -10,7 +10,7 @@ import { isNoteTaker } from "../auth/roles.ts";
 import { createLogger } from "../core/logger.ts";
 import { isDesktopShell } from "../desktop/shell-flags.ts";
 import { ErrorBoundary, OfflineBanner } from "../feedback/index.ts";
-import { mirrorRecordingActivity, useRecordingActivityStore } from "../services/recording-activity.ts";
+import { useRecordingActivityStore } from "../services/recording-activity.ts";
 import { useUploadRecoveryStore } from "../services/recovery-index.ts";
 import { MAIN_CONTENT_ID } from "../ui/focus.ts";
 import { cn } from "../ui/cn.ts";
@@ -25,13 +25,13 @@ import { setCurrentDateFormat } from "../ui/format-date.ts";
 import { applyReadingPreferences } from "./reading-preferences.ts";
 import { contentLabelKey, documentTitle } from "./route-titles.ts";
 import { useSessionExpiryWatch } from "./session-expiry.ts";
+import { signedInUserId, useSignOut } from "./use-sign-out.ts";
 import { COLLAPSED_SIDEBAR_WIDTH, Sidebar } from "./sidebar.tsx";
 import { TitleBar } from "./title-bar.tsx";
 import { useLayoutShortcuts } from "./use-layout-shortcuts.ts";
 
 const log = createLogger("Layout");
 const WIDE_VIEWPORT = "(min-width: 768px)";
-const signedInUserId = () => useAuthStore.getState().user?.id ?? null;
 
 /** Recordings waiting for recovery, as the sidebar counts them (none while recording here). */
 function usePendingRecoveryCount(pathname: string): number {
@@ -55,20 +55,7 @@ export function AuthenticatedLayout() {
   const home = noteTakerMode ? "/notetaker-dashboard" : "/dashboard";
   const record = useCallback(() => void navigate({ to: "/record", search: {} }), [navigate]);
 
-  const signOut = useCallback(
-    async (options: { preserveRecordings?: boolean }) => {
-      try {
-        await useAuthStore.getState().logout(options);
-        toast.success(t("toast.signedOut"));
-      } catch (error) {
-        log.error("Sign-out left the stored sign-in behind", error);
-        toast.error(t("toast.signOutIncomplete"));
-      }
-      go("/");
-    },
-    [go, t],
-  );
-  const { requestLogout, dialog: logoutDialog } = useLogoutGuard(signOut, signedInUserId);
+  const { requestLogout, dialog: logoutDialog } = useLogoutGuard(useSignOut(), signedInUserId);
 
   useSessionExpiryWatch(() => {
     toast.error(t("toast.sessionExpired"));
@@ -131,7 +118,6 @@ export function AuthenticatedLayout() {
     document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
   }, [pathname]);
 
-  useEffect(() => (isDesktopShell ? mirrorRecordingActivity() : undefined), []);
   useEffect(() => {
     useUploadRecoveryStore
       .getState()

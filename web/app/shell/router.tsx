@@ -18,6 +18,7 @@ import { SessionsAllPage } from "../../library/sessions/sessions-all-page.tsx";
 import { FolderDetailPage } from "../../library/folder-pages/folder-detail-page.tsx";
 import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx";
 import { SessionPage } from "../../session/session-page.tsx";
+import { ProfilePage } from "../profile/profile-page.tsx";
 
 function RootOutlet() {
   const navigate = useNavigate();
@@ -89,7 +90,7 @@ export const routeTree = rootRoute.addChildren([
   authenticatedRoute.addChildren([
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/dashboard", component: DashboardPlaceholder }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/folder/$folderId", component: FolderDetailPage }),
-    signedInPage("/profile", "ProfilePage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/profile", component: ProfilePage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/archive", component: ArchivePage }),
     recordRoute,
     signedInPage("/upload", "UploadPage"),
