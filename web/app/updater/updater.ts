@@ -39,10 +39,8 @@ export async function installUpdate(onProgress?: (progress: DownloadProgress) =>
         const progress = readProgress(event.payload);
         if (!progress) return;
         const percent = percentOf(progress);
-        if (percent !== null) {
-          if (percent === lastPercent) return;
-          lastPercent = percent;
-        }
+        if (percent !== null && percent === lastPercent) return;
+        lastPercent = percent;
         onProgress(progress);
       })
     : null;
