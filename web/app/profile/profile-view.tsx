@@ -29,8 +29,8 @@ function DetailRow({ icon: Icon, label, value }: { icon: LucideIcon; label: stri
   return (
     <div className="flex items-center gap-3 px-6 py-3">
       <Icon aria-hidden className="size-4 shrink-0 text-muted-foreground" />
-      <dt className="w-32 shrink-0 text-sm text-muted-foreground">{label}</dt>
-      <dd className="min-w-0 flex-1 truncate text-sm font-medium">{value}</dd>
+      <dt className="w-28 shrink-0 text-sm text-muted-foreground sm:w-32">{label}</dt>
+      <dd className="min-w-0 flex-1 text-sm font-medium [overflow-wrap:anywhere]">{value}</dd>
     </div>
   );
 }

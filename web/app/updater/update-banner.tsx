@@ -149,7 +149,7 @@ export function UpdateBanner() {
           aria-disabled={downloading || undefined}
           onClick={dismiss}
         >
-          <XIcon aria-hidden />
+          <XIcon aria-hidden className="size-4" />
         </Button>
       </div>
       <div className="mt-3 flex flex-col gap-3">
