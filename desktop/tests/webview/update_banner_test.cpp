@@ -69,6 +69,7 @@ TEST(UpdateBanner, TheMainWindowShowsTheOfferedVersionAndItsNotes) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             auto id = vt_test::shell_output("xdotool search --all --pid " + std::to_string(::getpid()) +
                                             " --name '^Vantrel$' 2>/dev/null | head -n1");
+            while (!id.empty() && id.back() == '\n') id.pop_back();
             if (!id.empty())
                 vt_test::shell_output("import -window " + id + " " VT_UPDATE_SCREENSHOT_PATH " 2>/dev/null");
         },
