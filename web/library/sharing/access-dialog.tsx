@@ -192,6 +192,11 @@ function AccessDialog({ open, onOpenChange, folderId, folderTitle, grant, revoke
           onLoadMore={loader.loadMore}
           expanded={stage >= 2}
           contentVisible={stage >= 3}
+          invite={invite}
+          onStudentsAdded={(added) => {
+            resolve(added);
+            setPicked((current) => uniqueIds([...current.map((person) => person.userId), ...added.map((person) => person.userId)]));
+          }}
         />
       }
     >

@@ -1,10 +1,12 @@
 // The side panel of an access dialog: everyone picked, with a remove button each, and the rest of
 // a long access list loaded as its end comes into view or on "Load more".
 import { XIcon } from "lucide-react";
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, cn, Spinner, Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../app/ui/index.ts";
 import type { StudentRecord } from "../folders/access-records.ts";
+import { BulkInviteDialog } from "../bulk-invite/bulk-invite-dialog.tsx";
+import type { InviteFunction } from "./access-functions.ts";
 import { FailedBadge, fullNameOf } from "./people-picker.tsx";
 
 export interface SelectedPeoplePanelProps {
@@ -22,13 +24,19 @@ export interface SelectedPeoplePanelProps {
   onLoadMore: () => void;
   expanded: boolean;
   contentVisible: boolean;
+  /** With invitations: "Bulk upload", whose invited people are handed to onStudentsAdded. */
+  invite?: InviteFunction | undefined;
+  onStudentsAdded?: (people: StudentRecord[]) => void;
+  /** "Showing X of Y" under the list (lists loaded from a folder's access). */
+  loadedStatus?: boolean;
 }
 
-export function SelectedPeoplePanel({ people, onRemove, failedIds, noun, totalCount, loadedCount, accessTotal, hasMore, autoLoad, loadingMore, onLoadMore, expanded, contentVisible }: SelectedPeoplePanelProps) {
+export function SelectedPeoplePanel({ people, onRemove, failedIds, noun, totalCount, loadedCount, accessTotal, hasMore, autoLoad, loadingMore, onLoadMore, expanded, contentVisible, invite, onStudentsAdded, loadedStatus = true }: SelectedPeoplePanelProps) {
   const { t } = useTranslation();
   const scroller = useRef<HTMLDivElement>(null);
   const marker = useRef<HTMLDivElement>(null);
   const askedByButton = useRef(false);
+  const [bulkOpen, setBulkOpen] = useState(false);
   const count = totalCount ?? people.length;
   const title = noun === "user" ? t("folder.share.selectedPanelTitle", { count }) : t("folder.share.selectedPanelTitleCollaborators", { count });
 
@@ -104,7 +112,12 @@ export function SelectedPeoplePanel({ people, onRemove, failedIds, noun, totalCo
         {hasMore && <div ref={marker} aria-hidden className="h-2" />}
       </div>
       <div className="flex items-center justify-between gap-2 text-xs text-muted-foreground">
-        <span role="status">{status}</span>
+        {loadedStatus ? <span role="status">{status}</span> : <span />}
+        {invite && onStudentsAdded && (
+          <Button type="button" variant="outline" size="xs" onClick={() => setBulkOpen(true)}>
+            {t("folder.share.bulkInviteButton")}
+          </Button>
+        )}
         {hasMore && (
           <Button
             type="button"
@@ -123,6 +136,7 @@ export function SelectedPeoplePanel({ people, onRemove, failedIds, noun, totalCo
           </Button>
         )}
       </div>
+      {invite && onStudentsAdded && <BulkInviteDialog open={bulkOpen} onOpenChange={setBulkOpen} invite={invite} onStudentsAdded={onStudentsAdded} />}
     </section>
   );
 }
