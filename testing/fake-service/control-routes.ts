@@ -6,8 +6,9 @@
 //   POST   /__control/reset             { seed?: "base" | "demo" | "empty" }: data, log and faults
 //   POST   /__control/clock             { now: ISO text | epoch ms | null }
 //   POST   /__control/sign-in           { email, accessTtlMs?, refreshTtlMs? } → tokens and self
-//   POST   /__control/folder-outcomes  { grants?: {userId: result}, invites?: {email: status} }: forced
-//                                       results of later grants and invitations (null clears one)
+//   POST   /__control/folder-outcomes  { grants?: {userId: result}, invites?: {email: status},
+//                                       welcomeEmails?: object | "absent" | null }: forced results of
+//                                       later grants and invitations (null clears one)
 //   GET    /__control/state             accounts (without passwords) and sessions
 //   POST   /__control/large-library     { email, sessions?, folders? }: a generated library (large-library.ts)
 //   /__control/captions/...             the speech-to-text socket's script, injections and log (features/captions.ts)
@@ -76,9 +77,9 @@ export function handleControl(service: FakeServiceControl, method: string, path:
         return ok(addLargeLibrary(service.state, { userId: account.user.id, sessions, folders }));
       }
       case "POST /__control/folder-outcomes": {
-        const { grants, invites } = input;
+        const { grants, invites, welcomeEmails } = input;
         if ((grants !== undefined && !isRecord(grants)) || (invites !== undefined && !isRecord(invites))) return fail(400, "grants and invites must be objects");
-        setFolderOutcomes(service.state, { grants, invites });
+        setFolderOutcomes(service.state, { grants, invites, welcomeEmails });
         return ok(null);
       }
       case "GET /__control/state":

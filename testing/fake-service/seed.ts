@@ -12,6 +12,8 @@ export const SEED_USERS = {
   student: { id: "user-student", email: "student@vantrel.test" },
   noteTaker: { id: "user-notetaker", email: "notetaker@vantrel.test" },
   instructor: { id: "user-instructor", email: "instructor@vantrel.test" },
+  /** A student whose account has no first name. */
+  unnamed: { id: "user-unnamed", email: "unnamed@vantrel.test" },
 } as const;
 
 const SEED_TIME = Date.parse("2025-01-06T09:00:00.000Z");
@@ -34,10 +36,16 @@ function account(id: string, email: string, first: string, last: string, role: s
   };
 }
 
+function unnamedAccount(): FakeAccount {
+  const base = account(SEED_USERS.unnamed.id, SEED_USERS.unnamed.email, "", "Student", "student");
+  return { ...base, user: { ...base.user, name: { firstName: null, lastName: "Student", fullName: "Student" } } };
+}
+
 function seedAccounts(): FakeAccount[] {
   return [
     account(SEED_USERS.student.id, SEED_USERS.student.email, "Sam", "Student", "student"),
     account(SEED_USERS.noteTaker.id, SEED_USERS.noteTaker.email, "Noel", "Taker", "Service Provider"),
+    unnamedAccount(),
     account(SEED_USERS.instructor.id, SEED_USERS.instructor.email, "Ivy", "Instructor", "student", {
       korrinthAdmin: {
         userId: "korrinth-instructor",

@@ -33,10 +33,14 @@ interface FoldersData {
   grantOutcomes: Map<string, string>;
   /** Invitation statuses forced per lower-case e-mail address. */
   inviteOutcomes: Map<string, string>;
+  /** The invitation answer's `welcomeEmails`: sent as it is, or left out ("absent"). */
+  welcomeEmails: unknown;
 }
 
+const WELCOME_SENT = { status: "sent" };
+
 const foldersData = (state: FakeState) =>
-  state.feature<FoldersData>("folders", () => ({ folders: [], access: new Map(), grantOutcomes: new Map(), inviteOutcomes: new Map() }));
+  state.feature<FoldersData>("folders", () => ({ folders: [], access: new Map(), grantOutcomes: new Map(), inviteOutcomes: new Map(), welcomeEmails: WELCOME_SENT }));
 
 const ACCESS_PAGE_SIZE = 20;
 const PEOPLE_PAGE_SIZE = 20;
@@ -60,9 +64,14 @@ export const SEED_FOLDERS = {
   instructorPrivate: "folder-instructor-private",
 } as const;
 
-/** Forces the results of later grants per user id, and the statuses of invitations per address. */
-export function setFolderOutcomes(state: FakeState, outcomes: { grants?: Record<string, unknown>; invites?: Record<string, unknown> }): void {
+/**
+ * Forces the results of later grants per user id, the statuses of invitations per address, and
+ * the invitations' `welcomeEmails` (an object sent as it is, "absent" to leave it out, null for
+ * the usual "sent").
+ */
+export function setFolderOutcomes(state: FakeState, outcomes: { grants?: Record<string, unknown>; invites?: Record<string, unknown>; welcomeEmails?: unknown }): void {
   const data = foldersData(state);
+  if (outcomes.welcomeEmails !== undefined) data.welcomeEmails = outcomes.welcomeEmails ?? WELCOME_SENT;
   for (const [userId, result] of Object.entries(outcomes.grants ?? {})) {
     if (result === null) data.grantOutcomes.delete(userId);
     else data.grantOutcomes.set(userId, String(result));
@@ -285,7 +294,8 @@ export const foldersFeature: Feature = {
         state.accounts.push({ user: invited, password: "" });
         return { email, status: "invited", student: studentRecord(invited) };
       });
-      return ok({ results, welcomeEmails: { status: "sent" } });
+      const welcomeEmails = data().welcomeEmails;
+      return ok(welcomeEmails === "absent" ? { results } : { results, welcomeEmails });
     });
   },
 

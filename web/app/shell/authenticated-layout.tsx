@@ -20,6 +20,7 @@ import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath }
 import { resolveDateFormat } from "../stores/date-format.ts";
 import { useNoteTakerStore } from "../../library/note-taker/note-taker-store.ts";
 import { useNoteTakerMode } from "../../library/note-taker/use-note-taker-mode.ts";
+import { FolderDialogHost } from "../../library/dashboard/folder-dialog-host.tsx";
 import { useUiPreferencesStore } from "../stores/ui-preferences-store.ts";
 import { setCurrentDateFormat } from "../ui/format-date.ts";
 import { applyReadingPreferences } from "./reading-preferences.ts";
@@ -50,6 +51,7 @@ export function AuthenticatedLayout() {
   const noteTakerMode = useNoteTakerMode();
   const prefs = useUiPreferencesStore();
   const [mobileOpen, setMobileOpen] = useState(false);
+  const [newFolderOpen, setNewFolderOpen] = useState(false);
   const pendingRecoveryCount = usePendingRecoveryCount(pathname);
   const go = useCallback((path: string) => void navigate({ to: path }), [navigate]);
   const home = noteTakerMode ? "/notetaker-dashboard" : "/dashboard";
@@ -166,7 +168,7 @@ export function AuthenticatedLayout() {
             onRecord={record}
             onScreenRecord={isDesktopShell ? () => go("/screen-record") : undefined}
             onUpload={() => go("/upload")}
-            onNewFolder={() => go("/folders")}
+            onNewFolder={() => setNewFolderOpen(true)}
             pendingRecoveryCount={pendingRecoveryCount}
             mobileOpen={mobileOpen}
             onMobileOpenChange={setMobileOpen}
@@ -190,6 +192,7 @@ export function AuthenticatedLayout() {
         </div>
       </div>
       {logoutDialog}
+      <FolderDialogHost open={newFolderOpen} onOpenChange={setNewFolderOpen} />
     </>
   );
 }

@@ -1,10 +1,9 @@
-// Stand-in screens for routes whose pages land later. The dashboard one already hosts the header
-// search in an ordinary browser and empties the shared query when it is left.
-import { useEffect } from "react";
-import { useTranslation } from "react-i18next";
+// Stand-in screens for routes whose pages land later, and the dashboard's binding to the shell's
+// search.
+import { DashboardPage, type DashboardSearchBinding } from "../../library/dashboard/index.ts";
 import { isDesktopShell } from "../desktop/shell-flags.ts";
 import { DashboardSearch } from "./search/dashboard-search.tsx";
-import { useSearchQueryStore } from "./search/search-stores.ts";
+import { useSearchHistoryStore, useSearchQueryStore } from "./search/search-stores.ts";
 
 export function ScreenPlaceholder({ screen, children }: { screen: string; children?: React.ReactNode }) {
   return (
@@ -16,17 +15,16 @@ export function ScreenPlaceholder({ screen, children }: { screen: string; childr
   );
 }
 
-export function DashboardPlaceholder() {
-  const { t } = useTranslation();
-  useEffect(() => () => useSearchQueryStore.getState().clear(), []);
-  return (
-    <ScreenPlaceholder screen="DashboardPage">
-      {!isDesktopShell && (
-        <header className="flex items-center justify-between gap-4">
-          <span className="text-lg font-semibold">{t("nav.dashboard")}</span>
-          <DashboardSearch historyContainerId="dashboard-search-history" className="w-full max-w-md" />
-        </header>
-      )}
-    </ScreenPlaceholder>
-  );
+/** The dashboard bound to the shell's shared query, its history and, in a browser, the header field. */
+export function DashboardRoute() {
+  const query = useSearchQueryStore((state) => state.query);
+  const setQuery = useSearchQueryStore((state) => state.setQuery);
+  const search: DashboardSearchBinding = {
+    query,
+    setQuery,
+    clear: () => useSearchQueryStore.getState().clear(),
+    record: (text) => useSearchHistoryStore.getState().record("dashboard-sessions", text),
+    field: isDesktopShell ? null : <DashboardSearch historyContainerId="dashboard-search-history" className="w-full max-w-md" />,
+  };
+  return <DashboardPage search={search} />;
 }

@@ -11,7 +11,7 @@ import { guestGuard, podiumGuard, signedInGuard } from "./guards.ts";
 import { GuestLayout } from "./guest-layout.tsx";
 import { useZoom } from "../bridges/use-zoom.ts";
 import { useDeepLinkHandler } from "../deep-links/use-deep-link-handler.ts";
-import { DashboardPlaceholder, ScreenPlaceholder } from "./placeholders.tsx";
+import { DashboardRoute, ScreenPlaceholder } from "./placeholders.tsx";
 import { textKeys } from "./search-params.ts";
 import { ArchivePage } from "../../library/archive/archive-page.tsx";
 import { SessionsAllPage } from "../../library/sessions/sessions-all-page.tsx";
@@ -88,7 +88,7 @@ export const routeTree = rootRoute.addChildren([
     guestPage("/magic-link/$token", MagicLinkLoginPage),
   ]),
   authenticatedRoute.addChildren([
-    createRoute({ getParentRoute: () => authenticatedRoute, path: "/dashboard", component: DashboardPlaceholder }),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/dashboard", component: DashboardRoute }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/folder/$folderId", component: FolderDetailPage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/profile", component: ProfilePage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/archive", component: ArchivePage }),

@@ -44,6 +44,8 @@ export function CreateFolderDialog({ open, onOpenChange, onConfirm, submitLocked
 
   useEffect(() => {
     if (open) setShareable(canShare && shareablePreset);
+    // Closed from outside (the tour): nothing survives until the next opening.
+    else reset();
   }, [open, canShare, shareablePreset]);
 
   const resolve = useCallback((people: readonly StudentRecord[]) => {
@@ -66,14 +68,14 @@ export function CreateFolderDialog({ open, onOpenChange, onConfirm, submitLocked
     [resolve],
   );
 
-  const reset = () => {
+  function reset() {
     setName("");
     setError(null);
     setShareable(false);
     setPicked([]);
     setResolved(new Map());
     setPending(null);
-  };
+  }
 
   const close = () => {
     reset();

@@ -57,7 +57,8 @@ export function useSessionCountText(count: number | null): string {
 function readDropped(event: DragEvent): string[] {
   try {
     const ids: unknown = JSON.parse(event.dataTransfer.getData(SESSION_IDS_DRAG_TYPE) || "[]");
-    return Array.isArray(ids) ? ids.filter((id): id is string => typeof id === "string") : [];
+    // Anything but a list of ids is not a drag of sessions: nothing of it moves.
+    return Array.isArray(ids) && ids.every((id) => typeof id === "string") ? ids : [];
   } catch {
     return [];
   }

@@ -1,0 +1,168 @@
+// "/dashboard": loads the stores (not in note-taker mode) and the orders, runs the session search
+// from the shared query, records it in the history, and owns the server calls of DashboardHome.
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useAuthStore } from "../../app/auth/auth-store.ts";
+import type { SessionSummary } from "../../app/records/session-summary.ts";
+import { isInstructor } from "../../app/records/user.ts";
+import { updateSession } from "../../app/sessions/sessions-api.ts";
+import { useSessionStore, useSessionsPage, type SearchSort } from "../../app/sessions/session-store.ts";
+import { useDebouncedValue } from "../../app/ui/index.ts";
+import { useFolderStore, useOwnFolders, useSharedFolders } from "../folders/folder-store.ts";
+import type { FolderSummary } from "../folders/folder-records.ts";
+import { updateFolder } from "../folders/folders-api.ts";
+import { useNoteTakerMode } from "../note-taker/use-note-taker-mode.ts";
+import { archiveSessionWithToast } from "../sessions/archive-action.ts";
+import { useNotesStatuses } from "../sessions/orders-api.ts";
+import { prefetchShownSessions } from "../sessions/prefetch.ts";
+import { SEARCH_DEBOUNCE_MS, searchViewState, serverSearchSort } from "../sessions/search-view.ts";
+import { DashboardHome } from "./dashboard-home.tsx";
+
+export const SEARCH_HISTORY_DELAY_MS = 600;
+export const SEARCH_HISTORY_MIN_LENGTH = 2;
+
+/** The shared query the shell keeps (the title bar's search writes it too), and its history. */
+export interface DashboardSearchBinding {
+  query: string;
+  setQuery: (query: string) => void;
+  clear: () => void;
+  record: (text: string) => void;
+  /** The field in the header, outside the desktop shell; null inside it. */
+  field: React.ReactNode;
+}
+
+/** Records the query in the history once it has rested and is long enough. */
+function useRecordedQuery(query: string, record: (text: string) => void): void {
+  const rested = useDebouncedValue(query, SEARCH_HISTORY_DELAY_MS);
+  const latest = useRef(record);
+  latest.current = record;
+  useEffect(() => {
+    const text = rested.trim();
+    if (text.length >= SEARCH_HISTORY_MIN_LENGTH) latest.current(text);
+  }, [rested]);
+}
+
+export function DashboardPage({ search }: { search: DashboardSearchBinding }) {
+  const { t } = useTranslation();
+  const user = useAuthStore((state) => state.user);
+  const instructor = isInstructor(user);
+  const noteTaker = useNoteTakerMode();
+  const { statuses } = useNotesStatuses();
+  const [page, setPage] = useState(1);
+  const [searchPage, setSearchPage] = useState(1);
+  const [searchSort, setSearchSort] = useState<SearchSort | null>(null);
+
+  const { query, setQuery } = search;
+  const clearQuery = useRef(search.clear);
+  clearQuery.current = search.clear;
+  const perPage = useSessionStore((state) => state.perPage);
+  const searchResults = useSessionStore((state) => state.searchResults);
+  const searchPagination = useSessionStore((state) => state.searchPagination);
+  const searchStoreState = useSessionStore((state) => state.searchState);
+  const matchingFolderIds = useSessionStore((state) => state.searchMatchingFolderIds);
+  const { sessions, pagination, syncState } = useSessionsPage(page);
+  const own = useOwnFolders();
+  const shared = useSharedFolders();
+
+  useEffect(() => {
+    if (noteTaker) return;
+    void useSessionStore.getState().sync();
+    void useFolderStore.getState().sync();
+  }, [noteTaker]);
+
+  // Leaving the dashboard empties the query and the search.
+  useEffect(
+    () => () => {
+      clearQuery.current();
+      useSessionStore.getState().clearSearch();
+    },
+    [],
+  );
+
+  const prefetchKey = sessions
+    .slice(0, 5)
+    .map((session) => session.remoteId ?? "")
+    .join(" ");
+  useEffect(() => {
+    prefetchShownSessions(prefetchKey.split(" ").filter((id) => id !== ""));
+  }, [prefetchKey]);
+
+  const debounced = useDebouncedValue(query, SEARCH_DEBOUNCE_MS);
+  useRecordedQuery(query, search.record);
+  const orderBy = searchSort?.orderBy;
+  const order = searchSort?.order;
+  useEffect(() => {
+    setSearchPage(1);
+    if (debounced.trim() === "") {
+      useSessionStore.getState().clearSearch();
+      return;
+    }
+    void useSessionStore.getState().searchSessions(debounced, 1, orderBy && order ? { orderBy, order } : null);
+  }, [debounced, orderBy, order]);
+
+  const changePerPage = (size: number) => {
+    setPage(1);
+    setSearchPage(1);
+    void useSessionStore.getState().setPerPage(size);
+  };
+
+  const name = user?.name?.firstName?.trim() || "there";
+  const header = (
+    <header className="flex flex-wrap items-center justify-between gap-4">
+      <h1 className="font-heading text-2xl font-semibold sm:text-3xl">{t("dashboard.welcome", { name })}</h1>
+      {search.field}
+    </header>
+  );
+
+  return (
+    <DashboardHome
+      header={header}
+      instructor={instructor}
+      currentUserName={user?.name?.fullName ?? null}
+      query={query}
+      onClearSearch={() => setQuery("")}
+      ownFolders={own.folders}
+      sharedFolders={shared.folders}
+      sessionCounts={own.sessionCounts}
+      foldersSyncing={own.syncState === "idle" || own.syncState === "syncing"}
+      matchingFolderIds={matchingFolderIds}
+      sessions={sessions}
+      sessionsSyncing={syncState === "idle" || syncState === "syncing"}
+      searchState={searchViewState(query, searchResults, searchStoreState)}
+      searchResults={searchResults}
+      searchPagination={searchPagination}
+      searchPage={searchPage}
+      onSearchPage={(next) => {
+        setSearchPage(next);
+        void useSessionStore.getState().searchSessions(debounced, next, searchSort);
+      }}
+      pagination={pagination}
+      page={page}
+      onPage={setPage}
+      perPage={perPage}
+      onPerPage={changePerPage}
+      onSearchSortChange={(sort) => setSearchSort(serverSearchSort(sort))}
+      notesStatuses={statuses}
+      onArchiveSession={(session) => archiveSessionWithToast(session)}
+      onRenameSession={renameSession}
+      onRenameFolder={renameFolder}
+      onMoveSessions={moveSessions}
+    />
+  );
+}
+
+async function renameSession(session: SessionSummary, title: string): Promise<void> {
+  if (session.remoteId === null) throw new Error("The session is not on the server yet");
+  await updateSession({ remoteSessionId: session.remoteId, title });
+  await useSessionStore.getState().refresh();
+}
+
+async function renameFolder(folder: FolderSummary, title: string): Promise<void> {
+  await updateFolder({ remoteFolderId: folder.remoteId, title });
+  await useFolderStore.getState().refresh();
+}
+
+async function moveSessions(localIds: readonly string[], folder: FolderSummary): Promise<void> {
+  await useSessionStore.getState().moveToFolder(localIds, folder.remoteId);
+  await useFolderStore.getState().refreshCounts();
+}
