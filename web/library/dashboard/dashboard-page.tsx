@@ -11,6 +11,7 @@ import { useDebouncedValue } from "../../app/ui/index.ts";
 import { useFolderStore, useOwnFolders, useSharedFolders } from "../folders/folder-store.ts";
 import type { FolderSummary } from "../folders/folder-records.ts";
 import { updateFolder } from "../folders/folders-api.ts";
+import { useNoteTakerStore } from "../note-taker/note-taker-store.ts";
 import { useNoteTakerMode } from "../note-taker/use-note-taker-mode.ts";
 import { archiveSessionWithToast } from "../sessions/archive-action.ts";
 import { useNotesStatuses } from "../sessions/orders-api.ts";
@@ -47,6 +48,8 @@ export function DashboardPage({ search }: { search: DashboardSearchBinding }) {
   const user = useAuthStore((state) => state.user);
   const instructor = isInstructor(user);
   const noteTaker = useNoteTakerMode();
+  // Whether the account is in note-taker mode may need a look at its assigned work first.
+  const modeKnown = useNoteTakerStore((state) => state.checked || state.hasAssignedSessions !== null) || noteTaker;
   const { statuses } = useNotesStatuses();
   const [page, setPage] = useState(1);
   const [searchPage, setSearchPage] = useState(1);
@@ -65,10 +68,10 @@ export function DashboardPage({ search }: { search: DashboardSearchBinding }) {
   const shared = useSharedFolders();
 
   useEffect(() => {
-    if (noteTaker) return;
+    if (noteTaker || !modeKnown) return;
     void useSessionStore.getState().sync();
     void useFolderStore.getState().sync();
-  }, [noteTaker]);
+  }, [noteTaker, modeKnown]);
 
   // Leaving the dashboard empties the query and the search.
   useEffect(
@@ -124,10 +127,10 @@ export function DashboardPage({ search }: { search: DashboardSearchBinding }) {
       ownFolders={own.folders}
       sharedFolders={shared.folders}
       sessionCounts={own.sessionCounts}
-      foldersSyncing={own.syncState === "idle" || own.syncState === "syncing"}
+      foldersSyncing={!noteTaker && (own.syncState === "idle" || own.syncState === "syncing")}
       matchingFolderIds={matchingFolderIds}
       sessions={sessions}
-      sessionsSyncing={syncState === "idle" || syncState === "syncing"}
+      sessionsSyncing={!noteTaker && (syncState === "idle" || syncState === "syncing")}
       searchState={searchViewState(query, searchResults, searchStoreState)}
       searchResults={searchResults}
       searchPagination={searchPagination}

@@ -11,6 +11,8 @@ const log = createLogger("NoteTakerStore");
 export interface NoteTakerStore {
   hasAssignedSessions: boolean | null;
   loading: boolean;
+  /** A look has ended, with an answer or without one (screens that wait for it go on then). */
+  checked: boolean;
   refresh(): Promise<void>;
   reset(): void;
 }
@@ -18,6 +20,7 @@ export interface NoteTakerStore {
 export const useNoteTakerStore = create<NoteTakerStore>()((set, get) => ({
   hasAssignedSessions: null,
   loading: false,
+  checked: false,
 
   async refresh() {
     const generation = currentStoreGeneration();
@@ -25,16 +28,16 @@ export const useNoteTakerStore = create<NoteTakerStore>()((set, get) => ({
     try {
       const sessions = await listNoteTakerSessions();
       if (!isCurrentStoreGeneration(generation)) return;
-      set({ hasAssignedSessions: get().hasAssignedSessions === true || sessions.length > 0, loading: false });
+      set({ hasAssignedSessions: get().hasAssignedSessions === true || sessions.length > 0, loading: false, checked: true });
     } catch (error) {
       if (!isCurrentStoreGeneration(generation)) return;
       log.warn("Failed to determine assigned note-taking work", error);
-      set({ loading: false });
+      set({ loading: false, checked: true });
     }
   },
 
   reset() {
-    set({ hasAssignedSessions: null, loading: false });
+    set({ hasAssignedSessions: null, loading: false, checked: false });
   },
 }));
 
