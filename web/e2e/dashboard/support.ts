@@ -8,8 +8,10 @@ import { SEED_USERS } from "../../../testing/fake-service/seed.ts";
 import { removeSeededFolders, setStudentSessions, type SessionSpec } from "../library-lists/support.ts";
 import { seedStoredSignIn, type SeedUser } from "../shell/support.ts";
 
-export { expect } from "../shell/support.ts";
-export { forceOutcomes, personName, requestsTo } from "../folders/support.ts";
+import { expect } from "../shell/support.ts";
+export { expect };
+export { forceOutcomes, orgPersonId, personName, requestsTo } from "../folders/support.ts";
+import { personName } from "../folders/support.ts";
 export { numbered, setStudentSessions } from "../library-lists/support.ts";
 
 export async function openAs(page: Page, fakeService: FakeService, openApp: (path: string) => Promise<void>, who: SeedUser, path = "/dashboard"): Promise<void> {
@@ -45,3 +47,20 @@ export function workbook(rows: unknown[][], bookType: "xlsx" | "biff8" = "xlsx")
 }
 
 export const people = (count: number, prefix = "p"): string[][] => Array.from({ length: count }, (_, index) => [`First${index + 1}`, `Last${index + 1}`, `${prefix}${index + 1}@example.org`]);
+
+/** Opens the create dialog from the New folder card, makes it shareable and waits for the panel. */
+export async function openShareableCreate(page: Page): Promise<Locator> {
+  await page.getByRole("menuitem", { name: /New folder/ }).click();
+  const dialog = page.getByRole("dialog", { name: "Create new folder" });
+  await dialog.getByRole("checkbox", { name: "Make this folder shareable with users" }).check();
+  await expect(dialog).toHaveAttribute("data-unfold-stage", "3");
+  return dialog;
+}
+
+export async function pick(page: Page, n: number): Promise<void> {
+  const box = page.getByRole("combobox", { name: "Search for users..." });
+  await box.fill(personName(n));
+  await page.getByRole("option", { name: `Select ${personName(n)}` }).click();
+  await box.press("Escape");
+  await expect(page.getByRole("listbox", { name: "User search results" })).toBeHidden();
+}

@@ -23,8 +23,8 @@ export function personName(n: number): string {
   return `${firstName} ${lastName}`;
 }
 
-/** Forces grant results per user id and invitation statuses per address, through the control route. */
-export async function forceOutcomes(fakeService: FakeService, outcomes: { grants?: Record<string, string | null>; invites?: Record<string, string | null> }): Promise<void> {
+/** Forces grant results per user id, invitation statuses per address and the invitations' welcome e-mails, through the control route. */
+export async function forceOutcomes(fakeService: FakeService, outcomes: { grants?: Record<string, string | null>; invites?: Record<string, string | null>; welcomeEmails?: object | "absent" | null }): Promise<void> {
   const answer = await fetch(`${fakeService.origin}/__control/folder-outcomes`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(outcomes) });
   if (!answer.ok) throw new Error(`folder-outcomes answered ${answer.status}`);
 }

@@ -1,5 +1,6 @@
 // The rows of a bulk-invite spreadsheet: cells to fields, then the row checks in file order.
-import { isValidEmail, normaliseEmail } from "../../app/ui/index.ts";
+// The e-mail helpers alone: this module also runs in the reading worker, which must not load the kit.
+import { isValidEmail, normaliseEmail } from "../../app/ui/people.ts";
 
 export const BULK_INVITE_MAX_ROWS = 15;
 /** Larger files are refused before they are read. */
