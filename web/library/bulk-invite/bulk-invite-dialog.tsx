@@ -260,7 +260,11 @@ export function BulkInviteDialog({ open, onOpenChange, invite, onStudentsAdded, 
 }
 
 function Cell({ value, marked }: { value: string; marked: boolean }) {
-  return <TableCell className={cn("max-w-40 truncate", marked && "text-destructive")}>{value === "" ? <span className="text-destructive">—</span> : value}</TableCell>;
+  return (
+    <TableCell title={value || undefined} className={cn("max-w-40 truncate", marked && "text-destructive")}>
+      {value === "" ? <span className="text-destructive">—</span> : value}
+    </TableCell>
+  );
 }
 
 function PreviewRow({ row }: { row: ParsedRow }) {
@@ -297,7 +301,9 @@ function ResultRow({ result }: { result: InviteOutcome }) {
   const look = RESULT_LOOKS[result.status];
   return (
     <TableRow data-status={result.status}>
-      <TableCell className="max-w-60 truncate">{result.email}</TableCell>
+      <TableCell title={result.email} className="max-w-60 truncate">
+        {result.email}
+      </TableCell>
       <TableCell>{t(look.key)}</TableCell>
       <TableCell className="px-1">
         <look.Icon aria-hidden className={cn("size-4", look.tone)} />

@@ -305,6 +305,7 @@ export function DashboardHome(props: DashboardHomeProps) {
             onRename={renameFolder}
             onDrop={folderActions.onDrop}
             onCreateShared={() => openCreate(true)}
+            onViewAll={() => void navigate({ to: "/shared-folders" })}
           />
         </div>
       )}

@@ -30,6 +30,7 @@ export interface SharedFoldersSectionProps {
   onRename?: (folder: FolderSummary) => void;
   onDrop?: FolderActions["onDrop"];
   onCreateShared: () => void;
+  onViewAll?: () => void;
 }
 
 export function SharedFoldersSection(props: SharedFoldersSectionProps) {
@@ -106,6 +107,7 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
         sort={sort}
         onSort={(key) => setSort((current) => nextSort(current, key))}
         readOnly={readOnly}
+        onViewAll={props.onViewAll}
         selectHeader={readOnly ? t("dashboard.select") : undefined}
         selectAll={{
           checked: selectAllState(filtered.filter((folder) => selection.has(folder.localId)).length, filtered.length),
