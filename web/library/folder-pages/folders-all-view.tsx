@@ -8,7 +8,8 @@ import { createLogger } from "../../app/core/logger.ts";
 import { isInstructor } from "../../app/records/user.ts";
 import { folderCapabilities, type FolderSummary } from "../folders/folder-records.ts";
 import { useFolderStore, useFoldersSync, useOwnFolders, useSharedFolders } from "../folders/folder-store.ts";
-import { archiveFolder } from "../folders/folders-api.ts";
+import { archiveFolder, updateFolder } from "../folders/folders-api.ts";
+import { RenameDialog } from "../dialogs/rename-dialog.tsx";
 import { ShareFolderDialog, viewerAccess } from "../sharing/index.ts";
 import {
   BulkActionToolbar,
@@ -54,6 +55,8 @@ export function FoldersAllView({ shared }: { shared: boolean }) {
   const [busy, setBusy] = useState<string | null>(null);
   const [sharing, setSharing] = useState<FolderSummary | null>(null);
   const [sharingOpen, setSharingOpen] = useState(false);
+  const [renaming, setRenaming] = useState<FolderSummary | null>(null);
+  const [renameOpen, setRenameOpen] = useState(false);
   const selection = useSelection();
 
   const title = shared ? (instructor ? t("dashboard.ownedSharedFolders") : t("dashboard.sharedFolders")) : t("dashboard.myFolders");
@@ -84,7 +87,12 @@ export function FoldersAllView({ shared }: { shared: boolean }) {
   };
 
   const mayArchive = !shared || instructor;
+  const rename = (folder: FolderSummary) => {
+    setRenaming(folder);
+    setRenameOpen(true);
+  };
   const actions: FolderActions = {
+    ...(readOnly ? {} : { onRename: rename }),
     onOpen: (folder) => void navigate({ to: "/folder/$folderId", params: { folderId: folder.localId } }),
     ...(shared ? { onRecord: (folder: FolderSummary) => void navigate({ to: "/instructorpodium", search: { sharedfolder: folder.remoteId } }) } : {}),
     ...(mayArchive ? { onArchive: (folder: FolderSummary) => void archiveFolderWithToast(folder, "Failed to archive folder") } : {}),
@@ -134,7 +142,17 @@ export function FoldersAllView({ shared }: { shared: boolean }) {
     <div className="flex flex-col gap-6 p-4 sm:p-8">
       <ListPageHeader title={title} view={view} onViewChange={setView} search={query} onSearchChange={changeQuery} searchPlaceholder={t("dashboard.searchPlaceholder")} searchLabel={t("dashboard.searchAriaLabel")} />
       {!readOnly && (
-        <BulkActionToolbar count={selection.ids.size} busy={busy !== null} busyLabel={busy ?? undefined} onClear={selection.clear} onArchive={mayArchive ? () => void archiveSelected() : undefined} />
+        <BulkActionToolbar
+          count={selection.ids.size}
+          busy={busy !== null}
+          busyLabel={busy ?? undefined}
+          onClear={selection.clear}
+          onRename={() => {
+            const chosen = filtered.find((folder) => selection.has(folder.localId));
+            if (chosen) rename(chosen);
+          }}
+          onArchive={mayArchive ? () => void archiveSelected() : undefined}
+        />
       )}
       <LibrarySection
         bare
@@ -172,6 +190,18 @@ export function FoldersAllView({ shared }: { shared: boolean }) {
         {shown.map(item)}
       </LibrarySection>
       {sharing && <ShareFolderDialog open={sharingOpen} onOpenChange={setSharingOpen} folderId={sharing.remoteId} folderTitle={sharing.title} {...viewerAccess} />}
+      {renaming && (
+        <RenameDialog
+          open={renameOpen}
+          onOpenChange={setRenameOpen}
+          currentName={renaming.title}
+          itemType="folder"
+          onConfirm={async (title) => {
+            await updateFolder({ remoteFolderId: renaming.remoteId, title });
+            await useFolderStore.getState().refresh();
+          }}
+        />
+      )}
     </div>
   );
 }

@@ -3,7 +3,9 @@ import { useNavigate } from "@tanstack/react-router";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
-import { useFolderStore } from "../folders/folder-store.ts";
+import { CreateFolderDialog, MoveToFolderDialog, RenameDialog } from "../dialogs/index.ts";
+import { useFolderStore, useOwnFolders } from "../folders/folder-store.ts";
+import { updateSession } from "../../app/sessions/sessions-api.ts";
 import { useSessionStore, useSessionsPage } from "../../app/sessions/session-store.ts";
 import { useDebouncedValue } from "../../app/ui/index.ts";
 import {
@@ -43,6 +45,11 @@ export function SessionsAllPage() {
   const [busy, setBusy] = useState<string | null>(null);
   const selection = useSelection();
   const { statuses } = useNotesStatuses();
+  const [renaming, setRenaming] = useState<SessionSummary | null>(null);
+  const [renameOpen, setRenameOpen] = useState(false);
+  const [moveOpen, setMoveOpen] = useState(false);
+  const [createOpen, setCreateOpen] = useState(false);
+  const ownFolders = useOwnFolders().folders;
 
   const perPage = useSessionStore((state) => state.perPage);
   const searchResults = useSessionStore((state) => state.searchResults);
@@ -84,7 +91,34 @@ export function SessionsAllPage() {
   useEffect(() => selection.keepOnly(shown.map((session) => session.localId)), [shown, selection.keepOnly]);
 
   const open = useCallback((session: SessionSummary) => void navigate({ to: "/session/$sessionId", params: { sessionId: session.remoteId ?? session.localId } }), [navigate]);
-  const actions: SessionActions = useMemo(() => ({ onOpen: open, onArchive: (session) => void archiveSessionWithToast(session) }), [open]);
+  const rename = useCallback((session: SessionSummary) => {
+    setRenaming(session);
+    setRenameOpen(true);
+  }, []);
+  const actions: SessionActions = useMemo(
+    () => ({
+      onOpen: open,
+      onRename: rename,
+      onMove: (session) => {
+        selection.replace([session.localId]);
+        setMoveOpen(true);
+      },
+      onArchive: (session) => void archiveSessionWithToast(session),
+    }),
+    [open, rename, selection.replace],
+  );
+
+  const moveSelected = async (folderId: string) => {
+    const ids = shown.filter((session) => selection.has(session.localId)).map((session) => session.localId);
+    setBusy(t("dashboard.moving", { count: ids.length }));
+    try {
+      await useSessionStore.getState().moveToFolder(ids, folderId);
+      await useFolderStore.getState().refreshCounts();
+      selection.clear();
+    } finally {
+      setBusy(null);
+    }
+  };
 
   const archiveSelected = async () => {
     const chosen = shown.filter((session) => selection.has(session.localId));
@@ -156,7 +190,18 @@ export function SessionsAllPage() {
         searchPlaceholder={t("dashboard.searchPlaceholder")}
         searchLabel={t("dashboard.searchAriaLabel")}
       />
-      <BulkActionToolbar count={selection.ids.size} busy={busy !== null} busyLabel={busy ?? undefined} onClear={selection.clear} onArchive={() => void archiveSelected()} />
+      <BulkActionToolbar
+        count={selection.ids.size}
+        busy={busy !== null}
+        busyLabel={busy ?? undefined}
+        onClear={selection.clear}
+        onRename={() => {
+          const chosen = shown.find((session) => selection.has(session.localId));
+          if (chosen) rename(chosen);
+        }}
+        onMove={() => setMoveOpen(true)}
+        onArchive={() => void archiveSelected()}
+      />
       <LibrarySection
         bare
         title={title}
@@ -180,6 +225,34 @@ export function SessionsAllPage() {
       >
         {shown.map(item)}
       </LibrarySection>
+      <MoveToFolderDialog
+        open={moveOpen}
+        onOpenChange={setMoveOpen}
+        folders={ownFolders.map((folder) => ({ id: folder.remoteId, title: folder.title }))}
+        sessionCount={selection.ids.size}
+        onConfirm={moveSelected}
+        onCreateFolder={() => setCreateOpen(true)}
+      />
+      <CreateFolderDialog
+        open={createOpen}
+        onOpenChange={setCreateOpen}
+        onConfirm={async (title) => {
+          await useFolderStore.getState().createFolder(title);
+        }}
+      />
+      {renaming && (
+        <RenameDialog
+          open={renameOpen}
+          onOpenChange={setRenameOpen}
+          currentName={renaming.title}
+          itemType="session"
+          onConfirm={async (title) => {
+            if (renaming.remoteId === null) throw new Error("The session is not on the server yet");
+            await updateSession({ remoteSessionId: renaming.remoteId, title });
+            await useSessionStore.getState().refresh();
+          }}
+        />
+      )}
     </div>
   );
 }
