@@ -1,6 +1,7 @@
 // The library lists with 5,000 sessions and 200 folders for one user, in Debian's Chromium:
-//   search: 20 queries typed one key per 150 ms on "/sessions"; time from the last key to the
-//           first frame that paints the answer, against a bare page doing the same request;
+//   search: 20 queries typed one key per 150 ms on "/sessions" and on the dashboard's field; time
+//           from the last key to the first frame that paints the answer, against a bare page
+//           doing the same request;
 //   frames: main-thread work per frame (the renderer main thread's top-level tasks summed per
 //           16.7 ms frame interval, from a Chromium trace) while scrolling every page of 50
 //           sessions by wheel steps, and while typing.
@@ -180,6 +181,11 @@ async function main(): Promise<void> {
     await appPage.getByRole("searchbox", { name: "Search folders and sessions" }).fill("");
     const scrolling = await traced(browser, appPage, () => scrollEveryPage(appPage));
 
+    await appPage.goto(app.url("/dashboard"));
+    const dashboardRows = 'table[aria-label="My sessions"] tbody tr[aria-label]';
+    await appPage.locator(dashboardRows).first().waitFor({ timeout: 60_000 });
+    const dashboard = await traced(browser, appPage, () => searchLatencies(appPage, queries, dashboardRows, ".font-medium"));
+
     const bareContext = await browser.newContext({ viewport: { width: 1280, height: 900 } });
     await bareContext.addInitScript(INSTRUMENT);
     await bareContext.addInitScript(([api, token]) => Object.assign(window, { benchApi: api, benchToken: token, benchPerPage: 5 }), [service.apiBaseUrl, tokens.accessToken] as const);
@@ -195,6 +201,10 @@ async function main(): Promise<void> {
     );
     console.log(`main-thread work per frame while scrolling: p95 ${scrolling.p95.toFixed(2)} ms (${scrolling.result} pages of 50, ${scrolling.frames} frames; target <= 8 ms)`);
     console.log(`main-thread work per frame while typing: p95 ${typing.p95.toFixed(2)} ms (${typing.frames} frames; target <= 8 ms)`);
+    const dashboardMedian = percentile(dashboard.result, 0.5);
+    console.log(
+      `dashboard search as you type: ${(dashboardMedian / bareMedian).toFixed(2)} (median ${dashboardMedian.toFixed(0)} ms, p95 ${percentile(dashboard.result, 0.95).toFixed(0)} ms; target <= 1.25), main-thread work per frame p95 ${dashboard.p95.toFixed(2)} ms (${dashboard.frames} frames; target <= 8 ms)`,
+    );
   } finally {
     await browser.close();
     await app.stop();
