@@ -40,10 +40,14 @@ test("a sign-in the service refuses ends in the layout: the expiry toast, the we
   await openApp("/dashboard");
   await expect(page.getByRole("main", { name: "Dashboard" })).toBeVisible();
   await page.evaluate((key) => localStorage.setItem(key, JSON.stringify({ state: { pendingSessions: [] }, version: 0 })), RECOVERY_INDEX_KEY);
+  // The page is left before the refusal: a prefetch of the dashboard still on its way would
+  // otherwise be refused and sign this page out, before the next start this test is about.
+  const url = page.url();
+  await page.goto("about:blank");
 
   // The next start's first request and its renewal are refused.
   fakeService.state.revokeTokensOf(SEED_USERS.student.id);
-  await page.reload();
+  await page.goto(url);
   await expect(page.getByText("Your session has expired. Please log in again.")).toBeVisible();
   await expect.poll(() => pathOf(page)).toBe("/");
   await expect(page.getByRole("heading", { name: "Welcome to Vantrel" })).toBeVisible();
