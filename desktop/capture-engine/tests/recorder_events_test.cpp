@@ -4,6 +4,8 @@
 
 #include "core/recorder_events.h"
 #include "event_recorder.h"
+#include "platform/fake/fake_services.h"
+#include "runtime/diagnostics_log.h"
 
 using namespace vt::capture;
 using vt::capture::testing::EventLog;
@@ -24,6 +26,19 @@ TEST(RecorderEvents, DeliversInOrderWhileArmedAndNothingAfterDisarm) {
     EXPECT_EQ(delivered[0], std::make_pair(1, std::string()));
     EXPECT_EQ(delivered[1].first, 5);
     EXPECT_EQ(log.levels.size(), 1u);
+}
+
+TEST(RecorderEvents, SystemTextsReachEventsAndLogLinesAsValidUtf8) {
+    // A device name in Latin-1 with a truncated UTF-8 sequence after it.
+    const std::string name = "Mikrofon \xE4u\xC3";
+    EventLog log;
+    RecorderEvents events(log.callbacks());
+    events.fire(RecorderEventCode::MicLost, micLostMessage("disconnected", name));
+    events.disarm();
+    EXPECT_EQ(log.snapshot().at(0).second, "disconnected|Mikrofon \uFFFDu\uFFFD");
+    fake::CapturedLog lines;
+    diagnosticsLog(LogComponent::ScreenRecorder, "mic degraded (disconnected): " + name);
+    EXPECT_TRUE(lines.contains("[ScreenRecorder] mic degraded (disconnected): Mikrofon \uFFFDu\uFFFD"));
 }
 
 TEST(RecorderEvents, LevelBandsNeverCarryNonNumbers) {

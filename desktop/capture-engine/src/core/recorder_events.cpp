@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/number_format.h"
+#include "runtime/utf8.h"
 
 namespace vt::capture {
 
@@ -15,7 +16,8 @@ RecorderEvents::~RecorderEvents() { state_.reset(); }
 
 void RecorderEvents::fire(RecorderEventCode code, std::string message) {
     std::weak_ptr<State> weak = state_;
-    queue_.async([weak, code, message = std::move(message)] {
+    // Messages carry system texts (device names, error descriptions) on their way into JSON.
+    queue_.async([weak, code, message = sanitizeUtf8(message)] {
         auto state = weak.lock();
         if (!state || !state->armed.load() || !state->callbacks.onEvent) return;
         state->callbacks.onEvent(static_cast<int32_t>(code), message);

@@ -7,6 +7,7 @@
 #include "core/capture_start.h"
 #include "core/capture_target.h"
 #include "runtime/diagnostics_log.h"
+#include "runtime/number_format.h"
 
 namespace vt::capture {
 namespace {
@@ -17,6 +18,8 @@ std::string describe(const PlatformError& error) { return error.description + " 
 constexpr int64_t kMinimumFreeBytes = 524'288'000;
 // Fewer seconds of recording left than this warns at start.
 constexpr double kStartWarningSeconds = 3'600;
+// Refused microphone appends in a row before the track is reported incomplete.
+constexpr int kMicRefusalsReported = 50;
 
 bool isMidRecordingMicReason(const std::string& reason) {
     return reason == "disconnected" || reason == "runtimeError" || reason == "interrupted" || reason == "stopped";
@@ -58,7 +61,9 @@ ScreenRecorder::ScreenRecorder(ScreenRecorderCallbacks callbacks, CapturePlatfor
       diskCheckQueue_(std::make_shared<SerialQueue>("com.vantrel.recorder.disk")),
       stateQueue_(std::make_shared<SerialQueue>("com.vantrel.recorder.state")) {}
 
-ScreenRecorder::~ScreenRecorder() = default;
+ScreenRecorder::~ScreenRecorder() {
+    if (watchdogTimer_) watchdogTimer_->cancel();
+}
 
 SerialQueue& ScreenRecorder::utilityQueue() {
     static SerialQueue queue("com.vantrel.recorder.utility");
@@ -175,9 +180,15 @@ std::optional<StartFailure> ScreenRecorder::start(const RecorderStartRequest& re
         micClock_ = microphone ? microphone->clock() : nullptr;
         expectsSystemAudio_ = request.captureSystemAudio;
         hasMicrophone_ = microphone != nullptr;
+        recordingBudget_ = budgetBytesPerSecond;
+        recordingURL_ = path;
         lastKnownSystemLowOnSpace_ = space && space->isSystemLowOnSpace;
         sleepAssertion_ = assertion;
     });
+
+    // 15. Watchdog and wake observer, before any sample can arrive.
+    startWatchdog();
+    observeWake();
 
     // 16-17. Outputs and capture start.
     std::weak_ptr<ScreenRecorder> weak = weak_from_this();
@@ -191,21 +202,22 @@ std::optional<StartFailure> ScreenRecorder::start(const RecorderStartRequest& re
     }
     if (added) return failAfterStream(*added);
     if (auto error = startCaptureWithin(stream.value(), timings.captureStartTimeout)) return failAfterStream(*error);
+    const double origin = hostSeconds();
+    stateQueue_->sync([&] { stallOriginSeconds_ = origin; });
 
     // 19-21. Events of the start, in this order.
     events_.fire(RecorderEventCode::Started, "");
     if (micReport) reportMicLostOnce(micReport->reason, micReport->detail);
     if (space) {
         const bool systemLow = stateQueue_->syncValue([&] {
-            if (!space->isSystemLowOnSpace || hasReportedSystemLowSpace_) return false;
-            hasReportedSystemLowSpace_ = true;
+            if (!space->isSystemLowOnSpace || diskSpaceMonitor_.hasReportedSystemLowSpace) return false;
+            diskSpaceMonitor_.hasReportedSystemLowSpace = true;
             return true;
         });
         if (systemLow) {
             events_.fire(RecorderEventCode::LowDisk, systemLowSpaceMessage(true));
         } else if (budgetBytesPerSecond > 0) {
-            const double secondsLeft =
-                static_cast<double>(std::max<int64_t>(0, space->availableBytes)) / budgetBytesPerSecond;
+            const double secondsLeft = secondsOfRecordingLeft(space->availableBytes, budgetBytesPerSecond);
             if (secondsLeft < kStartWarningSeconds) {
                 if (auto message = lowDiskBudgetMessage(true, secondsLeft))
                     events_.fire(RecorderEventCode::LowDisk, *message);
@@ -256,8 +268,173 @@ void ScreenRecorder::handleMicSample(const MediaSample& sample) {
     if (!sample.isValid()) return;
     auto snapshot = appendSnapshot();
     if (!snapshot) return;
-    snapshot->writer->appendMic(retimed(sample, snapshot->offset, snapshot->microphoneClock.get()));
-    reportWriterFailureIfNeeded(*snapshot->writer);
+    RecorderWriter& writer = *snapshot->writer;
+    const bool appended = writer.appendMic(retimed(sample, snapshot->offset, snapshot->microphoneClock.get()));
+    // Refusals before the session started are the writer waiting for its first sample.
+    if (writer.sessionStarted()) observeMicAppend(appended);
+    reportWriterFailureIfNeeded(writer);
+}
+
+void ScreenRecorder::observeMicAppend(bool appended) {
+    const bool report = stateQueue_->syncValue([&] {
+        if (appended) {
+            micAppendRefusals_ = 0;
+            return false;
+        }
+        micAppendRefusals_ += 1;
+        if (micAppendRefusals_ < kMicRefusalsReported || micAppendFailureLogged_) return false;
+        micAppendFailureLogged_ = true;
+        return true;
+    });
+    if (!report) return;
+    diagnosticsLog(LogComponent::ScreenRecorder, "mic sample refused by the writer; the mic track may be incomplete");
+    reportMicLostOnce("runtimeError", "the writer refused the microphone buffers");
+}
+
+ContinuousAudioState ScreenRecorder::continuousAudio() const {
+    ContinuousAudioState state;
+    state.expectsSystemAudio = expectsSystemAudio_;
+    state.hasMicrophone = hasMicrophone_;
+    state.microphoneLost = micLossLatch_.midRecordingReported;
+    const bool systemLive = expectsSystemAudio_;
+    const bool microphoneLive = hasMicrophone_ && !state.microphoneLost;
+    state.allAudioStalled = (systemLive || microphoneLive) &&
+                            (!systemLive || audioStallLatches_.systemAudioReportedAtSeconds) &&
+                            (!microphoneLive || audioStallLatches_.microphoneReportedAtSeconds);
+    return state;
+}
+
+void ScreenRecorder::startWatchdog() {
+    if (!platform_.timers) return;
+    std::weak_ptr<ScreenRecorder> weak = weak_from_this();
+    const EngineTimings& timings = platform_.timings;
+    auto timer = platform_.timers->scheduleRepeating(watchdogQueue_, timings.watchdogInterval, timings.watchdogInterval,
+                                                     timings.watchdogLeeway, [weak] {
+                                                         if (auto self = weak.lock()) self->runWatchdogTick();
+                                                     });
+    stateQueue_->sync([&] { watchdogTimer_ = timer; });
+}
+
+void ScreenRecorder::observeWake() {
+    if (!platform_.wake) return;
+    std::weak_ptr<ScreenRecorder> weak = weak_from_this();
+    const uint64_t token = platform_.wake->observeWake([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        // Silence while the machine slept is not a stall.
+        const double now = self->hostSeconds();
+        self->stateQueue_->sync([&] { self->stallDetector_.reset(now); });
+    });
+    stateQueue_->sync([&] { wakeObserver_ = token; });
+}
+
+namespace {
+
+std::optional<double> secondsIfValid(MediaTime t) {
+    if (!t.isValid()) return std::nullopt;
+    return t.seconds();
+}
+
+}  // namespace
+
+ScreenRecorder::TickStep ScreenRecorder::watchdogTickStep(double now) {
+    TickStep step;
+    if (!writer_) return step;
+    step.writer = writer_;
+    const EngineTimings& timings = platform_.timings;
+    const StallThresholds thresholds{timings.stallLagSeconds, timings.stallClockJumpSeconds,
+                                     timings.watchdogLateTickSeconds};
+    // Ticks that come late (a suspended process) restart the measurement.
+    if (watchdogGaps_.observe(now, thresholds)) stallDetector_.reset(now);
+
+    const TrackAppendHostTimes appends = writer_->appendHostTimes();
+    const std::optional<double> systemAppend = secondsIfValid(appends.systemAudio);
+    const std::optional<double> microphoneAppend = secondsIfValid(appends.microphone);
+    if (audioStallLatches_.clearRecovered(systemAppend, microphoneAppend)) stallDetector_.reset(now);
+
+    const ContinuousAudioState audio = continuousAudio();
+    const bool watchSystem = audio.expectsSystemAudio && !audioStallLatches_.systemAudioReportedAtSeconds;
+    const bool watchMicrophone =
+        audio.hasMicrophone && !audio.microphoneLost && !audioStallLatches_.microphoneReportedAtSeconds;
+    const double origin = stallOriginSeconds_.value_or(now);
+    const double systemLast = systemAppend.value_or(origin);
+    const double microphoneLast = microphoneAppend.value_or(origin);
+    // The source that has been silent longer is the one watched.
+    const bool microphoneWatched = watchMicrophone && (!watchSystem || microphoneLast < systemLast);
+    WatchdogTick tick;
+    tick.isPaused = pauseClock_.isPaused;
+    tick.isWatching = watchSystem || watchMicrophone;
+    if (microphoneWatched) {
+        tick.lastSampleSeconds = microphoneLast;
+    } else if (watchSystem) {
+        tick.lastSampleSeconds = systemLast;
+    }
+    tick.nowSeconds = now;
+    step.stallLag = stallEvent(tick, stallDetector_, thresholds);
+    if (step.stallLag) {
+        (microphoneWatched ? audioStallLatches_.microphoneReportedAtSeconds
+                           : audioStallLatches_.systemAudioReportedAtSeconds) = now;
+        stallDetector_.reset(now);
+    }
+
+    if (!isDiskCheckInFlight_ && recordingURL_ && recordingBudget_ && !pauseClock_.isPaused &&
+        diskSpaceMonitor_.checkDue(now, timings.diskCheckPeriodSeconds)) {
+        isDiskCheckInFlight_ = true;
+        step.diskCheck = std::make_pair(*recordingURL_, *recordingBudget_);
+    }
+    return step;
+}
+
+void ScreenRecorder::runWatchdogTick() {
+    const double now = hostSeconds();
+    TickStep step = stateQueue_->syncValue([&] { return watchdogTickStep(now); });
+    if (!step.writer) return;
+    reportWriterFailureIfNeeded(*step.writer);
+    if (step.stallLag) {
+        if (auto lag = formatFixed1(*step.stallLag))
+            diagnosticsLog(LogComponent::ScreenRecorder, "no samples reached the writer for " + *lag + "s");
+        if (auto message = stalledMessage(*step.stallLag)) events_.fire(RecorderEventCode::Stalled, *message);
+    }
+    if (step.diskCheck) reportLowDisk(step.diskCheck->first, step.diskCheck->second);
+}
+
+void ScreenRecorder::reportLowDisk(const std::string& location, double bytesPerSecond) {
+    std::weak_ptr<ScreenRecorder> weak = weak_from_this();
+    // The file system is read off the capture and state queues.
+    diskCheckQueue_->async([weak, location, bytesPerSecond] {
+        std::optional<DiskSpaceSnapshot> snapshot;
+        std::shared_ptr<SerialQueue> watchdog;
+        {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->platform_.diskSpace) snapshot = self->platform_.diskSpace->snapshot(location);
+            watchdog = self->watchdogQueue_;
+        }
+        watchdog->async([weak, snapshot, bytesPerSecond] {
+            if (auto self = weak.lock()) self->finishLowDiskCheck(snapshot, bytesPerSecond);
+        });
+    });
+}
+
+void ScreenRecorder::finishLowDiskCheck(const std::optional<DiskSpaceSnapshot>& snapshot, double bytesPerSecond) {
+    const DiskSpaceMonitor::Warnings warnings = stateQueue_->syncValue([&] {
+        isDiskCheckInFlight_ = false;
+        if (snapshot) lastKnownSystemLowOnSpace_ = snapshot->isSystemLowOnSpace;
+        if (!writer_) return DiskSpaceMonitor::Warnings{};
+        return diskSpaceMonitor_.decide(snapshot, bytesPerSecond);
+    });
+    if (warnings.systemLowSpace) {
+        diagnosticsLog(LogComponent::ScreenRecorder, "the system reports the recording volume is low on space");
+        events_.fire(RecorderEventCode::LowDisk, systemLowSpaceMessage(false));
+    }
+    if (warnings.secondsLeft) {
+        if (auto seconds = truncateToInteger(*warnings.secondsLeft)) {
+            diagnosticsLog(LogComponent::ScreenRecorder,
+                           "the recording volume has about " + formatInteger(*seconds) + " s of space left");
+        }
+        if (auto message = lowDiskBudgetMessage(false, *warnings.secondsLeft))
+            events_.fire(RecorderEventCode::LowDisk, *message);
+    }
 }
 
 void ScreenRecorder::reportMicLostOnce(const std::string& reason, const std::string& detail) {
@@ -290,6 +467,8 @@ void ScreenRecorder::pause() {
 void ScreenRecorder::resume() {
     const MediaTime now = platform_.clock->now();
     stateQueue_->sync([&] {
+        // Paused or not, the silence so far is not counted.
+        stallDetector_.reset(now.seconds());
         if (!pauseClock_.isPaused) return;
         if (pauseClock_.pauseBegan.isValid())
             pauseClock_.pausedOffset = pauseClock_.pausedOffset + (now - pauseClock_.pauseBegan);
@@ -310,7 +489,9 @@ MediaTime ScreenRecorder::mediaPosition(MediaTime now, const RecorderWriter& wri
     // Audio still arriving bounds the position: a clock that runs ahead of the
     // last audio would promise more than the file will hold.
     MediaTime audioEnd;
-    const bool audioExpected = expectsSystemAudio_ || (hasMicrophone_ && !micLossLatch_.midRecordingReported);
+    const ContinuousAudioState audio = continuousAudio();
+    const bool audioExpected =
+        !audio.allAudioStalled && (audio.expectsSystemAudio || (audio.hasMicrophone && !audio.microphoneLost));
     if (audioExpected) audioEnd = writer.latestAudioTime();
     const MediaTime reference = pauseClock_.isPaused && pauseClock_.pauseBegan.isValid() ? pauseClock_.pauseBegan : now;
     MediaTime position = reference - pauseClock_.pausedOffset;
@@ -382,6 +563,8 @@ RecorderFinishOutcome ScreenRecorder::finalize(std::optional<std::string> reason
     std::shared_ptr<MicrophoneCapture> microphone;
     std::optional<MediaSample> tail;
     std::optional<uint32_t> assertion;
+    std::shared_ptr<TimerHandle> watchdog;
+    std::optional<uint64_t> wakeObserver;
     const MediaTime now = platform_.clock->now();
     stateQueue_->sync([&] {
         stream = std::exchange(stream_, nullptr);
@@ -390,9 +573,15 @@ RecorderFinishOutcome ScreenRecorder::finalize(std::optional<std::string> reason
         micClock_.reset();
         tail = std::exchange(lastVideoBuffer_, std::nullopt);
         assertion = std::exchange(sleepAssertion_, std::nullopt);
+        watchdog = std::exchange(watchdogTimer_, nullptr);
+        wakeObserver = std::exchange(wakeObserver_, std::nullopt);
+        recordingBudget_.reset();
+        recordingURL_.reset();
         finalizedDurationMs_ = writer && writer->sessionStarted() ? mediaTimeOf(now, *writer) : 0.0;
     });
     if (assertion && platform_.power) platform_.power->release(*assertion);
+    if (wakeObserver && platform_.wake) platform_.wake->remove(*wakeObserver);
+    if (watchdog) watchdog->cancel();
     if (stopStream && stream && !stopCaptureWithin(stream, platform_.timings.streamStopTimeout)) {
         diagnosticsLog(LogComponent::ScreenRecorder, "stopCapture did not confirm; proceeding with finalize");
     }

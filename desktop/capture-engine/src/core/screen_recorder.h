@@ -5,9 +5,10 @@
 // Built so far: the start sequence with its waits, free-space refusal and
 // start-time warnings, the display-sleep assertion, sample routing into the
 // writer on the pause-adjusted clock, the media time with its audio clamp, the
-// tail frame, the microphone's start outcomes, events, writer-failure and
-// system-stop handling, and the one-time finalisation. Not built yet: the
-// watchdog, periodic disk checks, preview frames and level bands.
+// tail frame, the microphone track with its loss reports, events,
+// writer-failure and system-stop handling, the stall watchdog with wake
+// handling, the mid-recording disk checks, and the one-time finalisation. Not
+// built yet: preview frames and level bands.
 #pragma once
 
 #include <memory>
@@ -15,9 +16,11 @@
 #include <optional>
 #include <string>
 
+#include "core/disk_space_monitor.h"
 #include "core/recorder.h"
 #include "core/recorder_events.h"
 #include "core/recorder_writer.h"
+#include "core/stall_watchdog.h"
 #include "platform/capture_platform.h"
 #include "runtime/serial_queue.h"
 
@@ -35,6 +38,14 @@ struct AppendSnapshot {
     std::shared_ptr<RecorderWriter> writer;
     MediaTime offset;
     std::shared_ptr<const MediaClock> microphoneClock;
+};
+
+// Which audio sources are live and whether every live one has stalled.
+struct ContinuousAudioState {
+    bool expectsSystemAudio = false;
+    bool hasMicrophone = false;
+    bool microphoneLost = false;
+    bool allAudioStalled = false;
 };
 
 // A copy of `sample` moved onto the recording's timeline: converted from
@@ -71,6 +82,8 @@ public:
     PauseClock pauseClock();
     RecorderEvents& events() { return events_; }
     SerialQueue& stateQueue() { return *stateQueue_; }
+    SerialQueue& watchdogQueue() { return *watchdogQueue_; }
+    SerialQueue& diskCheckQueue() { return *diskCheckQueue_; }
     // The queue on which finalisations after a stream stop or writer failure run.
     static SerialQueue& utilityQueue();
 
@@ -80,6 +93,20 @@ private:
     void handleAudioSample(const MediaSample& sample);
     void handleMicSample(const MediaSample& sample);
     void reportMicLostOnce(const std::string& reason, const std::string& detail);
+    void observeMicAppend(bool appended);
+    void startWatchdog();
+    void observeWake();
+    void runWatchdogTick();
+    struct TickStep {
+        std::shared_ptr<RecorderWriter> writer;
+        std::optional<double> stallLag;
+        std::optional<std::pair<std::string, double>> diskCheck;  // location and bytes per second
+    };
+    TickStep watchdogTickStep(double now);  // on the state queue
+    void reportLowDisk(const std::string& location, double bytesPerSecond);
+    void finishLowDiskCheck(const std::optional<DiskSpaceSnapshot>& snapshot, double bytesPerSecond);
+    ContinuousAudioState continuousAudio() const;  // on the state queue
+    double hostSeconds() const { return platform_.clock->now().seconds(); }
     std::optional<AppendSnapshot> appendSnapshot();
     // On the state queue: the recording position at `now` on the source timeline
     // (pause start while paused, minus the pause offset, held within the audio
@@ -113,8 +140,19 @@ private:
     struct MicLossLatch {
         bool startReported = false, midRecordingReported = false;
     } micLossLatch_;
+    int micAppendRefusals_ = 0;
+    bool micAppendFailureLogged_ = false;
+    std::shared_ptr<TimerHandle> watchdogTimer_;
+    std::optional<uint64_t> wakeObserver_;
+    StallDetector stallDetector_;
+    AudioStallLatches audioStallLatches_;
+    WatchdogGapStreak watchdogGaps_;
+    std::optional<double> stallOriginSeconds_;
+    DiskSpaceMonitor diskSpaceMonitor_;
+    bool isDiskCheckInFlight_ = false;
+    std::optional<double> recordingBudget_;  // bytes per second
+    std::optional<std::string> recordingURL_;
     bool lastKnownSystemLowOnSpace_ = false;
-    bool hasReportedSystemLowSpace_ = false;
     std::optional<uint32_t> sleepAssertion_;
     std::optional<double> finalizedDurationMs_;
     std::optional<RecorderFinishOutcome> finalizedOutcome_;

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "runtime/utf8.h"
+
 namespace vt::capture {
 namespace {
 
@@ -44,7 +46,8 @@ void diagnosticsLog(LogComponent component, std::string_view message) {
     const std::string_view prefix = logPrefix(component);
     line.reserve(prefix.size() + message.size());
     line.append(prefix);
-    line.append(message);
+    // System texts (device names, error descriptions) may be any bytes.
+    line.append(sanitizeUtf8(message));
     LogSink sink;
     {
         std::lock_guard<std::mutex> lock(sinkMutex());
