@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <pulse/simple.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,21 +24,61 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Starts `args` with its standard output on `outFd` (or inherited) and its errors discarded.
+// The program's path as the shell would find it, looked up before forking.
+std::string resolveProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return name;
+}
+
+// Starts `args` with its standard output on `outFd` (or inherited) and its errors
+// discarded. The child is killed when the thread that started it ends, so a test
+// killed at its time-out leaves no server behind.
 pid_t spawn(const std::vector<std::string>& args, int outFd = -1) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, STDERR_FILENO);
+    const std::string program = resolveProgram(args.at(0));
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to the exec.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+        if (outFd >= 0) ::dup2(outFd, STDOUT_FILENO);
+        if (devnull >= 0) ::dup2(devnull, STDERR_FILENO);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
+    }
     if (devnull >= 0) ::close(devnull);
     return pid;
+}
+
+// Runs a PulseAudio control command against the harness's server and answers its output.
+std::string pactl(const std::vector<std::string>& args, bool* ok = nullptr) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return "";
+    std::vector<std::string> command{"pactl"};
+    command.insert(command.end(), args.begin(), args.end());
+    const pid_t pid = spawn(command, pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    if (ok) *ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return out;
 }
 
 // Reads one line from `fd` within `limit`; empty when none came.
@@ -120,11 +161,12 @@ bool MediaHarness::start(const Options& options, std::string* why) {
     remember("DISPLAY", hadDisplay_, previousDisplay_);
     remember("PULSE_SERVER", hadPulse_, previousPulse_);
     running_ = true;
-    if (!startDisplay(options, why) || !startSound(why) || !startScene(options, why)) {
+    if (!startDisplay(options, why) || !startSound(options, why) || !startScene(options, why)) {
         stop();
         return false;
     }
-    if (options.tone) tone_ = std::thread([this] { playTone(); });
+    if (options.tone) tone_ = std::thread([this] { playTone(nullptr, 440, toneStop_); });
+    if (options.microphone) micTone_ = std::thread([this] { playTone(kMicSink, 880, micToneStop_); });
     return true;
 }
 
@@ -148,7 +190,7 @@ bool MediaHarness::startDisplay(const Options& options, std::string* why) {
     return true;
 }
 
-bool MediaHarness::startSound(std::string* why) {
+bool MediaHarness::startSound(const Options& options, std::string* why) {
     const std::string socketPath = dir_ + "/native";
     const std::string runtime = "PULSE_RUNTIME_PATH=" + dir_;
     const std::string home = "HOME=" + dir_;
@@ -166,7 +208,41 @@ bool MediaHarness::startSound(std::string* why) {
         return false;
     }
     ::setenv("PULSE_SERVER", ("unix:" + socketPath).c_str(), 1);
+    if (options.microphone && !addMicrophone(why)) return false;
     return true;
+}
+
+bool MediaHarness::addMicrophone(std::string* why) {
+    bool ok = false;
+    pactl({"load-module", "module-null-sink", std::string("sink_name=") + kMicSink, "rate=48000", "channels=2"}, &ok);
+    const std::string remap = std::string("master=") + kMicSink + ".monitor source_name=" + kTestMicrophone +
+                              " source_properties=device.description=" + kTestMicrophoneName;
+    if (ok) micModule_ = pactl({"load-module", "module-remap-source", remap}, &ok);
+    while (!micModule_.empty() && (micModule_.back() == '\n' || micModule_.back() == ' ')) micModule_.pop_back();
+    if (ok) pactl({"set-default-source", kTestMicrophone}, &ok);
+    if (ok) pactl({"set-default-sink", "vt_harness"}, &ok);
+    if (!ok) *why = "the test microphone could not be set up (pactl)";
+    return ok;
+}
+
+bool MediaHarness::unloadMicrophone() {
+    bool ok = false;
+    pactl({"unload-module", micModule_}, &ok);
+    return ok;
+}
+
+bool MediaHarness::suspendMicrophone(bool suspended) {
+    bool ok = false;
+    pactl({"suspend-source", kTestMicrophone, suspended ? "1" : "0"}, &ok);
+    return ok;
+}
+
+void MediaHarness::killSoundServer() {
+    if (pulse_ > 0) {
+        ::kill(pulse_, SIGKILL);
+        ::waitpid(pulse_, nullptr, 0);
+        pulse_ = -1;
+    }
 }
 
 bool MediaHarness::startScene(const Options& options, std::string* why) {
@@ -187,20 +263,20 @@ bool MediaHarness::startScene(const Options& options, std::string* why) {
     return true;
 }
 
-void MediaHarness::playTone() {
+void MediaHarness::playTone(const char* sink, double hz, std::atomic<bool>& stopFlag) {
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_FLOAT32LE;
     spec.rate = 48'000;
     spec.channels = 2;
     int error = 0;
     pa_simple* out =
-        pa_simple_new(nullptr, "vt-harness", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr, &error);
+        pa_simple_new(nullptr, "vt-harness", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr, nullptr, &error);
     if (!out) return;
     std::vector<float> block(480 * 2);
     int64_t sample = 0;
-    while (!toneStop_.load()) {
+    while (!stopFlag.load()) {
         for (int i = 0; i < 480; ++i, ++sample) {
-            const float v = 0.5f * std::sin(2.0 * M_PI * 440.0 * double(sample) / 48'000.0);
+            const float v = 0.5f * std::sin(2.0 * M_PI * hz * double(sample) / 48'000.0);
             block[size_t(i) * 2] = v;
             block[size_t(i) * 2 + 1] = v;
         }
@@ -220,7 +296,9 @@ void MediaHarness::killDisplay() {
 void MediaHarness::stop() {
     if (!running_) return;
     toneStop_.store(true);
+    micToneStop_.store(true);
     if (tone_.joinable()) tone_.join();
+    if (micTone_.joinable()) micTone_.join();
     end(scene_);
     end(pulse_);
     end(xvfb_);
