@@ -61,9 +61,10 @@ Outcome stopRecording() {
     return o;
 }
 
-int32_t startRecording(EventSink& sink, int32_t kind, uint32_t id, bool systemAudio, const std::string& path) {
+int32_t startRecording(EventSink& sink, int32_t kind, uint32_t id, bool systemAudio, const std::string& path,
+                       const char* micUid = nullptr) {
     return vt_screen_recorder_start(
-        &sink, kind, id, VT_QUALITY_BALANCED, systemAudio ? 1 : 0, nullptr, path.c_str(), EventSink::onEvent,
+        &sink, kind, id, VT_QUALITY_BALANCED, systemAudio ? 1 : 0, micUid, path.c_str(), EventSink::onEvent,
         [](void*, int32_t, const float*, intptr_t) {}, [](void*, const uint8_t*, intptr_t, uint32_t, uint32_t) {});
 }
 
@@ -90,9 +91,10 @@ int64_t packetsOf(const nlohmann::json& probed, const std::string& type) {
     return -1;
 }
 
-// Power of `hz` in the decoded audio track, by Goertzel, relative to the whole signal.
-double toneShare(const std::string& path, double hz) {
-    const std::string raw = runCommand("ffmpeg -v error -i '" + path + "' -map 0:a:0 -ac 1 -ar 48000 -f f32le -");
+// Power of `hz` in the decoded audio track `track`, by Goertzel, relative to the whole signal.
+double toneShare(const std::string& path, double hz, int track = 0) {
+    const std::string raw = runCommand("ffmpeg -v error -i '" + path + "' -map 0:a:" + std::to_string(track) +
+                                       " -ac 1 -ar 48000 -f f32le -");
     const size_t n = raw.size() / sizeof(float);
     if (n < 4'800) return 0;
     const float* x = reinterpret_cast<const float*>(raw.data());
@@ -229,4 +231,71 @@ TEST_F(CaptureOnX11, TheXServerGoingAwayStopsTheRecordingAndKeepsWhatWasWritten)
     const auto probed = probe(path);
     ASSERT_FALSE(probed.is_discarded());
     EXPECT_GE(packetsOf(probed, "video"), 5);
+}
+
+TEST_F(CaptureOnX11, TheMicrophoneIsItsOwnMonoTrackWithItsOwnSound) {
+    MediaHarness::Options options;
+    options.microphone = true;
+    startHarness(options);
+    ASSERT_EQ(startRecording(sink, VT_SOURCE_DISPLAY, firstDisplayId(), true, path, MediaHarness::kTestMicrophone), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const Outcome outcome = stopRecording();
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(sink.snapshot(), (Events{{1, ""}, {4, ""}}));
+    const auto probed = probe(path);
+    ASSERT_FALSE(probed.is_discarded());
+    const auto& streams = probed.at("streams");
+    ASSERT_EQ(streams.size(), 3u);
+    EXPECT_EQ(streams[0].at("codec_name"), "h264");
+    EXPECT_EQ(streams[1].at("codec_name"), "aac");
+    EXPECT_EQ(streams[1].at("channels"), 2);
+    EXPECT_EQ(streams[2].at("codec_name"), "aac");
+    EXPECT_EQ(streams[2].at("channels"), 1);
+    EXPECT_GT(toneShare(path, 440, 0), 0.5);
+    EXPECT_LT(toneShare(path, 880, 0), 0.01);
+    EXPECT_GT(toneShare(path, 880, 1), 0.5);
+    EXPECT_LT(toneShare(path, 440, 1), 0.01);
+}
+
+TEST_F(CaptureOnX11, AMicrophoneUnpluggedMidRecordingIsReportedOnceAndTheRecordingGoesOn) {
+    MediaHarness::Options options;
+    options.microphone = true;
+    startHarness(options);
+    // An unknown device records from the default one and says so after "started".
+    ASSERT_EQ(startRecording(sink, VT_SOURCE_DISPLAY, firstDisplayId(), true, path, "usb-gone"), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(harness.unloadMicrophone());
+    ASSERT_TRUE(sink.waitFor(5, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Outcome outcome = stopRecording();
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(sink.snapshot(), (Events{{1, ""},
+                                       {5, "fallbackDefault|requested device usb-gone not found"},
+                                       {5, std::string("disconnected|") + MediaHarness::kTestMicrophoneName},
+                                       {4, ""}}));
+    const auto probed = probe(path);
+    ASSERT_FALSE(probed.is_discarded());
+    ASSERT_EQ(probed.at("streams").size(), 3u);
+    EXPECT_GT(outcome.durationMs, 3'000);
+    EXPECT_NEAR(std::stod(probed.at("format").at("duration").get<std::string>()) * 1000, outcome.durationMs, 100);
+    EXPECT_GT(toneShare(path, 440, 0), 0.5);
+}
+
+TEST_F(CaptureOnX11, WithoutASoundServerSystemAudioFailsTheStartAndAMicrophoneIsLeftOut) {
+    MediaHarness::Options options;
+    options.tone = false;
+    startHarness(options);
+    harness.killSoundServer();
+    // System audio is part of the capture stream: without it the stream cannot start.
+    EXPECT_EQ(startRecording(sink, VT_SOURCE_DISPLAY, firstDisplayId(), true, path, ""), VT_STATUS_FAILED);
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    // A microphone never fails a start: the recording goes on without it.
+    EventSink second;
+    ASSERT_EQ(startRecording(second, VT_SOURCE_DISPLAY, firstDisplayId(), false, path, ""), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(stopRecording().status, 0);
+    const Events events = second.snapshot();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].first, 5);
+    EXPECT_EQ(events[1].second.rfind("unavailable|", 0), 0u) << events[1].second;
 }
