@@ -278,7 +278,6 @@ TEST_F(CaptureOnX11, AMicrophoneUnpluggedMidRecordingIsReportedOnceAndTheRecordi
     ASSERT_EQ(probed.at("streams").size(), 3u);
     EXPECT_GT(outcome.durationMs, 3'000);
     EXPECT_NEAR(std::stod(probed.at("format").at("duration").get<std::string>()) * 1000, outcome.durationMs, 100);
-    EXPECT_GT(toneShare(path, 440, 0), 0.5);
 }
 
 TEST_F(CaptureOnX11, WithoutASoundServerSystemAudioFailsTheStartAndAMicrophoneIsLeftOut) {

@@ -206,3 +206,18 @@ TEST_F(HostRecording, AHostKilledMidRecordingLeavesAPlayableFile) {
     EXPECT_GE(videoSeconds, 4.0);
     fs::remove_all(home);
 }
+
+TEST(HostDevices, TheTestMicrophoneIsListedByUidAndNameAndNoMonitorIs) {
+    vt::capture::testing::MediaHarness harness;
+    vt::capture::testing::MediaHarness::Options harnessOptions;
+    harnessOptions.microphone = true;
+    std::string why;
+    ASSERT_TRUE(harness.start(harnessOptions, &why)) << why;
+    app_lib::BuildOptions options;
+    options.recorder = {&app_lib::screen_capture::recorder::module_engine(), [] { return true; }};
+    vt_test::AppFixture f({}, std::move(options));
+    Answer listed = f.call("main", "list_audio_input_devices");
+    ASSERT_EQ(listed.kind, Answer::Kind::Json) << listed.error;
+    EXPECT_EQ(listed.json, Json::array({{{"uid", vt::capture::testing::MediaHarness::kTestMicrophone},
+                                         {"name", vt::capture::testing::MediaHarness::kTestMicrophoneName}}}));
+}
