@@ -309,4 +309,21 @@ void MediaHarness::stop() {
     running_ = false;
 }
 
+double toneShare(const float* samples, size_t count, double hz) {
+    constexpr size_t window = 4'800;
+    const double coefficient = 2 * std::cos(2 * M_PI * hz / 48'000);
+    double tone = 0, energy = 0;
+    for (size_t start = 0; start + window <= count; start += window) {
+        double s1 = 0, s2 = 0;
+        for (size_t i = start; i < start + window; ++i) {
+            const double s = samples[i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s;
+            energy += double(samples[i]) * samples[i];
+        }
+        tone += 2 * (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / double(window);
+    }
+    return energy > 0 ? tone / energy : 0;
+}
+
 }  // namespace vt::capture::testing

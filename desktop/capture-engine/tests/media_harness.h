@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,5 +72,10 @@ private:
 
 // The scene program: VT_X11_SCENE, else next to the running program.
 std::string sceneProgram();
+
+// The share of 48 kHz mono samples' power at `hz` (Goertzel). Measured in 100 ms windows weighted by
+// their energy, so a buffer dropped or repeated on a busy machine breaks the phase of its own window
+// only, not of the whole recording. 0 for less than one window.
+double toneShare(const float* samples, size_t count, double hz);
 
 }  // namespace vt::capture::testing

@@ -64,16 +64,7 @@ struct Heard {
         std::lock_guard<std::mutex> lock(mutex);
         const size_t n = std::min<size_t>(samples.size(), 48'000);
         const float* x = samples.data() + samples.size() - n;
-        const double w = 2 * M_PI * hz / 48'000;
-        double s1 = 0, s2 = 0, energy = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double s = x[i] + 2 * std::cos(w) * s1 - s2;
-            s2 = s1;
-            s1 = s;
-            energy += double(x[i]) * x[i];
-        }
-        const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
-        return energy > 0 ? 2 * power / (double(n) * energy) : 0;
+        return vt::capture::testing::toneShare(x, n, hz);
     }
 };
 

@@ -95,19 +95,7 @@ int64_t packetsOf(const nlohmann::json& probed, const std::string& type) {
 double toneShare(const std::string& path, double hz, int track = 0) {
     const std::string raw = runCommand("ffmpeg -v error -i '" + path + "' -map 0:a:" + std::to_string(track) +
                                        " -ac 1 -ar 48000 -f f32le -");
-    const size_t n = raw.size() / sizeof(float);
-    if (n < 4'800) return 0;
-    const float* x = reinterpret_cast<const float*>(raw.data());
-    const double w = 2 * M_PI * hz / 48'000;
-    double s1 = 0, s2 = 0, energy = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double s = x[i] + 2 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s;
-        energy += double(x[i]) * x[i];
-    }
-    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
-    return energy > 0 ? 2 * power / (double(n) * energy) : 0;
+    return vt::capture::testing::toneShare(reinterpret_cast<const float*>(raw.data()), raw.size() / sizeof(float), hz);
 }
 
 // The average colour of the frame at `seconds`, as red, green, blue.

@@ -52,21 +52,10 @@ std::string monitorSource() {
     return id;
 }
 
-// The share of the decoded audio's power at `hz` (Goertzel).
+// The share of the decoded audio's power at `hz`.
 double toneShare(const fs::path& file, double hz) {
     const std::string raw = run("ffmpeg -v error -i '" + file.string() + "' -map 0:a:0 -ac 1 -ar 48000 -f f32le -");
-    const size_t n = raw.size() / sizeof(float);
-    if (n < 4'800) return 0;
-    const float* x = reinterpret_cast<const float*>(raw.data());
-    const double w = 2 * M_PI * hz / 48'000;
-    double s1 = 0, s2 = 0, energy = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double s = x[i] + 2 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s;
-        energy += double(x[i]) * x[i];
-    }
-    return energy > 0 ? 2 * (s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / (double(n) * energy) : 0;
+    return vt::capture::testing::toneShare(reinterpret_cast<const float*>(raw.data()), raw.size() / sizeof(float), hz);
 }
 
 struct HostRecording : testing::Test {
