@@ -97,7 +97,7 @@ export function createNativeUploadDependencies(pass: NativeUploadPass): NativeUp
       await postStagedBookmarks(recoveryId, (timestamps) => withRetry(() => guarded(postBookmarkBatch)(uploadId, timestamps), retry, isStale));
     }),
     onProgress: (recoveryId, completedParts, totalParts) => {
-      if (!isStale()) useUploadProgressStore.getState().setProgress(recoveryId, { completedParts, totalParts });
+      if (!isStale()) useUploadProgressStore.getState().setProgress(recoveryId, { currentPart: completedParts, totalParts });
     },
     onPartsReset: (recoveryId) => {
       if (!isStale()) useUploadProgressStore.getState().clearProgress(recoveryId);

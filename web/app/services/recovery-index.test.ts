@@ -121,6 +121,29 @@ describe("writing the index", () => {
     expect(stored()).toEqual([]);
   });
 
+  it("takes over another tab's write and keeps its own unwritten parts on its next write", async () => {
+    vi.useFakeTimers();
+    const { store } = await loadIndex();
+    store.getState().addPendingSession(entry("a", { upload: plan() }));
+    store.getState().appendUploadedPart("a", { partNumber: 1, eTag: "e1" }, NOW + 5);
+    // Another tab, which read the index before the part, adds an entry and writes its whole list.
+    const theirs = JSON.stringify({ state: { pendingSessions: [entry("a", { upload: plan() }), entry("b")] }, version: 1 });
+    localStorage.setItem(KEY, theirs);
+    window.dispatchEvent(new StorageEvent("storage", { key: KEY, newValue: theirs, storageArea: localStorage }));
+    expect(store.getState().pendingSessions.map((item) => item.recoveryId)).toEqual(["a", "b"]);
+    vi.advanceTimersByTime(2_000);
+    expect(stored().map((item) => [item.recoveryId, item.upload?.completedParts.length])).toEqual([
+      ["a", 1],
+      ["b", undefined],
+    ]);
+    // Another key or a removal of the entry by the other tab: the removal holds.
+    window.dispatchEvent(new StorageEvent("storage", { key: "other", newValue: "{}", storageArea: localStorage }));
+    const removed = JSON.stringify({ state: { pendingSessions: [entry("b")] }, version: 1 });
+    window.dispatchEvent(new StorageEvent("storage", { key: KEY, newValue: removed, storageArea: localStorage }));
+    store.getState().flush();
+    expect(stored().map((item) => item.recoveryId)).toEqual(["b"]);
+  });
+
   it("logs a write that storage refuses", async () => {
     const { store, messagesAt } = await loadIndex();
     const refused = vi.spyOn(localStorage, "setItem").mockImplementation(() => {

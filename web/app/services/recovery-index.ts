@@ -280,7 +280,27 @@ export const useUploadRecoveryStore = create<UploadRecoveryStore>()((set, get) =
   };
 });
 
-if (typeof window !== "undefined") window.addEventListener("pagehide", () => writeOut());
+/**
+ * Takes over what another tab wrote, so this tab's next write does not undo it. Where both hold an
+ * entry, the plan changed last wins: the running tab's unwritten parts are not lost to a stale copy.
+ */
+export function adoptStoredRecoveryIndex(text: string | null): void {
+  const stored = loadRecoveryIndex(text);
+  const ours = new Map(useUploadRecoveryStore.getState().pendingSessions.map((entry) => [entry.recoveryId, entry]));
+  const pendingSessions = stored.pendingSessions.map((entry) => {
+    const mine = ours.get(entry.recoveryId);
+    return mine?.upload && (!entry.upload || mine.upload.updatedAt > entry.upload.updatedAt) ? { ...entry, upload: mine.upload } : entry;
+  });
+  useUploadRecoveryStore.setState({ pendingSessions, strippedUploadRecoveryIds: stored.strippedUploadRecoveryIds });
+  if (pending?.key === RECOVERY_INDEX_KEY) stage(useUploadRecoveryStore.getState());
+}
+
+if (typeof window !== "undefined") {
+  window.addEventListener("pagehide", () => writeOut());
+  window.addEventListener("storage", (event) => {
+    if (event.key === RECOVERY_INDEX_KEY && event.storageArea === localStorage) adoptStoredRecoveryIndex(event.newValue);
+  });
+}
 
 /** The entries whose upload plan belongs to the user; none without a user. */
 export function queuedUploadsForUser(entries: readonly PendingSession[], userId: string | null | undefined): PendingSession[] {

@@ -2,7 +2,8 @@
 import { create } from "zustand";
 
 export interface UploadProgress {
-  completedParts: number;
+  /** Parts stored so far in the running attempt. */
+  currentPart: number;
   totalParts: number;
 }
 

@@ -16,6 +16,7 @@ import { MAIN_CONTENT_ID } from "../ui/focus.ts";
 import { cn } from "../ui/cn.ts";
 import { focusRing } from "../ui/styles.ts";
 import { useLogoutGuard } from "../wipe/logout-guard.tsx";
+import { UploadQueue } from "../../upload/upload-queue.ts";
 import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
 import { resolveDateFormat } from "../stores/date-format.ts";
 import { useNoteTakerStore } from "../../library/note-taker/note-taker-store.ts";
@@ -191,6 +192,7 @@ export function AuthenticatedLayout() {
           </main>
         </div>
       </div>
+      <UploadQueue />
       {logoutDialog}
       <FolderDialogHost open={newFolderOpen} onOpenChange={setNewFolderOpen} />
     </>
