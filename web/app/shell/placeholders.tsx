@@ -4,6 +4,7 @@ import { DashboardPage, type DashboardSearchBinding } from "../../library/dashbo
 import { isDesktopShell } from "../desktop/shell-flags.ts";
 import { DashboardSearch } from "./search/dashboard-search.tsx";
 import { useSearchHistoryStore, useSearchQueryStore } from "./search/search-stores.ts";
+import { UploadsInProgressPanel } from "../../upload/uploads-in-progress-panel.tsx";
 
 export function ScreenPlaceholder({ screen, children }: { screen: string; children?: React.ReactNode }) {
   return (
@@ -26,5 +27,5 @@ export function DashboardRoute() {
     record: (text) => useSearchHistoryStore.getState().record("dashboard-sessions", text),
     field: isDesktopShell ? null : <DashboardSearch historyContainerId="dashboard-search-history" className="w-full max-w-md" />,
   };
-  return <DashboardPage search={search} />;
+  return <DashboardPage search={search} uploads={<UploadsInProgressPanel />} />;
 }

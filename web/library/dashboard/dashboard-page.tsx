@@ -43,7 +43,8 @@ function useRecordedQuery(query: string, record: (text: string) => void): void {
   }, [rested]);
 }
 
-export function DashboardPage({ search }: { search: DashboardSearchBinding }) {
+/** `uploads` is the uploads-in-progress panel, shown above the content; the shell passes it in. */
+export function DashboardPage({ search, uploads }: { search: DashboardSearchBinding; uploads?: React.ReactNode }) {
   const { t } = useTranslation();
   const user = useAuthStore((state) => state.user);
   const instructor = isInstructor(user);
@@ -116,10 +117,16 @@ export function DashboardPage({ search }: { search: DashboardSearchBinding }) {
       {search.field}
     </header>
   );
+  const top = (
+    <>
+      {header}
+      {uploads}
+    </>
+  );
 
   return (
     <DashboardHome
-      header={header}
+      header={top}
       instructor={instructor}
       currentUserName={user?.name?.fullName ?? null}
       query={query}
