@@ -12,6 +12,7 @@ import { TooltipProvider } from "../ui/tooltip.tsx";
 import { UpdateBanner, useRecordingActivityMirror } from "../updater/index.ts";
 import { queryClient } from "./query-client.ts";
 import { router } from "./router.tsx";
+import { SalvageOrphanedRecording } from "../../upload/salvage-orphaned-recordings.ts";
 
 const clearServerCache = () => queryClient.clear();
 
@@ -44,6 +45,7 @@ export function AppRoot() {
           <AppToaster />
           <LiveAnnouncer />
           <UpdateBanner />
+          <SalvageOrphanedRecording />
         </TooltipProvider>
       </QueryClientProvider>
     </ErrorBoundary>

@@ -17,6 +17,7 @@ import { cn } from "../ui/cn.ts";
 import { focusRing } from "../ui/styles.ts";
 import { useLogoutGuard } from "../wipe/logout-guard.tsx";
 import { UploadQueue } from "../../upload/upload-queue.ts";
+import { runsHousekeeping, sweepStaleRecordingFiles } from "../../upload/salvage-orphaned-recordings.ts";
 import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
 import { resolveDateFormat } from "../stores/date-format.ts";
 import { useNoteTakerStore } from "../../library/note-taker/note-taker-store.ts";
@@ -121,11 +122,10 @@ export function AuthenticatedLayout() {
     document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
   }, [pathname]);
 
+  // Pop-out windows leave the files to the main window.
   useEffect(() => {
-    useUploadRecoveryStore
-      .getState()
-      .pruneStaleEntries()
-      .catch((error: unknown) => log.warn("Could not prune the recovery index", error));
+    if (isDesktopShell && !runsHousekeeping()) return;
+    sweepStaleRecordingFiles().catch((error: unknown) => log.warn("Could not sweep stale recordings", error));
   }, []);
 
   // No recorder lives in this page outside the recording screens: a flag left set is stale.
