@@ -26,7 +26,8 @@ export type RecordingFileCommand =
   | "delete_recording_file"
   | "delete_all_recording_files"
   | "sweep_stale_recordings"
-  | "screen_recording_active";
+  | "screen_recording_active"
+  | "finish_screen_recording";
 
 export type RecordingCommandFault = { fail: unknown } | { hold: true } | { shortBy: number };
 
@@ -71,6 +72,18 @@ export class FakeRecordingFiles {
     const modified = (this.now() - ageSeconds * 1000) / 1000;
     utimesSync(path, modified, modified);
     return path;
+  }
+
+  /** A capture in progress: its file is written (unlisted while active) until it is finished. */
+  startRecording(recordingId: string, size: number, durationMs = 1_000): void {
+    this.addFile(recordingId, size);
+    this.activeRecordingId = recordingId;
+    this.probeDurations.set(recordingId, durationMs);
+  }
+
+  /** Sets the file's modification time (ms since the epoch). */
+  setModifiedMs(recordingId: string, modifiedMs: number): void {
+    utimesSync(join(this.directory, `${recordingId}.mov`), modifiedMs / 1000, modifiedMs / 1000);
   }
 
   /** The next probes of the recording take these steps, one per call, then answer as usual. */
@@ -125,7 +138,22 @@ export class FakeRecordingFiles {
       body("delete_all_recording_files", () => this.deleteAll()),
       body("sweep_stale_recordings", (args) => this.sweep(texts(args, "keepRecordingIds"))),
       body("screen_recording_active", () => this.activeRecordingId),
+      body("finish_screen_recording", () => this.finish()),
     ];
+  }
+
+  private finish(): Record<string, unknown> {
+    const recordingId = this.activeRecordingId;
+    if (recordingId === null) throw new FakeHostError("No screen recording is active");
+    this.activeRecordingId = null;
+    let fileSizeBytes = 0;
+    try {
+      fileSizeBytes = lstatSync(this.pathOf(recordingId)).size;
+    } catch {
+      fileSizeBytes = 0;
+    }
+    const durationMs = this.probeDurations.get(recordingId) ?? 0;
+    return { recordingId, durationMs, fileSizeBytes, sizeUnknown: false, droppedVideoFrames: 0, droppedSystemAudioBuffers: 0, droppedMicrophoneBuffers: 0 };
   }
 
   private entries(): { name: string; stem: string; path: string }[] {

@@ -118,3 +118,20 @@ describe("a native recording read by the upload engine through the fake host", (
     expect(sent).toEqual([]);
   });
 });
+
+describe("a capture in the fake host", () => {
+  it("is unlisted while active, finished into the folder with the seven result keys, then refuses a second finish", async () => {
+    files.startRecording("rec-live", 4_096, 2_500);
+    files.addFile("rec-old", 10);
+    files.setModifiedMs("rec-old", 1_700_000_000_000);
+    expect(await run("screen_recording_active", {})).toEqual({ value: "rec-live" });
+    expect((await run("list_recording_files", {})).value).toEqual([{ recordingId: "rec-old", fileSizeBytes: 10, modifiedMs: 1_700_000_000_000 }]);
+    expect(await run("finish_screen_recording", {}, "panel-recording")).toMatchObject({ error: expect.stringContaining("'main' window") });
+    expect(await run("finish_screen_recording", {})).toEqual({
+      value: { recordingId: "rec-live", durationMs: 2_500, fileSizeBytes: 4_096, sizeUnknown: false, droppedVideoFrames: 0, droppedSystemAudioBuffers: 0, droppedMicrophoneBuffers: 0 },
+    });
+    expect(await run("screen_recording_active", {})).toEqual({ value: null });
+    expect(((await run("list_recording_files", {})).value as { recordingId: string }[]).map((file) => file.recordingId).sort()).toEqual(["rec-live", "rec-old"]);
+    expect(await run("finish_screen_recording", {})).toMatchObject({ error: "No screen recording is active" });
+  });
+});
