@@ -177,10 +177,17 @@ VT_CAPTURE_API void vt_list_window_layers(void* context, VtWindowLayerCallback c
 /* ---- System-audio capture ---- */
 
 /* 0 when the capture started or one already runs (the new context and callback
- * are then ignored); -1 when starting failed (logged). */
+ * are then ignored); -1 when starting failed or did not finish within 10 s
+ * (logged). A capture whose stream ended by itself counts as not running: the
+ * next start replaces it. */
 VT_CAPTURE_API int32_t vt_system_audio_start(void* context, VtSystemAudioSamplesCallback callback);
 
-/* Stops the running capture and waits for it to end; does nothing when none runs. */
+/* 1 while a started capture still streams, 0 when none was started or its
+ * stream ended by itself (the sound server went away). */
+VT_CAPTURE_API int32_t vt_system_audio_is_running(void);
+
+/* Stops the capture and waits at most 5 s for it to end; no samples callback
+ * runs after it returns. Does nothing when none was started. */
 VT_CAPTURE_API void vt_system_audio_stop(void);
 
 #ifdef __cplusplus

@@ -179,8 +179,11 @@ TEST_F(AbiFixture, SystemAudioStartsOnceAndReportsFailures) {
     EXPECT_EQ(vt_system_audio_start(&first, &Sink::onSamples), 0);
     EXPECT_EQ(vt_system_audio_start(&second, &Sink::onSamples), 0);
     EXPECT_EQ(fakes.systemAudio->starts.load(), 1);
-    float samples[256] = {};
-    fakes.systemAudio->handler(samples, 256);
+    AudioData buffer;
+    buffer.channels = 2;
+    buffer.frames = 128;
+    buffer.samples.assign(256, 0.0f);
+    fakes.systemAudio->handler(buffer);
     EXPECT_EQ(first.calls, 256);
     EXPECT_EQ(second.calls, 0);
     vt_system_audio_stop();
@@ -191,6 +194,87 @@ TEST_F(AbiFixture, SystemAudioStartsOnceAndReportsFailures) {
     CapturedLog log;
     EXPECT_EQ(vt_system_audio_start(&first, &Sink::onSamples), -1);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"[SystemAudio] start failed: no display to capture"});
+}
+
+namespace {
+
+struct SampleSink {
+    std::mutex mutex;
+    std::vector<std::vector<float>> buffers;
+    static void onSamples(void* ctx, const float* samples, intptr_t count) {
+        auto* self = static_cast<SampleSink*>(ctx);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->buffers.emplace_back(samples, samples + count);
+    }
+    size_t size() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return buffers.size();
+    }
+};
+
+AudioData planarStereo(int frames) {
+    AudioData audio;
+    audio.channels = 2;
+    audio.interleaved = false;
+    audio.frames = frames;
+    for (int c = 0; c < 2; ++c)
+        for (int f = 0; f < frames; ++f) audio.samples.push_back(c == 0 ? float(f) : -float(f));
+    return audio;
+}
+
+}  // namespace
+
+TEST_F(AbiFixture, PlanarSystemAudioIsInterleavedLeftFirst) {
+    SampleSink sink;
+    ASSERT_EQ(vt_system_audio_start(&sink, &SampleSink::onSamples), 0);
+    fakes.systemAudio->handler(planarStereo(480));
+    ASSERT_EQ(sink.size(), 1u);
+    const std::vector<float>& values = sink.buffers[0];
+    ASSERT_EQ(values.size(), 960u);
+    EXPECT_EQ((std::vector<float>(values.begin(), values.begin() + 6)), (std::vector<float>{0, -0.0f, 1, -1, 2, -2}));
+    EXPECT_EQ(values[958], 479);
+    EXPECT_EQ(values[959], -479);
+}
+
+TEST_F(AbiFixture, ACaptureWhoseStreamEndedIsReplacedByTheNextStart) {
+    SampleSink first, second;
+    ASSERT_EQ(vt_system_audio_start(&first, &SampleSink::onSamples), 0);
+    EXPECT_EQ(vt_system_audio_is_running(), 1);
+    fakes.systemAudio->ended->store(true);  // the sound server went away
+    EXPECT_EQ(vt_system_audio_is_running(), 0);
+    CapturedLog log;
+    ASSERT_EQ(vt_system_audio_start(&second, &SampleSink::onSamples), 0);
+    EXPECT_EQ(fakes.systemAudio->starts.load(), 2);
+    EXPECT_EQ(fakes.systemAudio->stops->load(), 1) << "the ended one is stopped first";
+    EXPECT_EQ(vt_system_audio_is_running(), 1);
+    EXPECT_TRUE(log.contains("[SystemAudio] the previous capture had ended; starting a new one"));
+    fakes.systemAudio->handler(planarStereo(256));
+    EXPECT_EQ(first.size(), 0u);
+    EXPECT_EQ(second.size(), 1u);
+}
+
+TEST_F(AbiFixture, AHungSystemAudioBackendCannotHoldTheCaller) {
+    SampleSink sink;
+    CapturedLog log;
+    fakes.systemAudio->startHold->hold();
+    EXPECT_EQ(vt_system_audio_start(&sink, &SampleSink::onSamples), -1);
+    EXPECT_TRUE(log.contains("[SystemAudio] start failed: the system audio backend did not start in time"));
+    EXPECT_EQ(vt_system_audio_is_running(), 0);
+    fakes.systemAudio->startHold->release();  // it comes up late: stopped at once, never heard
+    for (int i = 0; i < 500 && fakes.systemAudio->stops->load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(fakes.systemAudio->stops->load(), 1);
+    fakes.systemAudio->handler(planarStereo(256));
+    EXPECT_EQ(sink.size(), 0u);
+
+    ASSERT_EQ(vt_system_audio_start(&sink, &SampleSink::onSamples), 0);
+    fakes.systemAudio->stopHold->hold();
+    vt_system_audio_stop();  // returns after the stop time-out
+    EXPECT_TRUE(log.contains("[SystemAudio] the capture did not confirm its stop in time; it ends on its own"));
+    EXPECT_EQ(vt_system_audio_is_running(), 0);
+    fakes.systemAudio->handler(planarStereo(256));
+    EXPECT_EQ(sink.size(), 0u) << "no samples after the stop returned";
+    fakes.systemAudio->stopHold->release();
 }
 
 TEST_F(AbiFixture, ListingsCallBackOnTheCallingThread) {

@@ -25,6 +25,7 @@ TEST(CaptureModule, ExportsExactlyTheCEntries) {
                                          "vt_list_audio_input_devices",
                                          "vt_system_audio_start",
                                          "vt_system_audio_stop",
+                                         "vt_system_audio_is_running",
                                          "vt_list_window_layers"};
     EXPECT_EQ(exported, expected);
 

@@ -13,6 +13,7 @@
 #include "abi/engine_environment.h"
 #include "platform/duration_probe.h"
 #include "core/screen_recorder.h"
+#include "core/system_audio_capture.h"
 #include "platform/capture_platform.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/serial_queue.h"
@@ -24,7 +25,7 @@ namespace {
 
 struct ModuleSlots {
     std::shared_ptr<Recorder> activeRecorder;
-    std::unique_ptr<SystemAudioSession> activeCapture;
+    std::unique_ptr<SystemAudioCapture> activeCapture;
 };
 
 ModuleSlots& slots() {
@@ -275,15 +276,19 @@ int32_t vt_system_audio_start(void* context, VtSystemAudioSamplesCallback callba
     try {
         if (calledFromCallback(LogComponent::SystemAudio, "vt_system_audio_start")) return VT_STATUS_FAILED;
         ModuleSlots& s = slots();
-        if (s.activeCapture) return VT_STATUS_OK;
-        if (callback == nullptr) return VT_STATUS_FAILED;
         const auto env = environment();
-        if (!env->platform.systemAudio) {
-            diagnosticsLog(LogComponent::SystemAudio, "start failed: no system audio backend");
-            return VT_STATUS_FAILED;
+        if (s.activeCapture) {
+            if (s.activeCapture->isRunning()) return VT_STATUS_OK;
+            // The stream ended by itself (the sound server went away): this start makes a new one.
+            diagnosticsLog(LogComponent::SystemAudio, "the previous capture had ended; starting a new one");
+            s.activeCapture->stop(env->platform.timings.systemAudioStopTimeout);
+            s.activeCapture.reset();
         }
-        auto started = env->platform.systemAudio->start(
-            [context, callback](const float* samples, intptr_t count) { callback(context, samples, count); });
+        if (callback == nullptr) return VT_STATUS_FAILED;
+        auto started = SystemAudioCapture::start(
+            env->platform.systemAudio,
+            [context, callback](const float* samples, intptr_t count) { callback(context, samples, count); },
+            env->platform.timings.systemAudioStartTimeout);
         if (!started) {
             diagnosticsLog(LogComponent::SystemAudio, "start failed: " + started.error().description);
             return VT_STATUS_FAILED;
@@ -295,12 +300,24 @@ int32_t vt_system_audio_start(void* context, VtSystemAudioSamplesCallback callba
     }
 }
 
+int32_t vt_system_audio_is_running(void) {
+    try {
+        const auto& capture = slots().activeCapture;
+        return capture && capture->isRunning() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 void vt_system_audio_stop(void) {
     try {
         if (calledFromCallback(LogComponent::SystemAudio, "vt_system_audio_stop")) return;
         ModuleSlots& s = slots();
         if (!s.activeCapture) return;
-        s.activeCapture->stop();
+        if (!s.activeCapture->stop(environment()->platform.timings.systemAudioStopTimeout)) {
+            diagnosticsLog(LogComponent::SystemAudio,
+                           "the capture did not confirm its stop in time; it ends on its own");
+        }
         s.activeCapture.reset();
     } catch (...) {
         slots().activeCapture.reset();

@@ -172,8 +172,25 @@ std::optional<StartFailure> ScreenRecorder::start(const RecorderStartRequest& re
         }
     }
 
+    // 12. Preview frames and level bands; both hold the recorder weakly.
+    std::weak_ptr<ScreenRecorder> owner = weak_from_this();
+    auto previewEncoder =
+        std::make_shared<PreviewFrameEncoder>(platform_.jpeg, platform_.clock, timings.previewMinInterval,
+                                              [owner](const std::vector<uint8_t>& jpeg, int width, int height) {
+                                                  auto self = owner.lock();
+                                                  if (self && self->events_.callbacks().onPreviewFrame)
+                                                      self->events_.callbacks().onPreviewFrame(jpeg, width, height);
+                                              });
+    auto levelMeter = std::make_shared<AudioLevelMeter>(platform_.clock, timings.levelsMinInterval,
+                                                        [owner](std::vector<float> bands) {
+                                                            if (auto self = owner.lock())
+                                                                self->events_.fireLevels(std::move(bands));
+                                                        });
+
     // 14. Publish before any stream sample can arrive.
     stateQueue_->sync([&] {
+        previewEncoder_ = previewEncoder;
+        levelMeter_ = levelMeter;
         stream_ = stream.value();
         writer_ = writer.value();
         micCapture_ = microphone;
@@ -239,7 +256,7 @@ std::optional<StartFailure> ScreenRecorder::failAfterStream(const PlatformError&
 std::optional<AppendSnapshot> ScreenRecorder::appendSnapshot() {
     return stateQueue_->syncValue([&]() -> std::optional<AppendSnapshot> {
         if (!writer_ || pauseClock_.isPaused) return std::nullopt;
-        return AppendSnapshot{writer_, pauseClock_.pausedOffset, micClock_};
+        return AppendSnapshot{writer_, pauseClock_.pausedOffset, micClock_, previewEncoder_, levelMeter_};
     });
 }
 
@@ -253,6 +270,7 @@ void ScreenRecorder::handleVideoSample(const MediaSample& sample) {
     RecorderWriter& writer = *snapshot->writer;
     writer.startSessionIfNeeded(frame.pts());
     if (writer.appendVideo(frame, true)) stateQueue_->sync([&] { lastVideoBuffer_ = frame; });
+    if (snapshot->previewEncoder) snapshot->previewEncoder->submit(sample);
     reportWriterFailureIfNeeded(writer);
 }
 
@@ -260,6 +278,8 @@ void ScreenRecorder::handleAudioSample(const MediaSample& sample) {
     if (!sample.isValid()) return;
     auto snapshot = appendSnapshot();
     if (!snapshot) return;
+    // Checked first, so that no samples are read for bands that would not be sent.
+    if (snapshot->levelMeter && snapshot->levelMeter->isDue()) snapshot->levelMeter->submit(*sample.audio);
     snapshot->writer->appendSystemAudio(retimed(sample, snapshot->offset, nullptr));
     reportWriterFailureIfNeeded(*snapshot->writer);
 }
@@ -481,8 +501,9 @@ PauseClock ScreenRecorder::pauseClock() {
     return stateQueue_->syncValue([&] { return pauseClock_; });
 }
 
-void ScreenRecorder::setPreviewEnabled(bool) {
-    stateQueue_->sync([] {});
+void ScreenRecorder::setPreviewEnabled(bool enabled) {
+    auto encoder = stateQueue_->syncValue([&] { return previewEncoder_; });
+    if (encoder) encoder->setEnabled(enabled);
 }
 
 MediaTime ScreenRecorder::mediaPosition(MediaTime now, const RecorderWriter& writer) const {
@@ -565,8 +586,11 @@ RecorderFinishOutcome ScreenRecorder::finalize(std::optional<std::string> reason
     std::optional<uint32_t> assertion;
     std::shared_ptr<TimerHandle> watchdog;
     std::optional<uint64_t> wakeObserver;
+    std::shared_ptr<PreviewFrameEncoder> previewEncoder;
     const MediaTime now = platform_.clock->now();
     stateQueue_->sync([&] {
+        previewEncoder = std::exchange(previewEncoder_, nullptr);
+        levelMeter_.reset();
         stream = std::exchange(stream_, nullptr);
         writer = std::exchange(writer_, nullptr);
         microphone = std::exchange(micCapture_, nullptr);
@@ -587,6 +611,8 @@ RecorderFinishOutcome ScreenRecorder::finalize(std::optional<std::string> reason
     }
     // Samples and ticks already queued are handled before the file is finished.
     for (auto* queue : {videoQueue_.get(), audioQueue_.get(), watchdogQueue_.get()}) queue->sync([] {});
+    // Then the frame being encoded, if any: no preview frame follows the finalisation.
+    if (previewEncoder) previewEncoder->drain();
     if (microphone) microphone->stop();
 
     RecorderFinishOutcome outcome;

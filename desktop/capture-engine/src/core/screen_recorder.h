@@ -7,8 +7,8 @@
 // writer on the pause-adjusted clock, the media time with its audio clamp, the
 // tail frame, the microphone track with its loss reports, events,
 // writer-failure and system-stop handling, the stall watchdog with wake
-// handling, the mid-recording disk checks, and the one-time finalisation. Not
-// built yet: preview frames and level bands.
+// handling, the mid-recording disk checks, preview frames and level bands, and
+// the one-time finalisation.
 #pragma once
 
 #include <memory>
@@ -17,6 +17,8 @@
 #include <string>
 
 #include "core/disk_space_monitor.h"
+#include "core/audio_level_meter.h"
+#include "core/preview_frame_encoder.h"
 #include "core/recorder.h"
 #include "core/recorder_events.h"
 #include "core/recorder_writer.h"
@@ -38,6 +40,8 @@ struct AppendSnapshot {
     std::shared_ptr<RecorderWriter> writer;
     MediaTime offset;
     std::shared_ptr<const MediaClock> microphoneClock;
+    std::shared_ptr<PreviewFrameEncoder> previewEncoder;
+    std::shared_ptr<AudioLevelMeter> levelMeter;
 };
 
 // Which audio sources are live and whether every live one has stalled.
@@ -127,6 +131,8 @@ private:
     std::shared_ptr<RecorderWriter> writer_;
     std::shared_ptr<MicrophoneCapture> micCapture_;
     std::shared_ptr<const MediaClock> micClock_;
+    std::shared_ptr<PreviewFrameEncoder> previewEncoder_;
+    std::shared_ptr<AudioLevelMeter> levelMeter_;
     PauseClock pauseClock_;
     std::optional<MediaSample> lastVideoBuffer_;
     struct CreatedFile {

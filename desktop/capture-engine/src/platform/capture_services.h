@@ -107,19 +107,22 @@ public:
 };
 
 // ---- System audio on its own (no recording) ----
-using SystemAudioSamplesHandler = std::function<void(const float* samples, intptr_t count)>;
+// One buffer of 2-channel 48 kHz floats, interleaved or planar; valid only during the call.
+using SystemAudioSamplesHandler = std::function<void(const AudioData& audio)>;
 
 class SystemAudioSession {
 public:
     virtual ~SystemAudioSession() = default;
     // Returns when the platform confirmed the stop.
     virtual void stop() = 0;
+    // False once the stream ended by itself.
+    virtual bool isRunning() const = 0;
 };
 
 class SystemAudioSource {
 public:
     virtual ~SystemAudioSource() = default;
-    // Interleaved 2-channel 48 kHz floats reach `handler` on the capture's audio queue.
+    // The buffers reach `handler` on the capture's audio queue.
     virtual Expected<std::unique_ptr<SystemAudioSession>> start(SystemAudioSamplesHandler handler) = 0;
 };
 

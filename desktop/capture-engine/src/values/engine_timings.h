@@ -37,6 +37,9 @@ struct EngineTimings {
     // Preview and levels.
     MediaTime previewMinInterval = milliseconds(60);
     MediaTime levelsMinInterval = MediaTime::fromNanoseconds(1'000'000'000 / 15);
+    // System audio on its own.
+    MediaTime systemAudioStartTimeout = milliseconds(10'000);
+    MediaTime systemAudioStopTimeout = milliseconds(5'000);
     // Duration probe.
     MediaTime probeTimeout = milliseconds(10'000);
 };

@@ -72,10 +72,12 @@ std::optional<JpegEncoder::Image> FakeJpegEncoder::encode(const PixelBuffer& ima
 }
 
 Expected<std::unique_ptr<SystemAudioSession>> FakeSystemAudio::start(SystemAudioSamplesHandler h) {
+    startHold->wait();
     ++starts;
     if (startError) return *startError;
     handler = std::move(h);
-    return std::unique_ptr<SystemAudioSession>(std::make_unique<FakeSystemAudioSession>(stops));
+    ended->store(false);
+    return std::unique_ptr<SystemAudioSession>(std::make_unique<FakeSystemAudioSession>(stops, ended, stopHold));
 }
 
 CapturedLog::CapturedLog() {
@@ -113,6 +115,8 @@ EngineTimings FakePlatform::shrunkTimings() {
     t.micAccessTimeout = milliseconds(100);
     t.micStopTimeout = milliseconds(50);
     t.probeTimeout = milliseconds(300);
+    t.systemAudioStartTimeout = milliseconds(100);
+    t.systemAudioStopTimeout = milliseconds(50);
     return t;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -80,13 +81,42 @@ public:
     std::atomic<int> encodes{0};
 };
 
+// Blocks callers of wait() while held.
+class Hold {
+public:
+    void hold() { set(true); }
+    void release() { set(false); }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return !held_; });
+    }
+
+private:
+    void set(bool held) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = held;
+        cv_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool held_ = false;
+};
+
 class FakeSystemAudioSession final : public SystemAudioSession {
 public:
-    explicit FakeSystemAudioSession(std::shared_ptr<std::atomic<int>> stops) : stops_(std::move(stops)) {}
-    void stop() override { ++*stops_; }
+    FakeSystemAudioSession(std::shared_ptr<std::atomic<int>> stops, std::shared_ptr<std::atomic<bool>> ended,
+                           std::shared_ptr<Hold> stopHold)
+        : stops_(std::move(stops)), ended_(std::move(ended)), stopHold_(std::move(stopHold)) {}
+    void stop() override {
+        stopHold_->wait();
+        ++*stops_;
+    }
+    bool isRunning() const override { return !ended_->load(); }
 
 private:
     std::shared_ptr<std::atomic<int>> stops_;
+    std::shared_ptr<std::atomic<bool>> ended_;
+    std::shared_ptr<Hold> stopHold_;
 };
 
 class FakeSystemAudio final : public SystemAudioSource {
@@ -95,6 +125,11 @@ public:
     SystemAudioSamplesHandler handler;  // the last started capture's
     std::atomic<int> starts{0};
     std::shared_ptr<std::atomic<int>> stops = std::make_shared<std::atomic<int>>(0);
+    // Set to end the last started capture as a sound server that went away would.
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    // A held start or stop blocks until released (a hung backend).
+    std::shared_ptr<Hold> startHold = std::make_shared<Hold>();
+    std::shared_ptr<Hold> stopHold = std::make_shared<Hold>();
     Expected<std::unique_ptr<SystemAudioSession>> start(SystemAudioSamplesHandler h) override;
 };
 

@@ -1,24 +1,18 @@
-// The Linux backends of this build: X11 capture, PulseAudio system audio and
-// microphones, the FFmpeg writer, statvfs, and D-Bus for the display-sleep
-// inhibition and wake-ups are real. The window list and JPEG backends are not
-// part of this build yet.
+// The Linux backends of this build, all real: X11 capture and its window list,
+// PulseAudio system audio and microphones, the FFmpeg writer, JPEG
+// (libjpeg-turbo), statvfs, and D-Bus for the display-sleep inhibition and
+// wake-ups.
 #include "platform/capture_platform.h"
 #include "platform/linux/dbus_power.h"
 #include "platform/linux/ffmpeg_asset_writer.h"
 #include "platform/linux/pulse_microphone.h"
 #include "platform/linux/pulse_monitor.h"
 #include "platform/linux/statvfs_disk_space.h"
+#include "platform/linux/turbojpeg_encoder.h"
 #include "platform/linux/x11_capture.h"
+#include "platform/linux/x11_window_list.h"
 
 namespace vt::capture {
-namespace {
-
-class NoWindows final : public WindowList {
-public:
-    std::vector<WindowLayer> windowLayers() override { return {}; }
-};
-
-}  // namespace
 
 CapturePlatform linuxPlatform() {
     CapturePlatform platform;
@@ -29,7 +23,8 @@ CapturePlatform linuxPlatform() {
     platform.systemAudio = std::make_shared<PulseSystemAudio>();
     platform.power = std::make_shared<DbusPowerAssertions>();
     platform.wake = std::make_shared<DbusWakeNotifications>();
-    platform.windows = std::make_shared<NoWindows>();
+    platform.windows = std::make_shared<X11WindowList>();
+    platform.jpeg = std::make_shared<TurboJpegEncoder>();
     platform.clock = HostClock::shared();
     platform.timers = ThreadTimerService::shared();
     return platform;

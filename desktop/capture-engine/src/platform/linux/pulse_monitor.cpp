@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "runtime/diagnostics_log.h"
 #include "runtime/serial_queue.h"
 
 namespace vt::capture {
@@ -104,11 +105,14 @@ public:
         capture_.reset();
         queue_->sync([] {});  // no callback after the stop returned
     }
+    bool isRunning() const override { return !ended_->load(); }
+    const std::shared_ptr<std::atomic<bool>>& ended() const { return ended_; }
     ~PulseSystemAudioSession() override { stop(); }
 
 private:
     std::shared_ptr<SerialQueue> queue_;
     std::unique_ptr<PulseMonitorCapture> capture_;
+    std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace
@@ -120,10 +124,12 @@ Expected<std::unique_ptr<SystemAudioSession>> PulseSystemAudio::start(SystemAudi
         HostClock::shared(),
         [queue, handler](const MediaSample& buffer) {
             auto audio = buffer.audio;
-            queue->async(
-                [handler, audio] { handler(audio->samples.data(), static_cast<intptr_t>(audio->samples.size())); });
+            queue->async([handler, audio] { handler(*audio); });
         },
-        [](const PlatformError&) {});
+        [ended = session->ended()](const PlatformError& error) {
+            ended->store(true);
+            diagnosticsLog(LogComponent::SystemAudio, "capture ended: " + error.description);
+        });
     if (!capture) return capture.error();
     session->setCapture(std::move(capture.value()));
     return std::unique_ptr<SystemAudioSession>(std::move(session));
