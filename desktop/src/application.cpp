@@ -18,6 +18,7 @@
 #include "plugins/capabilities.h"
 #include "screen_capture/capture_commands.h"
 #include "screen_capture/recorder/state.h"
+#include "screen_capture/system_audio/system_audio.h"
 #include "single_instance.h"
 #include "updater.h"
 
@@ -27,7 +28,11 @@ vt::Result<vt::fw::App> build_app(vt::fw::Context context, std::unique_ptr<vt::f
                                   BuildOptions options) {
     vt::fw::AppBuilder builder;
     for (auto& p : make_plugins(context)) builder.plugin(std::move(p));
-    builder.manage(std::make_shared<screen_capture::SystemAudioState>())
+    const auto& engine = *screen_capture::recorder::with_defaults(options.recorder).engine;
+    auto sources = options.capture_sources ? options.capture_sources : screen_capture::sources::display_sources();
+    builder.manage(std::make_shared<screen_capture::system_audio::SystemAudioState>(engine))
+        .manage(std::make_shared<screen_capture::sources::SourceListing>(
+            screen_capture::sources::SourceListing{std::move(sources), &engine}))
         .manage(screen_capture::recorder::ScreenRecorderState::create(options.recorder))
         .manage(std::make_shared<updater::PendingUpdate>(std::move(options.update_settings)))
         .manage(std::make_shared<updater::RecordingActivity>())

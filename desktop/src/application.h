@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "screen_capture/recorder/engine.h"
+#include "screen_capture/sources/capture_sources.h"
 #include "updater.h"
 #include "vt/fw/app.h"
 
@@ -14,6 +15,7 @@ struct BuildOptions {
     std::optional<vt::fw::Paths> paths;                   // default: from the environment
     screen_capture::recorder::RecorderPlatform recorder;  // default: the capture module, the display check
     updater::SettingsAdjuster update_settings;            // default: the configuration as built
+    std::shared_ptr<screen_capture::sources::SourceFacility> capture_sources;  // default: the X display
 };
 
 // Assembles the application on `backend`; used by run() and by the command harness and tests.

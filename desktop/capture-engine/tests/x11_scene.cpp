@@ -2,6 +2,9 @@
 //   vt_x11_scene moving            a full-screen window with a square moving at 30 fps
 //   vt_x11_scene slides SECONDS    a full-screen window whose picture changes every SECONDS
 //   vt_x11_scene covered           a moving window with a still window over it
+//   vt_x11_scene windows           still windows for the source listing: one titled (its title
+//                                  carrying a control character and an ill-formed byte), one
+//                                  untitled, one override-redirect with a title
 // Prints "window <id>" for the window that carries the scene, then runs until killed.
 #include <xcb/xcb.h>
 
@@ -31,6 +34,37 @@ void fill(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, uint32_t 
 
 }  // namespace
 
+void setTitle(xcb_connection_t* c, xcb_window_t window, const std::string& title) {
+    const char* name = "_NET_WM_NAME";
+    xcb_intern_atom_reply_t* netName =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* utf8 = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "UTF8_STRING"), nullptr);
+    if (netName && utf8) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netName->atom, utf8->atom, 8, uint32_t(title.size()),
+                            title.data());
+    }
+    std::free(netName);
+    std::free(utf8);
+}
+
+// Prints the titled window, then keeps the windows until killed.
+int listedWindows(xcb_connection_t* c, xcb_screen_t* s) {
+    const xcb_window_t titled = makeWindow(c, s, 40, 40, 320, 180, 0x3060c0);
+    setTitle(c, titled, std::string("Lecture\x01 notes \xff"));
+    makeWindow(c, s, 400, 40, 200, 100, 0x808080);  // no title
+    const xcb_window_t popup = xcb_generate_id(c);
+    const uint32_t values[] = {0xc0c000, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, popup, s->root, 40, 300, 160, 90, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    setTitle(c, popup, "Popup menu");
+    xcb_map_window(c, popup);
+    xcb_flush(c);
+    std::printf("window %u\n", titled);
+    std::fflush(stdout);
+    while (!xcb_connection_has_error(c)) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "moving";
     const double slideSeconds = argc > 2 ? std::atof(argv[2]) : 20.0;
@@ -41,6 +75,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (mode == "windows") return listedWindows(c, s);
     const int width = s->width_in_pixels, height = s->height_in_pixels;
     const uint32_t green = 0x00c000, blue = 0x0000d0, red = 0xe00000;
 

@@ -1,6 +1,7 @@
 #include "screen_capture/types.h"
 
 #include <array>
+#include <charconv>
 #include <limits>
 
 namespace app_lib::screen_capture {
@@ -163,6 +164,14 @@ Json StartRecordingError::to_json() const {
 Json RecordingStateEvent::to_json() const { return Json{{"state", state}, {"reason", reason}}; }
 
 Json AudioInputDevice::to_json() const { return Json{{"uid", uid}, {"name", name}}; }
+
+double float_as_sent(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double result = value;
+    if (written.ec == std::errc()) std::from_chars(text, written.ptr, result);
+    return result;
+}
 
 std::uint64_t saturating_u64(double value) {
     if (!(value > 0.0)) return 0;  // also NaN

@@ -69,6 +69,10 @@ struct AudioInputDevice {
     Json to_json() const;
 };
 
+// A float as a JSON number: the shortest decimal that reads back as the same float ("0.1"), not
+// the float widened to a double ("0.10000000149011612"). Not a number stays not a number.
+double float_as_sent(float value);
+
 // Whole units of a double as an unsigned 64-bit integer, cut toward zero: NaN and negatives
 // give 0, values of 2^64 or more the largest value. A plain cast would be undefined there.
 std::uint64_t saturating_u64(double value);

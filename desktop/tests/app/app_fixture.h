@@ -37,6 +37,15 @@ struct CapturedLog : vt::log::Sink {
     }
 };
 
+struct NoCaptureSources final : app_lib::screen_capture::sources::SourceFacility {
+    vt::Result<std::vector<app_lib::screen_capture::sources::MonitorSource>> monitors() override {
+        return std::vector<app_lib::screen_capture::sources::MonitorSource>{};
+    }
+    vt::Result<std::vector<app_lib::screen_capture::sources::WindowSource>> windows() override {
+        return std::vector<app_lib::screen_capture::sources::WindowSource>{};
+    }
+};
+
 struct AppFixture {
     std::filesystem::path root;
     vt::fw::FakeBackend* backend = nullptr;
@@ -54,8 +63,12 @@ struct AppFixture {
         auto b = std::make_unique<vt::fw::FakeBackend>();
         backend = b.get();
         if (!options.paths) options.paths = paths;
-        // No real capture in these suites: the stub answers, unless a test brings its engine.
-        if (!options.recorder.engine) options.recorder.engine = &app_lib::screen_capture::recorder::stub_engine();
+        // No real capture in these suites: the stub answers and no screen or window is listed,
+        // unless a test brings its engine.
+        if (!options.recorder.engine) {
+            options.recorder.engine = &app_lib::screen_capture::recorder::stub_engine();
+            if (!options.capture_sources) options.capture_sources = std::make_shared<NoCaptureSources>();
+        }
         auto built = app_lib::build_app(std::move(ctx), std::move(b), std::move(options));
         EXPECT_TRUE(built.ok());
         app.emplace(std::move(built.value()));

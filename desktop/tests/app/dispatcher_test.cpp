@@ -274,9 +274,8 @@ TEST(Dispatcher, EveryCommandAnswersAsListedFromEachWindow) {
     const auto& granted = app_lib::capabilities::embedded();
     ASSERT_TRUE(granted.ok()) << granted.error();
     for (const auto& [key, grants] : granted->commands()) names.insert(key);
-    // Their answers follow whether the display accepts a connection at that moment; the test
-    // above checks that they have no window rule.
-    names.erase("start_system_audio");
+    // Its answer follows whether the display accepts a connection at that moment; the test
+    // above checks that it has no window rule.
     names.erase("system_audio_permission_granted");
 
     std::map<std::string, Json> args;

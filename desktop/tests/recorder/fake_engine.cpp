@@ -147,6 +147,7 @@ struct Entries {
         return VT_STATUS_FAILED;
     }
     static void system_audio_stop() { called_from_callback("vt_system_audio_stop"); }
+    static int32_t system_audio_is_running() { return 0; }
 };
 
 FakeEngine& FakeEngine::instance() {
@@ -167,6 +168,7 @@ const app_lib::screen_capture::recorder::CaptureEngine& FakeEngine::table() {
         Entries::list_layers,
         Entries::system_audio_start,
         Entries::system_audio_stop,
+        Entries::system_audio_is_running,
     };
     return t;
 }

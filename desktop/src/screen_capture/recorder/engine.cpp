@@ -18,10 +18,12 @@ void stub_list_devices(void*, VtAudioInputDeviceCallback) {}
 void stub_list_layers(void*, VtWindowLayerCallback) {}
 int32_t stub_system_audio_start(void*, VtSystemAudioSamplesCallback) { return VT_STATUS_FAILED; }
 void stub_system_audio_stop() {}
+int32_t stub_system_audio_is_running() { return 0; }
 
 constexpr CaptureEngine kStub{
     stub_start, stub_no_recorder,  stub_no_recorder, stub_set_preview_enabled, stub_media_time_ms,     stub_stop,
     stub_probe, stub_list_devices, stub_list_layers, stub_system_audio_start,  stub_system_audio_stop,
+    stub_system_audio_is_running,
 };
 
 constexpr CaptureEngine kModule{
@@ -36,6 +38,7 @@ constexpr CaptureEngine kModule{
     ::vt_list_window_layers,
     ::vt_system_audio_start,
     ::vt_system_audio_stop,
+    ::vt_system_audio_is_running,
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The capture module as the host reaches it: its eleven C entry points gathered in one table,
+// The capture module as the host reaches it: its C entry points gathered in one table,
 // so the build picks which engine answers them (the linked module, the stub, a test's fake).
 #include <functional>
 
@@ -19,6 +19,7 @@ struct CaptureEngine {
     decltype(&::vt_list_window_layers) list_window_layers;
     decltype(&::vt_system_audio_start) system_audio_start;
     decltype(&::vt_system_audio_stop) system_audio_stop;
+    decltype(&::vt_system_audio_is_running) system_audio_is_running;
 };
 
 // The linked capture module (libVtSystemAudio.so).

@@ -119,18 +119,6 @@ void event_callback(void* context, std::int32_t code, const char* message) noexc
     }
 }
 
-namespace {
-// A band goes out as the shortest decimal that reads back as the same float
-// ("0.1"), not as the float widened to a double ("0.10000000149011612").
-double float_as_sent(float value) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    double result = value;
-    if (written.ec == std::errc()) std::from_chars(text, written.ptr, result);
-    return result;
-}
-}  // namespace
-
 void levels_callback(void* context, std::int32_t source, const float* levels, std::intptr_t count) noexcept {
     if (source != VT_LEVEL_SOURCE_SYSTEM_AUDIO || !context || !levels || count <= 0) return;
     try {
