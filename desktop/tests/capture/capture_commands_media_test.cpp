@@ -169,7 +169,8 @@ TEST(RecordingPreviewOnX11, FramesComeAtMostTwoUnacknowledgedAndBandsHearTheTone
     // Each acknowledgement lets one more through.
     for (std::size_t acknowledged = 1; acknowledged <= 3; ++acknowledged) {
         ASSERT_TRUE(f.call("main", "acknowledge_preview_frame").json.is_null());
-        ASSERT_TRUE(eventually(*f.backend, [&] { return f.backend->channel_messages(channel).size() >= 2 + acknowledged; }));
+        ASSERT_TRUE(
+            eventually(*f.backend, [&] { return f.backend->channel_messages(channel).size() >= 2 + acknowledged; }));
     }
     settle(*f.backend, std::chrono::milliseconds(300));
     EXPECT_EQ(f.backend->channel_messages(channel).size(), 5u);

@@ -222,20 +222,20 @@ TEST(CaptureSources, ScreensThenTheWindowsThatPassEveryRule) {
     facility.monitor_answer = std::vector<sources::MonitorSource>{first, second};
 
     std::vector<sources::WindowSource> windows;
-    windows.push_back(window(10, "Editor"));                    // listed, not in the layer map
-    windows.push_back(window(11, ""));                          // no title
-    windows.push_back(window(12, "Zero width", 0, 100));        // no width
-    windows.push_back(window(13, "Zero height", 100, 0));       // no height
-    windows.push_back(window(14, "Minimised"));                 // minimised
+    windows.push_back(window(10, "Editor"));               // listed, not in the layer map
+    windows.push_back(window(11, ""));                     // no title
+    windows.push_back(window(12, "Zero width", 0, 100));   // no width
+    windows.push_back(window(13, "Zero height", 100, 0));  // no height
+    windows.push_back(window(14, "Minimised"));            // minimised
     windows.back().minimized = true;
     windows.push_back(window(15, "Unreadable state"));
     windows.back().minimized = vt::err("gone");
     windows.push_back(window(16, "Unreadable title"));
     windows.back().title = vt::err("gone");
-    windows.push_back(window(17, "\x01\x02"));                  // only control characters
-    windows.push_back(window(20, "Slides"));                    // layer 0
-    windows.push_back(window(21, "Floating palette"));          // layer 3
-    windows.push_back(window(22, "Menu"));                      // layer 25
+    windows.push_back(window(17, "\x01\x02"));          // only control characters
+    windows.push_back(window(20, "Slides"));            // layer 0
+    windows.push_back(window(21, "Floating palette"));  // layer 3
+    windows.push_back(window(22, "Menu"));              // layer 25
     windows.push_back(window(23, "No image", 200, 100));
     windows.back().capture = [] { return vt::Result<sources::RgbaImage>(vt::err("no image")); };
     facility.window_answer = windows;
@@ -305,10 +305,8 @@ TEST(CaptureSources, TitlesFromOtherProgramsAreMadeSafeForJson) {
     struct Case {
         std::string title, expected;
     } cases[] = {
-        {"Notes \xff\xfe end", "Notes \xEF\xBF\xBD\xEF\xBF\xBD end"},
-        {"Tab\there\nnewline\x7f", "Tabherenewline"},
-        {"C1 \xC2\x85 gone, \xC3\xA9 kept", "C1  gone, \xC3\xA9 kept"},
-        {std::string(600, 'a'), std::string(512, 'a')},
+        {"Notes \xff\xfe end", "Notes \xEF\xBF\xBD\xEF\xBF\xBD end"},   {"Tab\there\nnewline\x7f", "Tabherenewline"},
+        {"C1 \xC2\x85 gone, \xC3\xA9 kept", "C1  gone, \xC3\xA9 kept"}, {std::string(600, 'a'), std::string(512, 'a')},
         {std::string(511, 'a') + "\xC3\xA9", std::string(511, 'a')},  // never half a character
     };
     for (const Case& c : cases) {

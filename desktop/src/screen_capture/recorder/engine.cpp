@@ -21,8 +21,17 @@ void stub_system_audio_stop() {}
 int32_t stub_system_audio_is_running() { return 0; }
 
 constexpr CaptureEngine kStub{
-    stub_start, stub_no_recorder,  stub_no_recorder, stub_set_preview_enabled, stub_media_time_ms,     stub_stop,
-    stub_probe, stub_list_devices, stub_list_layers, stub_system_audio_start,  stub_system_audio_stop,
+    stub_start,
+    stub_no_recorder,
+    stub_no_recorder,
+    stub_set_preview_enabled,
+    stub_media_time_ms,
+    stub_stop,
+    stub_probe,
+    stub_list_devices,
+    stub_list_layers,
+    stub_system_audio_start,
+    stub_system_audio_stop,
     stub_system_audio_is_running,
 };
 

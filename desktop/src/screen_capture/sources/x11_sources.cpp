@@ -98,11 +98,11 @@ vt::Result<RgbaImage> grab(const std::shared_ptr<Display>& display, xcb_drawable
     if (width <= 0 || height <= 0) return vt::err("the area is empty");
     xcb_connection_t* c = display->c;
     xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, std::int16_t(x), std::int16_t(y), std::uint16_t(width),
-                      std::uint16_t(height), ~0u),
-        &error));
+    Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, std::int16_t(x), std::int16_t(y),
+                                          std::uint16_t(width), std::uint16_t(height), ~0u),
+                            &error));
     if (error) {
         std::free(error);
         return vt::err("the image could not be read");

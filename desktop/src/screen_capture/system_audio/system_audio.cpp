@@ -50,8 +50,8 @@ Answer start_system_audio(const AppHandle& app, Invocation&) {
         stop_capture(*lock, engine);
     }
     // Linux has no per-application permission for the sound server's monitor.
-    vt::log::info(kTarget, "[SystemAudio] Starting ScreenCaptureKit capture: " + std::to_string(kSampleRate) +
-                               "Hz, " + std::to_string(kChannels) + " channels");
+    vt::log::info(kTarget, "[SystemAudio] Starting ScreenCaptureKit capture: " + std::to_string(kSampleRate) + "Hz, " +
+                               std::to_string(kChannels) + " channels");
     try {
         app.emit("system-audio-config", Json{{"channels", kChannels}, {"sampleRate", kSampleRate}});
     } catch (...) {
