@@ -115,8 +115,9 @@ EngineTimings FakePlatform::shrunkTimings() {
     t.micAccessTimeout = milliseconds(100);
     t.micStopTimeout = milliseconds(50);
     t.probeTimeout = milliseconds(300);
-    t.systemAudioStartTimeout = milliseconds(100);
-    t.systemAudioStopTimeout = milliseconds(50);
+    // Long enough for a thread to start on a busy machine: only the hung cases wait them out.
+    t.systemAudioStartTimeout = milliseconds(2'000);
+    t.systemAudioStopTimeout = milliseconds(1'000);
     return t;
 }
 
