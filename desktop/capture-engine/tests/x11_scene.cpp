@@ -5,6 +5,8 @@
 //   vt_x11_scene windows           still windows for the source listing: one titled (its title
 //                                  carrying a control character and an ill-formed byte), one
 //                                  untitled, one override-redirect with a title
+//   vt_x11_scene managed           a titled window inside a frame window, listed in the root's
+//                                  _NET_CLIENT_LIST as a window manager would
 // Prints "window <id>" for the window that carries the scene, then runs until killed.
 #include <xcb/xcb.h>
 
@@ -65,6 +67,30 @@ int listedWindows(xcb_connection_t* c, xcb_screen_t* s) {
     return 0;
 }
 
+// A window manager's layout without the manager: the client sits inside a frame, and only the client
+// is named in the client list. Prints the client, then keeps the windows until killed.
+int managedWindow(xcb_connection_t* c, xcb_screen_t* s) {
+    const xcb_window_t frame = makeWindow(c, s, 100, 100, 340, 210, 0x202020);
+    const xcb_window_t client = xcb_generate_id(c);
+    const uint32_t values[] = {0x3060c0};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, client, frame, 10, 20, 320, 180, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      s->root_visual, XCB_CW_BACK_PIXEL, values);
+    setTitle(c, client, "Framed lecture");
+    xcb_map_window(c, client);
+    const char* name = "_NET_CLIENT_LIST";
+    xcb_intern_atom_reply_t* list =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (list) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, s->root, list->atom, XCB_ATOM_WINDOW, 32, 1, &client);
+    }
+    std::free(list);
+    xcb_flush(c);
+    std::printf("window %u\n", client);
+    std::fflush(stdout);
+    while (!xcb_connection_has_error(c)) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "moving";
     const double slideSeconds = argc > 2 ? std::atof(argv[2]) : 20.0;
@@ -76,6 +102,7 @@ int main(int argc, char** argv) {
     }
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (mode == "windows") return listedWindows(c, s);
+    if (mode == "managed") return managedWindow(c, s);
     const int width = s->width_in_pixels, height = s->height_in_pixels;
     const uint32_t green = 0x00c000, blue = 0x0000d0, red = 0xe00000;
 

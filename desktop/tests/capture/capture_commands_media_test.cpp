@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -109,6 +110,36 @@ TEST(CaptureSourcesOnX11, ScreensAndTheTitledWindowWithThumbnails) {
     const Json start = {{"options",
                          {{"recordingId", "rec-window"},
                           {"sourceId", window["id"]},
+                          {"systemAudio", false},
+                          {"micDeviceUid", nullptr},
+                          {"quality", "balanced"}}},
+                        {"preview", {{"__vtChannel", f.backend->open_channel("main")}}}};
+    Answer started = f.call("main", "start_screen_recording", start);
+    EXPECT_EQ(started.kind, Answer::Kind::Json) << started.json.dump() << started.error;
+    EXPECT_EQ(f.call("main", "cancel_screen_recording").kind, Answer::Kind::Json);
+}
+
+// Under a window manager the listed ids are clients inside the manager's frames, not the root's
+// children: a recording must still find them.
+TEST(CaptureSourcesOnX11, AWindowInsideAFrameIsListedAndRecorded) {
+    vt::capture::testing::MediaHarness harness;
+    vt::capture::testing::MediaHarness::Options options;
+    options.scene = "managed";
+    options.tone = false;
+    std::string why;
+    ASSERT_TRUE(harness.start(options, &why)) << why;
+    vt_test::AppFixture f({}, real_capture());
+    Answer listed = f.call("main", "list_capture_sources");
+    ASSERT_EQ(listed.kind, Answer::Kind::Json) << listed.error;
+    const std::string id = "window-" + std::to_string(harness.sceneWindow());
+    const auto window =
+        std::find_if(listed.json.begin(), listed.json.end(), [&](const Json& s) { return s["id"] == id; });
+    ASSERT_NE(window, listed.json.end()) << listed.json.dump().substr(0, 400);
+    EXPECT_EQ((*window)["name"], "Framed lecture");
+
+    const Json start = {{"options",
+                         {{"recordingId", "rec-framed"},
+                          {"sourceId", id},
                           {"systemAudio", false},
                           {"micDeviceUid", nullptr},
                           {"quality", "balanced"}}},

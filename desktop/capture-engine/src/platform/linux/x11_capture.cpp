@@ -111,25 +111,49 @@ std::vector<CaptureDisplay> monitorsOf(Connection& x) {
     return displays;
 }
 
+// The windows a window manager lists as its clients: under a manager they sit inside its frames,
+// not directly under the root, and they are the ids the source listing hands out.
+std::vector<xcb_window_t> managedClientsOf(Connection& x) {
+    static const char name[] = "_NET_CLIENT_LIST";
+    Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(x.c, xcb_intern_atom(x.c, 1, uint16_t(sizeof name - 1), name), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE) return {};
+    Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
+        x.c, xcb_get_property(x.c, 0, x.screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr));
+    if (!list || list->format != 32 || list->type != XCB_ATOM_WINDOW) return {};
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.p));
+    return {ids, ids + xcb_get_property_value_length(list.p) / 4};
+}
+
 std::vector<CaptureWindow> topLevelWindowsOf(Connection& x) {
     std::vector<CaptureWindow> windows;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.screen->root), nullptr));
-    if (!tree) return windows;
-    const xcb_window_t* children = xcb_query_tree_children(tree.p);
-    const int count = xcb_query_tree_children_length(tree.p);
+    std::vector<xcb_window_t> ids;
+    if (Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.screen->root), nullptr)}) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.p);
+        ids.assign(children, children + xcb_query_tree_children_length(tree.p));
+    }
+    for (xcb_window_t client : managedClientsOf(x)) {
+        if (std::find(ids.begin(), ids.end(), client) == ids.end()) ids.push_back(client);
+    }
+    const size_t count = ids.size();
     std::vector<xcb_get_window_attributes_cookie_t> attributes(count);
     std::vector<xcb_get_geometry_cookie_t> geometry(count);
-    for (int i = 0; i < count; ++i) {
-        attributes[i] = xcb_get_window_attributes(x.c, children[i]);
-        geometry[i] = xcb_get_geometry(x.c, children[i]);
+    std::vector<xcb_translate_coordinates_cookie_t> origin(count);
+    for (size_t i = 0; i < count; ++i) {
+        attributes[i] = xcb_get_window_attributes(x.c, ids[i]);
+        geometry[i] = xcb_get_geometry(x.c, ids[i]);
+        origin[i] = xcb_translate_coordinates(x.c, ids[i], x.screen->root, 0, 0);
     }
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(x.c, attributes[i], nullptr));
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x.c, geometry[i], nullptr));
+        Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(x.c, origin[i], nullptr));
         if (!a || !g || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || a->override_redirect) continue;
         CaptureWindow w;
-        w.windowId = children[i];
-        w.frame = Rect{double(g->x), double(g->y), double(g->width), double(g->height)};
+        w.windowId = ids[i];
+        // A client inside a frame has its geometry relative to the frame: the frame is in root terms.
+        const double left = at ? at->dst_x : g->x, top = at ? at->dst_y : g->y;
+        w.frame = Rect{left, top, double(g->width), double(g->height)};
         w.onScreen = a->map_state == XCB_MAP_STATE_VIEWABLE;
         windows.push_back(w);
     }
