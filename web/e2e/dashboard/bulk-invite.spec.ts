@@ -5,6 +5,8 @@ import { readFileSync } from "node:fs";
 import { read, utils } from "@e965/xlsx";
 import type { Locator, Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
+import { SEED_USERS } from "../../../testing/fake-service/seed.ts";
+import { signInToHost } from "../session-files/support.ts";
 import { expect, forceOutcomes, openAs, openShareableCreate, people, requestsTo, workbook } from "./support.ts";
 
 async function openBulk(page: Page): Promise<{ create: Locator; bulk: Locator }> {
@@ -25,6 +27,28 @@ test("the template: VT_BulkInvite_Template.xlsx with the sheet Users, three head
   expect(book.SheetNames).toEqual(["Users"]);
   expect(utils.sheet_to_json(book.Sheets.Users!, { header: 1 })).toEqual([["First Name", "Last Name", "Email Address"]]);
   expect(book.Sheets.Users!["!cols"]?.map((column) => column.wch)).toEqual([16, 16, 28]);
+});
+
+test.describe("in the desktop host", () => {
+  test.use({ desktopHost: true });
+
+  test("the template goes through the save dialog; a place outside the three folders gets its own toast", async ({ page, openApp, fakeService, host }) => {
+    signInToHost(host!, fakeService, SEED_USERS.instructor.id);
+    await openApp("/dashboard");
+    const { bulk } = await openBulk(page);
+    const saves = host!.files;
+    saves.answerSaveDialogWith(saves.pathIn("Documents/VT_BulkInvite_Template.xlsx"));
+    await bulk.getByRole("button", { name: "Download template" }).click();
+    await expect.poll(() => saves.dialogCalls.length).toBe(1);
+    expect(saves.dialogCalls[0]).toEqual({ defaultPath: "VT_BulkInvite_Template.xlsx", filters: [{ name: "XLSX", extensions: ["xlsx"] }] });
+    await expect.poll(() => saves.read("Documents/VT_BulkInvite_Template.xlsx")?.length ?? 0).toBeGreaterThan(0);
+    const book = read(saves.read("Documents/VT_BulkInvite_Template.xlsx")!);
+    expect(utils.sheet_to_json(book.Sheets.Users!, { header: 1 })).toEqual([["First Name", "Last Name", "Email Address"]]);
+
+    saves.answerSaveDialogWith("/tmp/vt-outside.xlsx");
+    await bulk.getByRole("button", { name: "Download template" }).click();
+    await expect(page.getByText("Couldn't save there — try Downloads, Documents, or Desktop.")).toBeVisible();
+  });
 });
 
 test("files: 15 rows ready, 20 too many, a .csv and an oversized file refused, errors per row in an .xls", async ({ page, openApp, fakeService }) => {

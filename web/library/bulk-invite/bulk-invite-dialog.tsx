@@ -11,6 +11,7 @@ import type { InviteFunction } from "../sharing/access-functions.ts";
 import { readSpreadsheet, type WorkbookParser } from "./read-spreadsheet.ts";
 import { BULK_INVITE_MAX_ROWS, ROW_ERROR_KEYS, type ParsedRow } from "./rows.ts";
 import { saveTemplate } from "./template.ts";
+import { saveErrorKey } from "../../session/export/use-export-runner.ts";
 
 const log = createLogger("BulkInviteDialog");
 
@@ -67,7 +68,7 @@ export function BulkInviteDialog({ open, onOpenChange, invite, onStudentsAdded, 
       await saveTemplate(saveFile);
     } catch (failure) {
       log.warn("Failed to save the bulk-invite template", failure);
-      toast.error(failure instanceof Error && failure.name === "FileSaveError" && (failure as Error & { kind?: string }).kind === "location" ? t("session.saveLocationError") : t("folder.share.bulkInviteTemplateError"));
+      toast.error(t(saveErrorKey(failure, "folder.share.bulkInviteTemplateError")));
     }
   };
 

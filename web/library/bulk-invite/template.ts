@@ -1,4 +1,5 @@
 // The bulk-invite template: one worksheet "Users" with the three headers and no data rows.
+import { saveBlob } from "../../session/export/save-file.ts";
 import { HEADERS } from "./rows.ts";
 
 export const TEMPLATE_NAME = "VT_BulkInvite_Template.xlsx";
@@ -14,24 +15,8 @@ export async function templateBytes(): Promise<ArrayBuffer> {
   return write(book, { type: "array", bookType: "xlsx" }) as ArrayBuffer;
 }
 
-/** The browser's download of a file made in memory. */
-export function downloadBlob(blob: Blob, name: string): void {
-  const url = URL.createObjectURL(blob);
-  try {
-    const link = document.createElement("a");
-    link.href = url;
-    link.download = name;
-    link.rel = "noopener";
-    document.body.append(link);
-    link.click();
-    link.remove();
-  } finally {
-    // The click has handed the address to the download; revoke it after this task.
-    setTimeout(() => URL.revokeObjectURL(url), 0);
-  }
-}
-
-export async function saveTemplate(save: (blob: Blob, name: string) => void | Promise<void> = downloadBlob): Promise<void> {
+/** Saved as the exports are: the save dialog in the desktop host, a download in a browser. */
+export async function saveTemplate(save: (blob: Blob, name: string) => void | Promise<void> = saveBlob): Promise<void> {
   const bytes = await templateBytes();
   await save(new Blob([bytes], { type: TEMPLATE_TYPE }), TEMPLATE_NAME);
 }
