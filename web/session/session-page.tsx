@@ -122,9 +122,10 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
       audioUrl={data.audioUrl}
       isVideo={data.isVideo}
       isPdf={data.isPdf}
+      pdfUrl={data.pdfUrl}
       isPodium={session.podiumHardwareId !== null || session.uploads.some((upload) => upload.uploadSource === "podium")}
       duration={data.duration}
-      bookmarks={data.bookmarks}
+      bookmarks={data.bookmarkActions}
       speakers={data.speakerConfig}
       cache={{ transcriptFor, peaks, storePeaks: (computed, duration) => useWaveformCache.getState().setPeaks(sessionId, computed, duration) }}
       hasProNotes={session.orders.some((item) => item.orderType === "pro-notes" && item.orderStatus === "completed")}

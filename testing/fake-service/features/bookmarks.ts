@@ -1,6 +1,6 @@
-// Bookmarks of a media upload: the list, and a batch of timestamps from a recording (blue,
-// without a word) by the upload's owner.
-import { HttpError, ok } from "../http-types.ts";
+// Bookmarks of a media upload: the list, create, a batch of timestamps from a recording (blue,
+// without a word, by the upload's owner; at most 500), recolour and delete. Answers carry `color`, as the service's records do. Faults apply as to any route.
+import { HttpError, ok, type ApiRequest } from "../http-types.ts";
 import type { Feature } from "../feature.ts";
 import type { FakeState } from "../state.ts";
 import { visibleUpload } from "./uploads.ts";
@@ -23,6 +23,32 @@ const MAX_BATCH = 500;
 
 export const bookmarksData = (state: FakeState) => state.feature<BookmarksData>("bookmarks", () => ({ byUpload: new Map() }));
 
+const COLOURS = ["red", "orange", "yellow", "green", "blue", "purple"];
+
+const bodyOf = (request: ApiRequest): Record<string, unknown> => (request.body !== null && typeof request.body === "object" ? (request.body as Record<string, unknown>) : {});
+const isTime = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value) && value >= 0;
+
+function listOf(state: FakeState, uploadId: string): FakeBookmark[] {
+  const data = bookmarksData(state).byUpload;
+  let list = data.get(uploadId);
+  if (!list) data.set(uploadId, (list = []));
+  return list;
+}
+
+function add(state: FakeState, uploadId: string, timestamp: number, wordIndex: number | null): FakeBookmark {
+  const bookmark: FakeBookmark = { id: state.nextId("bookmark"), uploadId, timestamp, wordIndex, color: "blue", updatedAt: state.nowIso() };
+  const list = listOf(state, uploadId);
+  list.push(bookmark);
+  list.sort((a, b) => a.timestamp - b.timestamp);
+  return bookmark;
+}
+
+function stored(state: FakeState, uploadId: string, bookmarkId: string): FakeBookmark {
+  const found = listOf(state, uploadId).find((bookmark) => bookmark.id === bookmarkId);
+  if (!found) throw new HttpError(404, "Bookmark not found");
+  return found;
+}
+
 export const bookmarksFeature: Feature = {
   name: "bookmarks",
   routes(table, service) {
@@ -31,6 +57,15 @@ export const bookmarksFeature: Feature = {
       const { upload } = visibleUpload(state, service.requireUser(request).id, request.params.id!);
       return ok(bookmarksData(state).byUpload.get(upload.id) ?? []);
     });
+
+    table.post("/self/uploads/:id/bookmarks", (request) => {
+      const { upload } = visibleUpload(state, service.requireUser(request).id, request.params.id!);
+      const { timestamp, wordIndex } = bodyOf(request);
+      if (!isTime(timestamp)) throw new HttpError(400, "timestamp must be a number of milliseconds");
+      if (!(wordIndex === undefined || wordIndex === null || (Number.isInteger(wordIndex) && (wordIndex as number) >= 0))) throw new HttpError(400, "wordIndex must be a whole number or null");
+      return ok(add(state, upload.id, timestamp, (wordIndex as number | null | undefined) ?? null), undefined, 201);
+    });
+
     table.post("/self/uploads/:id/bookmarks/batch", (request) => {
       const user = service.requireUser(request);
       const { session, upload } = visibleUpload(state, user.id, request.params.id!);
@@ -44,6 +79,22 @@ export const bookmarksFeature: Feature = {
       const byUpload = bookmarksData(state).byUpload;
       byUpload.set(upload.id, [...(byUpload.get(upload.id) ?? []), ...created].sort((a, b) => a.timestamp - b.timestamp));
       return ok(created, undefined, 201);
+    });
+
+    table.put("/self/uploads/:id/bookmarks/:bookmarkId", (request) => {
+      const { upload } = visibleUpload(state, service.requireUser(request).id, request.params.id!);
+      const { color } = bodyOf(request);
+      if (typeof color !== "string" || !COLOURS.includes(color)) throw new HttpError(400, "color must be one of the bookmark colours");
+      const bookmark = stored(state, upload.id, request.params.bookmarkId!);
+      Object.assign(bookmark, { color, updatedAt: state.nowIso() });
+      return ok(bookmark);
+    });
+
+    table.delete("/self/uploads/:id/bookmarks/:bookmarkId", (request) => {
+      const { upload } = visibleUpload(state, service.requireUser(request).id, request.params.id!);
+      stored(state, upload.id, request.params.bookmarkId!);
+      bookmarksData(state).byUpload.set(upload.id, listOf(state, upload.id).filter((bookmark) => bookmark.id !== request.params.bookmarkId));
+      return ok(null);
     });
   },
 

@@ -1,5 +1,6 @@
 // Shared records and schemas of the web interface.
 export * from "./ai-text.ts";
+export * from "./bookmark-colours.ts";
 export * from "./coercions.ts";
 export * from "./envelope.ts";
 export * from "./forms.ts";

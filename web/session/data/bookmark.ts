@@ -1,13 +1,13 @@
 // The bookmark record and its list request; bookmarks belong to a session's media upload.
 import { apiJson } from "../../app/api/client.ts";
 import { createLogger } from "../../app/core/logger.ts";
+import { BOOKMARK_COLOURS, isBookmarkColour, type BookmarkColour } from "../../app/records/bookmark-colours.ts";
 import type { ApiEnvelope } from "../../app/records/envelope.ts";
 import { idSegment } from "../../app/sessions/session-paths.ts";
 
 const log = createLogger("Bookmarks");
 
-export const BOOKMARK_COLOURS = ["red", "orange", "yellow", "green", "blue", "purple"] as const;
-export type BookmarkColour = (typeof BOOKMARK_COLOURS)[number];
+export { BOOKMARK_COLOURS, isBookmarkColour, type BookmarkColour };
 
 export interface Bookmark {
   id: string;
@@ -26,8 +26,6 @@ export interface ServerBookmark {
   color: string;
   updatedAt: string;
 }
-
-export const isBookmarkColour = (value: unknown): value is BookmarkColour => (BOOKMARK_COLOURS as readonly unknown[]).includes(value);
 
 export function toBookmark(record: ServerBookmark): Bookmark {
   let colour: BookmarkColour = "blue";

@@ -7,6 +7,7 @@ import type { SessionDetail } from "../../app/records/session-detail.ts";
 import type { UserRecord } from "../../app/records/user.ts";
 import { currentStoreGeneration, isCurrentStoreGeneration } from "../../app/services/store-generation.ts";
 import { useNoteTakerMode } from "../../library/note-taker/use-note-taker-mode.ts";
+import { useBookmarkActions, type BookmarkActions } from "../bookmarks/use-bookmark-actions.ts";
 import { initialLoadFields, loadSession, type SessionLoadFields } from "./session-load.ts";
 import { speakerMaps, useSpeakerStore } from "./speaker-store.ts";
 
@@ -26,6 +27,8 @@ export type SessionData = Omit<SessionLoadFields, "quiz" | "documentUploadId"> &
   user: UserRecord | null;
   noteTakerMode: boolean;
   setSession(session: SessionDetail | null): void;
+  /** The bookmark list with its optimistic changes; `bookmarks` is its `items`. */
+  bookmarkActions: BookmarkActions;
   speakerNames: Record<string, string>;
   speakerColoursMap: Record<string, string>;
   speakerConfig: SpeakerConfig;
@@ -68,9 +71,13 @@ export function useSessionData(sessionId: string): SessionData {
   const onRecolour = useCallback((speakerId: string, colour: string) => useSpeakerStore.getState().setSpeakerColour(sessionId, speakerId, colour), [sessionId]);
   const setSession = useCallback((session: SessionDetail | null) => setFields((current) => ({ ...current, session })), []);
 
+  const bookmarkActions = useBookmarkActions(fields.recordingUploadId, fields.bookmarks);
+
   const { quiz: _quiz, documentUploadId: _document, ...loaded } = fields;
   return {
     ...loaded,
+    bookmarks: bookmarkActions.items,
+    bookmarkActions,
     user,
     noteTakerMode: sessionNoteTakerMode(accountMode, fields.session, userId),
     setSession,

@@ -6,6 +6,7 @@ import {
   ArrowRightIcon,
   ArrowUpIcon,
   AudioWaveformIcon,
+  BookmarkPlusIcon,
   GripVerticalIcon,
   PauseIcon,
   PlayIcon,
@@ -71,6 +72,8 @@ export interface PlaybackBarProps {
   onTogglePanel(id: PanelId): void;
   titleOf(id: PanelId): string;
   bookmarks: readonly Bookmark[];
+  /** Absent where bookmarks cannot be added (note-taker mode, a view-only session). */
+  onAddBookmark?: () => void;
   cachedPeaks: { peaks: Float32Array; duration: number } | null;
   onPeaksComputed(peaks: Float32Array, durationSeconds: number): void;
   voiceGenerating?: boolean;
@@ -198,6 +201,11 @@ export function PlaybackBar(props: PlaybackBarProps) {
           </DropdownMenuContent>
         </DropdownMenu>
         <VolumeMenu controller={controller} />
+        {props.onAddBookmark && (
+          <IconButton label={t("session.addBookmark")} onClick={props.onAddBookmark}>
+            <BookmarkPlusIcon aria-hidden />
+          </IconButton>
+        )}
         {!narrow && (
           <Tooltip>
             <TooltipTrigger asChild>

@@ -119,7 +119,9 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
       plugin.clearRegions();
       const width = markerWidthSeconds(container.current?.clientWidth ?? 0, durationSeconds);
       for (const bookmark of bookmarks) {
-        plugin.addRegion({ start: bookmark.timestamp, end: bookmark.timestamp + width, color: markerColour(bookmark), drag: false, resize: false });
+        // Bookmark times are milliseconds; the regions are placed in seconds.
+        const start = bookmark.timestamp / 1000;
+        plugin.addRegion({ start, end: start + width, color: markerColour(bookmark), drag: false, resize: false });
       }
     });
     return () => cancelAnimationFrame(frame);

@@ -4,9 +4,12 @@ import type { Editor } from "@tiptap/core";
 import { XIcon } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
 import { ErrorBoundary } from "../../app/feedback/index.ts";
 import { Button, ConfirmDialog, Tooltip, TooltipContent, TooltipProvider, TooltipTrigger, useFloatingToolbarDrag } from "../../app/ui/index.ts";
-import type { Bookmark } from "../data/bookmark.ts";
+import { BookmarksPanel } from "../bookmarks/bookmarks-panel.tsx";
+import type { BookmarkActions } from "../bookmarks/use-bookmark-actions.ts";
+import { DocumentPanel } from "../document/document-panel.tsx";
 import type { CachedTranscript, WordTiming } from "../data/transcript-cache.ts";
 import type { TranscriptWord } from "../data/transcript-word.ts";
 import type { SpeakerConfig } from "../data/use-session-data.ts";
@@ -19,9 +22,14 @@ import { PlaybackBar, type NudgeDirection } from "../playback/playback-bar.tsx";
 import { PlaybackTimeContext } from "../playback/playback-time.ts";
 import { usePlaybackController } from "../playback/use-playback-controller.ts";
 import { usePlaybackKeys } from "../playback/use-playback-keys.ts";
+import { escapeHtml, nearestWord } from "../transcript/build-transcript.ts";
 import { TranscriptOptions } from "../transcript/transcript-options.tsx";
 import { TranscriptPanel } from "../transcript/transcript-panel.tsx";
-import { imagesWithoutAltText } from "./add-to-notes.ts";
+import { CaptionOptions } from "../video/caption-options.tsx";
+import { CaptionedVideo } from "../video/captioned-video.tsx";
+import { captionCues, overlayVisible, overrideAfterSwitch } from "../video/captions.ts";
+import { useCaptionTrackUrl } from "../video/use-caption-track.ts";
+import { addToNotes, imagesWithoutAltText } from "./add-to-notes.ts";
 import { NotesTile } from "./notes-tile.tsx";
 import { SessionDetails, type SessionDetailsProps } from "../details/session-details.tsx";
 import { countSpeakers } from "../details/detail-values.ts";
@@ -32,7 +40,7 @@ import { ViewerHeader } from "./viewer-header.tsx";
 const NUDGE_PX = 8;
 
 /** The panels this viewer can show so far; the others leave the layout. */
-const SHOWN_PANELS: readonly PanelId[] = ["transcript", "notes", "proNotes", "aiNotes"];
+const SHOWN_PANELS: readonly PanelId[] = ["video", "document", "transcript", "notes", "proNotes", "aiNotes", "bookmarks"];
 
 const TITLE_KEYS: Record<PanelId, string> = {
   transcript: "session.transcript",
@@ -57,10 +65,11 @@ export interface SessionViewerProps {
   audioUrl: string | null;
   isVideo: boolean;
   isPdf: boolean;
+  pdfUrl: string | null;
   isPodium: boolean;
   /** The media upload's duration in ms. */
   duration: number | null;
-  bookmarks: readonly Bookmark[];
+  bookmarks: BookmarkActions;
   speakers: SpeakerConfig;
   cache: {
     transcriptFor(showSpeakers: boolean, showTimestamps: boolean): { entry: CachedTranscript | null; store(html: string, timings: WordTiming[], speakers: string[]): void };
@@ -147,6 +156,7 @@ export function SessionViewer(props: SessionViewerProps) {
   const [submitting, setSubmitting] = useState(false);
   const [missingAlt, setMissingAlt] = useState(0);
   const proNotesEditor = useRef<Editor | null>(null);
+  const notesEditor = useRef<Editor | null>(null);
   const openProNotesAltText = useRef<((pos?: number) => void) | null>(null);
 
   const controller = usePlaybackController(props.audioUrl, props.isVideo);
@@ -180,6 +190,23 @@ export function SessionViewer(props: SessionViewerProps) {
     if (cachedTranscriptHtml) exports.setHtml("transcript", cachedTranscriptHtml);
   }, [cachedTranscriptHtml, exports.setHtml]);
   const speakerCount = useMemo(() => countSpeakers(props.transcript), [props.transcript]);
+
+  // Bookmarks change only where the session may be changed; a note-taker has none.
+  const bookmarksEditable = !props.readOnlyMode && !noteTaker.enabled;
+  const addBookmark = () => {
+    const timeMs = controller.getCurrentTimeMs();
+    props.bookmarks.onCreate(Math.round(timeMs), nearestWord(props.transcript, timeMs) ?? 0);
+    toast.success(t("session.bookmarkAdded"));
+  };
+  const addBookmarkToNotes = (text: string) => {
+    if (addToNotes({ editor: notesEditor.current }, `<p>${escapeHtml(text)}</p>`, { toastOnFailure: true })) toast.success(t("session.addedToNotes"));
+  };
+
+  // Captions: a video session's transcript as cues, on the overlay and in the caption track.
+  const cues = useMemo(() => (props.isVideo ? captionCues(props.transcript) : []), [props.isVideo, props.transcript]);
+  const captionTrackUrl = useCaptionTrackUrl(cues);
+  const transcriptOpen = activePanelIds.includes("transcript");
+  const captionsShown = overlayVisible(props.isVideo, layout.captionOverlayOverride, transcriptOpen);
   const durationMs = controller.mediaDurationMs ?? props.duration;
 
   const startSubmit = () => {
@@ -231,9 +258,35 @@ export function SessionViewer(props: SessionViewerProps) {
             collaboration={props.collaboration}
             editable={!props.readOnlyMode}
             onHtml={(html) => exports.setHtml("notes", html)}
-            onEditorReady={(editor) => exports.setEditor("notes", editor)}
+            onEditorReady={(editor) => {
+              exports.setEditor("notes", editor);
+              notesEditor.current = editor;
+            }}
           />
         );
+      case "bookmarks":
+        return (
+          <BookmarksPanel
+            bookmarks={props.bookmarks.items}
+            transcript={props.transcript}
+            onSeek={controller.handleSeek}
+            onAdd={bookmarksEditable ? addBookmark : undefined}
+            onRemove={bookmarksEditable ? props.bookmarks.onDelete : undefined}
+            onUpdateColour={bookmarksEditable ? props.bookmarks.onUpdateColour : undefined}
+            onAddToNotes={noteTaker.enabled ? undefined : addBookmarkToNotes}
+          />
+        );
+      case "video":
+        return (
+          <CaptionedVideo
+            mediaElement={controller.mediaElement}
+            captionTrackUrl={captionTrackUrl}
+            cues={cues}
+            overlay={{ fontSize: layout.captionFontSize, position: layout.captionPosition, visible: captionsShown }}
+          />
+        );
+      case "document":
+        return props.pdfUrl ? <DocumentPanel pdfUrl={props.pdfUrl} /> : null;
       case "proNotes":
         return (
           <NotesTile
@@ -280,6 +333,16 @@ export function SessionViewer(props: SessionViewerProps) {
         )}
         {panel === "notes" && <NotesDownloadMenu exports={exports} source="notes" label={t("session.downloadNotes")} />}
         {panel === "proNotes" && <NotesDownloadMenu exports={exports} source="proNotes" label={t("session.downloadProNotes")} />}
+        {panel === "video" && (
+          <CaptionOptions
+            shown={captionsShown}
+            onShownChange={(shown) => layout.setCaptionOverlayOverride(overrideAfterSwitch(shown, transcriptOpen))}
+            fontSize={layout.captionFontSize}
+            onFontSizeChange={layout.setCaptionFontSize}
+            position={layout.captionPosition}
+            onPositionChange={layout.setCaptionPosition}
+          />
+        )}
         {closable && (
           <Tooltip>
             <TooltipTrigger asChild>
@@ -345,7 +408,8 @@ export function SessionViewer(props: SessionViewerProps) {
         openPanels={activePanelIds}
         onTogglePanel={layout.handleTogglePanel}
         titleOf={titleOf}
-        bookmarks={noteTaker.enabled ? [] : props.bookmarks}
+        bookmarks={noteTaker.enabled ? [] : props.bookmarks.items}
+        onAddBookmark={bookmarksEditable ? addBookmark : undefined}
         cachedPeaks={props.cache.peaks}
         onPeaksComputed={props.cache.storePeaks}
         onSubmitProNotes={noteTaker.enabled && noteTaker.orderId ? startSubmit : undefined}
