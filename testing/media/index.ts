@@ -1,7 +1,7 @@
 // Media files for tests, made when first asked for into a cache folder beside this file (never
 // committed): tone audio and a small video with ffmpeg, PDFs with our own writer.
 import { execFile } from "node:child_process";
-import { existsSync, mkdirSync, renameSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
@@ -14,9 +14,12 @@ export const MEDIA_SECONDS = 20;
 /** Length of the demo's lecture recordings, in seconds. */
 export const LECTURE_SECONDS = 90;
 
+/** The web link on the first page of the test PDFs. */
+export const READING_LINK = "https://reading.example/chapter-1";
+
 export const MEDIA_CACHE_DIR = process.env.VT_MEDIA_CACHE ?? join(dirname(fileURLToPath(import.meta.url)), ".cache");
 
-type Maker = (path: string) => Promise<void>;
+type Maker = ((path: string) => Promise<void>) & { bytes?: () => Buffer };
 
 const lavfiTone = ["-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${MEDIA_SECONDS}`];
 // A voice-like rise and fall, so the waveform has a shape.
@@ -24,7 +27,8 @@ const lavfiLecture = ["-f", "lavfi", "-i", `aevalsrc=0.6*sin(2*PI*180*t)*(0.35+0
 const ffmpeg = (args: readonly string[]): Maker => async (path) => {
   await run("ffmpeg", ["-hide_banner", "-loglevel", "error", "-nostdin", "-y", ...args, path], { timeout: 120_000 });
 };
-const written = (bytes: () => Buffer): Maker => async (path) => writeFileSync(path, bytes());
+// Written files are cheap to make: a cached copy is used only while it is what the writer makes now.
+const written = (bytes: () => Buffer): Maker => Object.assign(async (path: string) => writeFileSync(path, bytes()), { bytes });
 
 export const MEDIA_FILES = {
   "tone.wav": { type: "audio/wav", make: ffmpeg([...lavfiTone, "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le", "-f", "wav"]) },
@@ -55,8 +59,8 @@ export const MEDIA_FILES = {
       "-c:a", "aac", "-b:a", "48k", "-ac", "1", "-shortest", "-movflags", "+faststart", "-f", "mp4",
     ]),
   },
-  "one-page.pdf": { type: "application/pdf", make: written(() => makePdf(["Page 1 of 1"])) },
-  "three-pages.pdf": { type: "application/pdf", make: written(() => makePdf(["Page 1 of 3", "Page 2 of 3", "Page 3 of 3"])) },
+  "one-page.pdf": { type: "application/pdf", make: written(() => makePdf([{ text: "Page 1 of 1", link: READING_LINK }])) },
+  "three-pages.pdf": { type: "application/pdf", make: written(() => makePdf([{ text: "Page 1 of 3", link: READING_LINK }, "Page 2 of 3", "Page 3 of 3"])) },
   "broken.pdf": { type: "application/pdf", make: written(makeBrokenPdf) },
 } as const satisfies Record<string, { type: string; make: Maker }>;
 
@@ -70,11 +74,12 @@ export function mediaFile(name: MediaName): Promise<string> {
   if (!made) {
     made = (async () => {
       const path = join(MEDIA_CACHE_DIR, name);
-      if (existsSync(path)) return path;
+      const maker: Maker = MEDIA_FILES[name].make;
+      if (existsSync(path) && (!maker.bytes || readFileSync(path).equals(maker.bytes()))) return path;
       mkdirSync(MEDIA_CACHE_DIR, { recursive: true });
       // Made under a process-unique name and moved in whole, so a parallel test never reads half a file.
       const partial = join(MEDIA_CACHE_DIR, `.${process.pid}-${name}`);
-      await MEDIA_FILES[name].make(partial);
+      await maker(partial);
       renameSync(partial, path);
       return path;
     })();
