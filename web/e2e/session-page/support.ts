@@ -42,7 +42,15 @@ export interface MediaSessionSpec {
   isShared?: boolean;
   noteTakerId?: string | null;
   orders?: ServerOrder[];
+  /** What the upload is: a recording (the default), a video or a PDF document. */
+  kind?: "audio" | "video" | "document";
 }
+
+const UPLOAD_KINDS = {
+  audio: { type: "vt-desktop-recording", filename: "recording.webm", mimeType: "audio/webm" },
+  video: { type: "vt-video", filename: "lecture.webm", mimeType: "video/webm" },
+  document: { type: "vt-document", filename: "slides.pdf", mimeType: "application/pdf" },
+} as const;
 
 /** A session with one audio upload that plays `file` and has `words` as its transcript. */
 export function addMediaSession(fakeService: FakeService, spec: MediaSessionSpec): ServerSession {
@@ -65,9 +73,7 @@ export function addMediaSession(fakeService: FakeService, spec: MediaSessionSpec
       {
         id: uploadId,
         sessionId: spec.id,
-        type: "vt-desktop-recording",
-        filename: "recording.webm",
-        mimeType: "audio/webm",
+        ...UPLOAD_KINDS[spec.kind ?? "audio"],
         sizeBytes: 100_000,
         fileSize: "100000",
         duration: spec.durationMs ?? 30_000,

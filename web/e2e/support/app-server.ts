@@ -10,6 +10,7 @@ import { API_ORIGIN_PLACEHOLDER, COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER } f
 const CONTENT_TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript; charset=utf-8",
+  ".mjs": "text/javascript; charset=utf-8",
   ".css": "text/css; charset=utf-8",
   ".json": "application/json; charset=utf-8",
   ".svg": "image/svg+xml",

@@ -4,6 +4,7 @@
 import { ChevronFirstIcon, ChevronLastIcon, ChevronLeftIcon, ChevronRightIcon, LayoutGridIcon, MinusIcon, PlusIcon } from "lucide-react";
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import type { PDFDocumentProxy } from "pdfjs-dist";
 import { Document, Page, pdfjs, Thumbnail } from "react-pdf";
 import "react-pdf/dist/Page/AnnotationLayer.css";
 import "react-pdf/dist/Page/TextLayer.css";
@@ -14,10 +15,25 @@ import { Button, cn, Popover, PopoverContent, PopoverTrigger, Spinner, Tooltip, 
 import { useContainerSize } from "../layout/use-container-size.ts";
 import { clampOverviewSize, clampPage, DEFAULT_ZOOM, INITIAL_CONTAINER_WIDTH, INITIAL_OVERVIEW_SIZE, pageWidth, wheelPage, zoomIn, zoomOut } from "./document-view.ts";
 
+const log = createLogger("DocumentPanel");
+
 // The worker is one of the built assets ("/assets/pdf.worker.min-<hash>.mjs"), set once for the window.
 pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
 
-const log = createLogger("DocumentPanel");
+/**
+ * One worker for every document of the window, started with the first one. A panel that is
+ * unmounted while its document loads (the layout settles after the session arrives) then cannot
+ * take the worker down with it while the next panel's document waits on it.
+ */
+function ensureWorkerPort(): void {
+  if (pdfjs.GlobalWorkerOptions.workerPort || typeof Worker === "undefined") return;
+  try {
+    pdfjs.GlobalWorkerOptions.workerPort = new Worker(workerUrl, { type: "module" });
+  } catch (error) {
+    log.warn("Could not start the PDF worker; pdf.js starts its own", error);
+  }
+}
+
 const DOCUMENT_OPTIONS = { isEvalSupported: false } as const;
 const THUMBNAIL_WIDTH = 80;
 
@@ -72,6 +88,7 @@ function OverviewResizeHandle({ onResize }: { onResize(width: number, height: nu
 
 export function DocumentPanel({ pdfUrl }: { pdfUrl: string }) {
   const { t } = useTranslation();
+  ensureWorkerPort();
   const frame = useRef<HTMLDivElement>(null);
   const scroller = useRef<HTMLDivElement>(null);
   const measured = useContainerSize(frame);
@@ -79,6 +96,7 @@ export function DocumentPanel({ pdfUrl }: { pdfUrl: string }) {
   const [pageCount, setPageCount] = useState(0);
   const [page, setPage] = useState(1);
   const [loading, setLoading] = useState(true);
+  const [pdf, setPdf] = useState<PDFDocumentProxy | null>(null);
   const [failed, setFailed] = useState(false);
   const [zoom, setZoom] = useState(DEFAULT_ZOOM);
   const [overview, setOverview] = useState<{ width: number; height: number }>(INITIAL_OVERVIEW_SIZE);
@@ -109,107 +127,108 @@ export function DocumentPanel({ pdfUrl }: { pdfUrl: string }) {
   return (
     <TooltipProvider delayDuration={300}>
       <div ref={frame} data-slot="document-panel" className="flex h-full min-h-0 flex-col">
-        <Document
-          file={pdfUrl}
-          options={DOCUMENT_OPTIONS}
-          externalLinkTarget="_blank"
-          externalLinkRel="noopener noreferrer"
-          onItemClick={({ pageNumber }) => goTo(pageNumber)}
-          onLoadSuccess={(document) => {
-            setPageCount(document.numPages);
-            setPage(1);
-            setLoading(false);
-          }}
-          onLoadError={(error) => {
-            log.warn("Failed to load the document", error);
-            setFailed(true);
-          }}
-          loading={null}
-          error={null}
-          className="flex min-h-0 flex-1 flex-col"
-        >
-          <div role="toolbar" aria-label={t("session.document")} className="flex shrink-0 flex-wrap items-center justify-center gap-0.5 border-b border-border px-1">
-            <ToolButton label={t("session.firstPage")} disabled={loading || first} onClick={() => goTo(1)}>
-              <ChevronFirstIcon aria-hidden />
-            </ToolButton>
-            <ToolButton label={t("session.previousPage")} disabled={loading || first} onClick={() => goTo(page - 1)}>
-              <ChevronLeftIcon aria-hidden />
-            </ToolButton>
-            <span data-testid="page-indicator" className="min-w-14 text-center text-xs tabular-nums">
-              {loading ? "..." : `${page} / ${pageCount}`}
-            </span>
-            <ToolButton label={t("session.nextPage")} disabled={loading || last} onClick={() => goTo(page + 1)}>
-              <ChevronRightIcon aria-hidden />
-            </ToolButton>
-            <ToolButton label={t("session.lastPage")} disabled={loading || last} onClick={() => goTo(pageCount)}>
-              <ChevronLastIcon aria-hidden />
-            </ToolButton>
-            <Popover>
-              <Tooltip>
-                <TooltipTrigger asChild>
-                  <PopoverTrigger asChild>
-                    <Button variant="ghost" size="icon-xs" aria-label={t("session.pageOverview")} disabled={loading}>
-                      <LayoutGridIcon aria-hidden />
-                    </Button>
-                  </PopoverTrigger>
-                </TooltipTrigger>
-                <TooltipContent>{t("session.pageOverview")}</TooltipContent>
-              </Tooltip>
-              <PopoverContent
-                aria-label={t("session.pageOverview")}
-                className="relative w-auto overflow-hidden p-0"
-                style={{ width: overview.width, height: overview.height, maxWidth: "80vw", maxHeight: "70vh" }}
-              >
-                <div className="grid h-full grid-cols-[repeat(auto-fill,88px)] content-start justify-center gap-2 overflow-y-auto p-3">
-                  {Array.from({ length: pageCount }, (_, index) => index + 1).map((number) => (
-                    <button
-                      key={number}
-                      type="button"
-                      aria-label={`${number}`}
-                      aria-current={number === page ? "page" : undefined}
-                      className={cn("flex flex-col items-center gap-1 rounded-md p-1 text-xs outline-none focus-visible:ring-2 focus-visible:ring-ring", number === page ? "bg-primary/15 ring-2 ring-primary" : "hover:bg-accent")}
-                      onClick={() => goTo(number)}
-                    >
-                      <Thumbnail pageNumber={number} width={THUMBNAIL_WIDTH} className="pointer-events-none shadow-sm" loading={<div style={{ width: THUMBNAIL_WIDTH, aspectRatio: "8.5 / 11" }} />} />
-                      <span className="tabular-nums">{number}</span>
-                    </button>
-                  ))}
-                </div>
-                <OverviewResizeHandle onResize={(w, h) => setOverview(clampOverviewSize(w, h, { width: window.innerWidth, height: window.innerHeight }))} />
-              </PopoverContent>
-            </Popover>
-            <ToolButton label={t("session.zoomOut")} onClick={() => setZoom(zoomOut)}>
-              <MinusIcon aria-hidden />
-            </ToolButton>
+        <div role="toolbar" aria-label={t("session.document")} className="flex shrink-0 flex-wrap items-center justify-center gap-0.5 border-b border-border px-1">
+          <ToolButton label={t("session.firstPage")} disabled={loading || first} onClick={() => goTo(1)}>
+            <ChevronFirstIcon aria-hidden />
+          </ToolButton>
+          <ToolButton label={t("session.previousPage")} disabled={loading || first} onClick={() => goTo(page - 1)}>
+            <ChevronLeftIcon aria-hidden />
+          </ToolButton>
+          <span data-testid="page-indicator" className="min-w-14 text-center text-xs tabular-nums">
+            {loading ? "..." : `${page} / ${pageCount}`}
+          </span>
+          <ToolButton label={t("session.nextPage")} disabled={loading || last} onClick={() => goTo(page + 1)}>
+            <ChevronRightIcon aria-hidden />
+          </ToolButton>
+          <ToolButton label={t("session.lastPage")} disabled={loading || last} onClick={() => goTo(pageCount)}>
+            <ChevronLastIcon aria-hidden />
+          </ToolButton>
+          <Popover>
             <Tooltip>
               <TooltipTrigger asChild>
-                <Button variant="ghost" size="sm" className="min-w-14 tabular-nums" aria-label={`${zoom}%, ${t("session.resetZoom")}`} onClick={() => setZoom(DEFAULT_ZOOM)}>
-                  {zoom}%
-                </Button>
+                <PopoverTrigger asChild>
+                  <Button variant="ghost" size="icon-xs" aria-label={t("session.pageOverview")} disabled={loading}>
+                    <LayoutGridIcon aria-hidden />
+                  </Button>
+                </PopoverTrigger>
               </TooltipTrigger>
-              <TooltipContent>{t("session.resetZoom")}</TooltipContent>
+              <TooltipContent>{t("session.pageOverview")}</TooltipContent>
             </Tooltip>
-            <ToolButton label={t("session.zoomIn")} onClick={() => setZoom(zoomIn)}>
-              <PlusIcon aria-hidden />
-            </ToolButton>
-          </div>
-          <div ref={scroller} data-slot="document-scroller" className="min-h-0 flex-1 overflow-auto p-4" onClickCapture={followLink}>
-            {failed ? (
-              <p role="alert" className="p-6 text-center text-sm text-muted-foreground">
-                {t("session.documentLoadError")}
-              </p>
-            ) : loading ? (
-              <div role="status" className="flex h-full flex-col items-center justify-center gap-3 text-sm text-muted-foreground">
-                <Spinner />
-                {t("session.loadingDocument")}
+            <PopoverContent
+              aria-label={t("session.pageOverview")}
+              className="relative w-auto overflow-hidden p-0"
+              style={{ width: overview.width, height: overview.height, maxWidth: "80vw", maxHeight: "70vh" }}
+            >
+              <div className="grid h-full grid-cols-[repeat(auto-fill,88px)] content-start justify-center gap-2 overflow-y-auto p-3">
+                {Array.from({ length: pageCount }, (_, index) => index + 1).map((number) => (
+                  <button
+                    key={number}
+                    type="button"
+                    aria-label={`${number}`}
+                    aria-current={number === page ? "page" : undefined}
+                    className={cn("flex flex-col items-center gap-1 rounded-md p-1 text-xs outline-none focus-visible:ring-2 focus-visible:ring-ring", number === page ? "bg-primary/15 ring-2 ring-primary" : "hover:bg-accent")}
+                    onClick={() => goTo(number)}
+                  >
+                    <Thumbnail pdf={pdf ?? undefined} pageNumber={number} width={THUMBNAIL_WIDTH} className="pointer-events-none shadow-sm" loading={<div style={{ width: THUMBNAIL_WIDTH, aspectRatio: "8.5 / 11" }} />} />
+                    <span className="tabular-nums">{number}</span>
+                  </button>
+                ))}
               </div>
-            ) : (
+              <OverviewResizeHandle onResize={(w, h) => setOverview(clampOverviewSize(w, h, { width: window.innerWidth, height: window.innerHeight }))} />
+            </PopoverContent>
+          </Popover>
+          <ToolButton label={t("session.zoomOut")} onClick={() => setZoom(zoomOut)}>
+            <MinusIcon aria-hidden />
+          </ToolButton>
+          <Tooltip>
+            <TooltipTrigger asChild>
+              <Button variant="ghost" size="sm" className="min-w-14 tabular-nums" aria-label={`${zoom}%, ${t("session.resetZoom")}`} onClick={() => setZoom(DEFAULT_ZOOM)}>
+                {zoom}%
+              </Button>
+            </TooltipTrigger>
+            <TooltipContent>{t("session.resetZoom")}</TooltipContent>
+          </Tooltip>
+          <ToolButton label={t("session.zoomIn")} onClick={() => setZoom(zoomIn)}>
+            <PlusIcon aria-hidden />
+          </ToolButton>
+        </div>
+        <div ref={scroller} data-slot="document-scroller" className="min-h-0 flex-1 overflow-auto p-4" onClickCapture={followLink}>
+          {failed ? (
+            <p role="alert" className="p-6 text-center text-sm text-muted-foreground">
+              {t("session.documentLoadError")}
+            </p>
+          ) : (
+            <Document
+              file={pdfUrl}
+              options={DOCUMENT_OPTIONS}
+              externalLinkTarget="_blank"
+              externalLinkRel="noopener noreferrer"
+              onItemClick={({ pageNumber }) => goTo(pageNumber)}
+              onLoadSuccess={(document) => {
+                setPageCount(document.numPages);
+                setPage(1);
+                setLoading(false);
+                setPdf(document);
+              }}
+              onLoadError={(error) => {
+                log.warn("Failed to load the document", error);
+                setFailed(true);
+              }}
+              loading={
+                <div role="status" className="flex h-full flex-col items-center justify-center gap-3 text-sm text-muted-foreground">
+                  <Spinner />
+                  {t("session.loadingDocument")}
+                </div>
+              }
+              error={null}
+              className="h-full"
+            >
               <div className="mx-auto w-fit">
                 <Page pageNumber={page} width={width} className="overflow-hidden rounded-md shadow-lg" loading={placeholder} />
               </div>
-            )}
-          </div>
-        </Document>
+            </Document>
+          )}
+        </div>
       </div>
     </TooltipProvider>
   );
