@@ -20,9 +20,9 @@ const manifestKeys = Object.entries(manifest.groups).flatMap(([group, keys]) => 
 const placeholdersOf = (text: string) => [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort();
 
 describe("catalog shape", () => {
-  it("the manifest lists 1,575 keys in 32 groups", () => {
+  it("the manifest lists 1,576 keys in 32 groups", () => {
     expect(Object.keys(manifest.groups)).toHaveLength(32);
-    expect(manifestKeys).toHaveLength(1575);
+    expect(manifestKeys).toHaveLength(1576);
   });
 
   it.each(tags)("%s holds exactly the manifest's groups and keys, in catalog order", (tag) => {

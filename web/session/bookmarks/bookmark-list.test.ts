@@ -69,16 +69,11 @@ describe("requests", () => {
     expect(messagesAt("warn")).toEqual(['Unexpected bookmark colour "magenta" from server — falling back to blue']);
   });
 
-  it("a batch creates one bookmark per timestamp; more than 500 are refused, by us and by the service", async () => {
-    const made = await postBookmarkBatch(UPLOAD, [1_000, 2_000]);
-    expect(made.map((item) => [item.timestamp, item.colour])).toEqual([[1_000, "blue"], [2_000, "blue"]]);
-    await expect(postBookmarkBatch(UPLOAD, Array.from({ length: 501 }, (_, index) => index))).rejects.toThrow(RangeError);
-    const response = await fetch(`${service.apiBaseUrl}/self/uploads/${UPLOAD}/bookmarks/batch`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", Authorization: `Bearer ${service.state.issueTokens("user-student").accessToken}` },
-      body: JSON.stringify({ timestamps: Array.from({ length: 501 }, (_, index) => index) }),
-    });
-    expect(response.status).toBe(400);
+  it("a batch creates one blue bookmark per timestamp; the service refuses more than 500", async () => {
+    await postBookmarkBatch(UPLOAD, [1_000, 2_000]);
+    const listed = await listBookmarks(UPLOAD);
+    expect(listed.filter((item) => item.timestamp <= 2_000).map((item) => [item.timestamp, item.colour, item.wordIndex])).toEqual([[1_000, "blue", null], [2_000, "blue", null]]);
+    await expect(postBookmarkBatch(UPLOAD, Array.from({ length: 501 }, (_, index) => index))).rejects.toMatchObject({ status: 400 });
   });
 });
 
