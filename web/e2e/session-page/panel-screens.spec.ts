@@ -39,7 +39,9 @@ for (const theme of ["light", "dark"] as const) {
       await page.screenshot({ path: testInfo.outputPath(`bookmarks-${theme}-${width}.png`) });
 
       await page.goto(new URL("/session/film", page.url()).href);
-      if (width === 400) {
+      await expect(page.locator(".vt-tile-body").first().or(page.getByRole("heading", { name: "All panels closed" }))).toBeVisible();
+      // One panel fits: the video is picked unless the stored layout already shows it.
+      if (width === 400 && (await page.locator("[data-slot='video-panel']").count()) === 0) {
         await page.getByRole("region", { name: "Playback bar" }).getByRole("button", { name: "Settings", exact: true }).click();
         await page.getByRole("menuitemcheckbox", { name: "Video" }).click();
         await page.keyboard.press("Escape");
