@@ -61,8 +61,10 @@ test("answers registered handlers, unknown commands and injected failures", asyn
   host!.handle("start_screen_recording", () => {
     throw new FakeHostError({ kind: "permission", message: "Screen recording is not allowed" });
   });
-  host!.failNext("list_recording_files", "Could not read the recordings directory: gone");
   await openApp("/");
+  // The main window's start-up salvage lists the files once; the calls below come after it.
+  await expect.poll(() => host!.callsOf("list_recording_files").length).toBe(1);
+  host!.failNext("list_recording_files", "Could not read the recordings directory: gone");
   const results = await page.evaluate(async () => {
     const h = window.__VT_DESKTOP__!;
     const settle = (promise: Promise<unknown>) => promise.then((value) => ({ value }), (error: unknown) => ({ error }));
@@ -82,7 +84,7 @@ test("answers registered handlers, unknown commands and injected failures", asyn
     structured: { error: { kind: "permission", message: "Screen recording is not allowed" } },
     unknown: { error: "Command no_such_command not found" },
   });
-  expect(host!.callsOf("list_recording_files").map((entry) => entry.outcome)).toEqual(["error", "ok"]);
+  expect(host!.callsOf("list_recording_files").map((entry) => entry.outcome)).toEqual(["ok", "error", "ok"]);
 });
 
 test("relays events between windows and to one window by label", async ({ page, openApp, host, app }) => {
