@@ -67,6 +67,20 @@ void settle(vt::fw::FakeBackend& backend, std::chrono::milliseconds span) {
     backend.drain();
 }
 
+// A recording starts from `source_id` (and is cancelled again).
+void expect_recording_starts_from(vt_test::AppFixture& f, const std::string& source_id) {
+    const Json start = {{"options",
+                         {{"recordingId", "rec-listed"},
+                          {"sourceId", source_id},
+                          {"systemAudio", false},
+                          {"micDeviceUid", nullptr},
+                          {"quality", "balanced"}}},
+                        {"preview", {{"__vtChannel", f.backend->open_channel("main")}}}};
+    Answer started = f.call("main", "start_screen_recording", start);
+    EXPECT_EQ(started.kind, Answer::Kind::Json) << started.json.dump() << started.error;
+    EXPECT_EQ(f.call("main", "cancel_screen_recording").kind, Answer::Kind::Json);
+}
+
 }  // namespace
 
 TEST(CaptureSourcesOnX11, ScreensAndTheTitledWindowWithThumbnails) {
@@ -107,16 +121,7 @@ TEST(CaptureSourcesOnX11, ScreensAndTheTitledWindowWithThumbnails) {
               "This command may only be invoked from the 'main' window, not 'panel-x'.");
 
     // The listed ids are what a recording takes.
-    const Json start = {{"options",
-                         {{"recordingId", "rec-window"},
-                          {"sourceId", window["id"]},
-                          {"systemAudio", false},
-                          {"micDeviceUid", nullptr},
-                          {"quality", "balanced"}}},
-                        {"preview", {{"__vtChannel", f.backend->open_channel("main")}}}};
-    Answer started = f.call("main", "start_screen_recording", start);
-    EXPECT_EQ(started.kind, Answer::Kind::Json) << started.json.dump() << started.error;
-    EXPECT_EQ(f.call("main", "cancel_screen_recording").kind, Answer::Kind::Json);
+    expect_recording_starts_from(f, window["id"].get<std::string>());
 }
 
 // Under a window manager the listed ids are clients inside the manager's frames, not the root's
@@ -137,16 +142,7 @@ TEST(CaptureSourcesOnX11, AWindowInsideAFrameIsListedAndRecorded) {
     ASSERT_NE(window, listed.json.end()) << listed.json.dump().substr(0, 400);
     EXPECT_EQ((*window)["name"], "Framed lecture");
 
-    const Json start = {{"options",
-                         {{"recordingId", "rec-framed"},
-                          {"sourceId", id},
-                          {"systemAudio", false},
-                          {"micDeviceUid", nullptr},
-                          {"quality", "balanced"}}},
-                        {"preview", {{"__vtChannel", f.backend->open_channel("main")}}}};
-    Answer started = f.call("main", "start_screen_recording", start);
-    EXPECT_EQ(started.kind, Answer::Kind::Json) << started.json.dump() << started.error;
-    EXPECT_EQ(f.call("main", "cancel_screen_recording").kind, Answer::Kind::Json);
+    expect_recording_starts_from(f, id);
 }
 
 TEST(SystemAudioOnPulseAudio, TheToneArrivesAsInterleavedStereoUntilTheStop) {
