@@ -62,7 +62,8 @@ std::vector<WindowLayer> X11WindowList::windowLayers() {
         }
     }
     const xcb_atom_t type = layerAtom(c, "_NET_WM_WINDOW_TYPE"), state = layerAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t desktop = layerAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP"), dock = layerAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    const xcb_atom_t desktop = layerAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP"),
+                     dock = layerAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
     const xcb_atom_t above = layerAtom(c, "_NET_WM_STATE_ABOVE");
     std::vector<xcb_atom_t> popups;
     for (const char* name :
