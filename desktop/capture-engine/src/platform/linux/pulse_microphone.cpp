@@ -15,13 +15,6 @@
 namespace vt::capture {
 namespace {
 
-constexpr int kRate = 48'000;
-constexpr int64_t kBlockFrames = 480;  // 10 ms
-
-PlatformError pulseError(int code, const std::string& what) {
-    return PlatformError{kPulseAudioErrorDomain, code, what + ": " + pa_strerror(code)};
-}
-
 struct SourceEntry {
     uint32_t index = PA_INVALID_INDEX;
     AudioInputDevice device;
@@ -40,7 +33,7 @@ public:
         pa_context_set_state_callback(context_, &PulseConnection::onContextState, this);
         if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
             pa_threaded_mainloop_start(loop_) < 0) {
-            return pulseError(pa_context_errno(context_), "cannot reach the sound server");
+            return pulseAudioError(pa_context_errno(context_), "cannot reach the sound server");
         }
         started_ = true;
         pa_threaded_mainloop_lock(loop_);
@@ -50,7 +43,7 @@ public:
         }
         const int error = pa_context_errno(context_);
         pa_threaded_mainloop_unlock(loop_);
-        if (state != PA_CONTEXT_READY) return pulseError(error, "cannot reach the sound server");
+        if (state != PA_CONTEXT_READY) return pulseAudioError(error, "cannot reach the sound server");
         return std::nullopt;
     }
 
@@ -158,13 +151,13 @@ struct CaptureState : std::enable_shared_from_this<CaptureState> {
     std::optional<PlatformError> connectStream() {
         pa_sample_spec spec{};
         spec.format = PA_SAMPLE_FLOAT32LE;
-        spec.rate = kRate;
+        spec.rate = kPulseRate;
         spec.channels = 1;
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<uint32_t>(-1);
-        attributes.fragsize = static_cast<uint32_t>(kBlockFrames * sizeof(float));
+        attributes.fragsize = static_cast<uint32_t>(kPulseBlockFrames * sizeof(float));
         pa_stream* s = pa_stream_new(connection.context(), "microphone", &spec, nullptr);
-        if (!s) return pulseError(pa_context_errno(connection.context()), "cannot create the microphone stream");
+        if (!s) return pulseAudioError(pa_context_errno(connection.context()), "cannot create the microphone stream");
         pa_stream_set_state_callback(s, &CaptureState::onStreamState, this);
         pa_stream_set_read_callback(s, &CaptureState::onRead, this);
         pa_stream_set_suspended_callback(s, &CaptureState::onSuspended, this);
@@ -173,7 +166,7 @@ struct CaptureState : std::enable_shared_from_this<CaptureState> {
         if (pa_stream_connect_record(s, source.device.uniqueId.c_str(), &attributes, flags) < 0) {
             const int error = pa_context_errno(connection.context());
             pa_stream_unref(s);
-            return pulseError(error, "cannot record from " + source.device.uniqueId);
+            return pulseAudioError(error, "cannot record from " + source.device.uniqueId);
         }
         stream = s;
         return std::nullopt;
@@ -247,17 +240,18 @@ struct CaptureState : std::enable_shared_from_this<CaptureState> {
     void deliver(const float* samples, size_t frames) {
         if (frames == 0) return;
         if (!origin.isValid())
-            origin = clock->now() - MediaTime::fromNanoseconds(static_cast<int64_t>(frames) * 1'000'000'000 / kRate);
+            origin =
+                clock->now() - MediaTime::fromNanoseconds(static_cast<int64_t>(frames) * 1'000'000'000 / kPulseRate);
         auto audio = std::make_shared<AudioData>();
-        audio->sampleRate = kRate;
+        audio->sampleRate = kPulseRate;
         audio->channels = 1;
         audio->interleaved = false;
         audio->frames = static_cast<int>(frames);
         audio->samples.assign(samples, samples + frames);
         MediaSample sample;
         sample.audio = std::move(audio);
-        sample.timing.presentationTime = origin + MediaTime::fromNanoseconds(framesRead * 1'000'000'000 / kRate);
-        sample.timing.duration = MediaTime::fromNanoseconds(static_cast<int64_t>(frames) * 1'000'000'000 / kRate);
+        sample.timing.presentationTime = origin + MediaTime::fromNanoseconds(framesRead * 1'000'000'000 / kPulseRate);
+        sample.timing.duration = MediaTime::fromNanoseconds(static_cast<int64_t>(frames) * 1'000'000'000 / kPulseRate);
         framesRead += static_cast<int64_t>(frames);
         std::weak_ptr<CaptureState> weak = weak_from_this();
         queue->async([weak, sample] {
@@ -329,8 +323,8 @@ public:
                 s.connection.wait();
             }
             if (state != PA_STREAM_READY) {
-                error = pulseError(pa_context_errno(s.connection.context()),
-                                   "cannot record from " + s.source.device.uniqueId);
+                error = pulseAudioError(pa_context_errno(s.connection.context()),
+                                        "cannot record from " + s.source.device.uniqueId);
                 s.dropStream();
             }
         }

@@ -11,15 +11,13 @@
 namespace vt::capture {
 namespace {
 
-constexpr int kRate = 48'000;
 constexpr int kChannels = 2;
-constexpr int kBlockFrames = 480;  // 10 ms
-
-PlatformError pulseError(int code, const std::string& what) {
-    return PlatformError{kPulseAudioErrorDomain, code, what + ": " + pa_strerror(code)};
-}
 
 }  // namespace
+
+PlatformError pulseAudioError(int code, const std::string& what) {
+    return PlatformError{kPulseAudioErrorDomain, code, what + ": " + pa_strerror(code)};
+}
 
 struct PulseMonitorCapture::State {
     pa_simple* connection = nullptr;
@@ -37,24 +35,27 @@ struct PulseMonitorCapture::State {
         int64_t framesRead = 0;
         while (!stopping.load()) {
             auto audio = std::make_shared<AudioData>();
-            audio->sampleRate = kRate;
+            audio->sampleRate = kPulseRate;
             audio->channels = kChannels;
             audio->interleaved = true;
-            audio->frames = kBlockFrames;
-            audio->samples.resize(static_cast<size_t>(kBlockFrames) * kChannels);
+            audio->frames = kPulseBlockFrames;
+            audio->samples.resize(static_cast<size_t>(kPulseBlockFrames) * kChannels);
             int error = 0;
             if (pa_simple_read(connection, audio->samples.data(), audio->samples.size() * sizeof(float), &error) < 0) {
-                if (!stopping.load()) onFailure(pulseError(error, "reading system audio failed"));
+                if (!stopping.load()) onFailure(pulseAudioError(error, "reading system audio failed"));
                 return;
             }
             // The first block ended just now; every later one follows it by its sample count.
             if (!origin.isValid())
-                origin = clock->now() - MediaTime::fromNanoseconds(int64_t{kBlockFrames} * 1'000'000'000 / kRate);
+                origin =
+                    clock->now() - MediaTime::fromNanoseconds(int64_t{kPulseBlockFrames} * 1'000'000'000 / kPulseRate);
             MediaSample sample;
             sample.audio = std::move(audio);
-            sample.timing.presentationTime = origin + MediaTime::fromNanoseconds(framesRead * 1'000'000'000 / kRate);
-            sample.timing.duration = MediaTime::fromNanoseconds(int64_t{kBlockFrames} * 1'000'000'000 / kRate);
-            framesRead += kBlockFrames;
+            sample.timing.presentationTime =
+                origin + MediaTime::fromNanoseconds(framesRead * 1'000'000'000 / kPulseRate);
+            sample.timing.duration =
+                MediaTime::fromNanoseconds(int64_t{kPulseBlockFrames} * 1'000'000'000 / kPulseRate);
+            framesRead += kPulseBlockFrames;
             if (!stopping.load()) onBuffer(sample);
         }
     }
@@ -67,15 +68,15 @@ Expected<std::unique_ptr<PulseMonitorCapture>> PulseMonitorCapture::start(std::s
                                                                           FailureHandler onFailure) {
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = kRate;
+    spec.rate = kPulseRate;
     spec.channels = kChannels;
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.fragsize = kBlockFrames * kChannels * sizeof(float);
+    attributes.fragsize = kPulseBlockFrames * kChannels * sizeof(float);
     int error = 0;
     pa_simple* connection = pa_simple_new(nullptr, "Vantrel", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "system audio",
                                           &spec, nullptr, &attributes, &error);
-    if (connection == nullptr) return pulseError(error, "cannot open the system audio monitor");
+    if (connection == nullptr) return pulseAudioError(error, "cannot open the system audio monitor");
     auto state = std::make_shared<State>();
     state->connection = connection;
     state->clock = std::move(clock);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/capture_services.h"
@@ -17,6 +18,12 @@
 namespace vt::capture {
 
 inline constexpr const char* kPulseAudioErrorDomain = "VtPulseAudio";
+// Both the monitor and the microphone read 48 kHz in 10 ms blocks.
+inline constexpr int kPulseRate = 48'000;
+inline constexpr int kPulseBlockFrames = 480;
+
+// A sound server error code as the engine reports it.
+PlatformError pulseAudioError(int code, const std::string& what);
 
 class PulseMonitorCapture {
 public:
