@@ -2,6 +2,10 @@
 // context. Pages reach it through one Playwright binding; it answers commands from a table of
 // handlers (keychain, key-value store, events and whatever a test registers), logs every
 // command, injects failures, and delivers events and channel messages back into the pages.
+import { randomUUID } from "node:crypto";
+import { rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { ByteChannel, SIDE_CHANNEL_BYTES } from "./byte-channel.ts";
 import { commandNotFound, FakeHostError } from "./host-error.ts";
 import { HOST_GLOBAL } from "../../web/app/desktop/host-global.ts";
@@ -87,8 +91,9 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   /** The update offered, the install's scripted progress and the recording flag. */
   readonly updater = new FakeUpdater();
   readonly commands: CommandLogEntry[] = [];
-  /** The recording-file commands' folder and recorder state, when the host was given them. */
-  readonly recordings: FakeRecordingFiles | null;
+  /** The recording-file commands' folder and recorder state: given, or an empty folder of its own. */
+  readonly recordings: FakeRecordingFiles;
+  private readonly ownRecordings: boolean;
   private readonly handlers: CommandTable = new Map();
   private readonly failures = new Map<HostCommandName, PendingFailure[]>();
   private readonly pages = new Map<P, string>();
@@ -105,8 +110,11 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     registerStoreCommands(this.handlers, this.stores);
     registerFileSaveCommands(this.handlers, this.files);
     this.updater.register(this.handlers, (event, payload) => this.emitTo("main", event, payload));
-    this.recordings = options.recordings ?? null;
-    if (this.recordings) registerRecordingFileCommands(this.handlers, this.recordings);
+    // A real host always answers the recording commands (the start-up salvage asks them), so
+    // without given files this host has an empty folder, made only when a test adds a file.
+    this.ownRecordings = !options.recordings;
+    this.recordings = options.recordings ?? new FakeRecordingFiles(join(tmpdir(), `vt-fake-recordings-${randomUUID()}`));
+    registerRecordingFileCommands(this.handlers, this.recordings);
     this.handlers.set("plugin:event|emit", async (args) => {
       await this.emit(String(args.event), args.payload);
       return null;
@@ -116,6 +124,12 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
       return null;
     });
     this.handlers.set("plugin:app|version", () => options.appVersion ?? "0.1.0");
+  }
+
+  /** Removes the temporary files this host made: the save dialog's home and its own recordings. */
+  removeTemporaryFiles(): void {
+    this.files.remove();
+    if (this.ownRecordings) rmSync(this.recordings.directory, { recursive: true, force: true });
   }
 
   /** Installs the broker in a browser context; attach() each page before it navigates. */

@@ -104,7 +104,7 @@ export const test = base.extend<Fixtures & Options, WorkerFixtures>({
     const options = desktopHost === true ? {} : desktopHost;
     const host = await FakeDesktopHost.install(context, { platform: options.platform });
     await use(host);
-    host.files.remove();
+    host.removeTemporaryFiles();
   },
 
   // The guard and the host are set up before the page exists, so both see its first request.
