@@ -37,6 +37,30 @@ describe("FormDialog", () => {
     expect(onSubmit).not.toHaveBeenCalled();
   });
 
+  it("keeps what was typed and the focus when the side panel unfolds", () => {
+    function Unfolding() {
+      const [unfolded, setUnfolded] = useState(false);
+      return (
+        <FormDialog open onOpenChange={() => {}} title="Share" onSubmit={() => {}} sidePanelLayout={unfolded} sidePanel={<p>Selected people</p>}>
+          <Uncontrolled />
+          <button type="button" onClick={() => setUnfolded(true)}>
+            Unfold
+          </button>
+        </FormDialog>
+      );
+    }
+    const Uncontrolled = () => <input aria-label="Typed" />;
+    render(<Unfolding />);
+    const typed = screen.getByRole("textbox", { name: "Typed" }) as HTMLInputElement;
+    fireEvent.change(typed, { target: { value: "Pat Sample" } });
+    typed.focus();
+    act(() => screen.getByRole("button", { name: "Unfold" }).click());
+    expect(screen.getByText("Selected people")).toBeTruthy();
+    expect(screen.getByRole("textbox", { name: "Typed" })).toBe(typed);
+    expect(typed.value).toBe("Pat Sample");
+    expect(document.activeElement).toBe(typed);
+  });
+
   it("without a reason shows none; an open submit passes the event on", () => {
     const { onSubmit, submit } = renderForm();
     expect(submit.hasAttribute("aria-disabled")).toBe(false);

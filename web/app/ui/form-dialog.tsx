@@ -69,16 +69,16 @@ export function FormDialog({
 
   return (
     <KitDialogFrame {...frame} maxWidth={frame.maxWidth ?? (withSidePanel ? "768px" : undefined)}>
-      {withSidePanel ? (
-        <div className="flex flex-col gap-6 md:flex-row">
-          {form}
+      {/* The form keeps its place in the tree when the side panel unfolds, so what was typed
+          and the focus survive it. */}
+      <div className={withSidePanel ? "flex flex-col gap-6 md:flex-row" : "contents"}>
+        {form}
+        {withSidePanel && (
           <aside data-slot="form-dialog-side-panel" className="md:w-72 md:shrink-0">
             {sidePanel}
           </aside>
-        </div>
-      ) : (
-        form
-      )}
+        )}
+      </div>
     </KitDialogFrame>
   );
 }
