@@ -57,7 +57,7 @@ test.describe("what each role sees", () => {
     await expect(page.getByRole("checkbox")).toHaveCount(0);
     await page.getByRole("button", { name: "More options for 'Viewed Lecture'" }).click();
     await expect(page.getByRole("menuitem", { name: "Open" })).toBeVisible();
-    await expect(page.getByRole("menuitem", { name: /Remove from folder|Archive/ })).toHaveCount(0);
+    await expect(page.getByRole("menuitem", { name: /Remove from folder|Archive|Rename/ })).toHaveCount(0);
   });
 
   test("an instructor who is an author manages sharing but not collaborators; an owner of a private folder shares it", async ({ page, openApp, fakeService }) => {
@@ -79,6 +79,29 @@ test.describe("what each role sees", () => {
     await page.getByRole("button", { name: "Start recording" }).click();
     await expect(page).toHaveURL(new RegExp(`/record\\?folderId=${SEED_FOLDERS.instructorPrivate}$`));
   });
+});
+
+test("the owner renames a session from its menu and from the selection toolbar; the list shows the new title", async ({ page, openApp, fakeService }) => {
+  addSession(fakeService, "draft-1", "Draft One", SEED_FOLDERS.instructorPrivate);
+  await openAs(page, fakeService, openApp, "instructor", `/folder/${SEED_FOLDERS.instructorPrivate}`);
+  await page.getByRole("button", { name: "More options for 'Draft One'" }).click();
+  await page.getByRole("menuitem", { name: "Rename" }).click();
+  const rename = page.getByRole("dialog", { name: "Rename session" });
+  const field = rename.getByRole("textbox", { name: "Name" });
+  await expect(field).toHaveValue("Draft One");
+  await field.fill("  First draft ");
+  await field.press("Enter");
+  await expect(page.getByText("Session renamed")).toBeVisible();
+  await expect(page.getByRole("row", { name: "First draft" })).toBeVisible();
+  expect(requestsTo(fakeService, "PUT", "/self/sessions/draft-1").map((entry) => entry.body)).toEqual([{ title: "First draft" }]);
+
+  await page.getByRole("checkbox", { name: "Select First draft" }).check();
+  await page.getByRole("toolbar", { name: "Selection actions" }).getByRole("button", { name: "Rename" }).click();
+  await expect(field).toHaveValue("First draft");
+  await field.fill("Final draft");
+  await rename.getByRole("button", { name: "Save" }).click();
+  await expect(page.getByRole("row", { name: "Final draft" })).toBeVisible();
+  await expect(page.getByRole("row", { name: "First draft" })).toHaveCount(0);
 });
 
 test("stop sharing: the confirmation, a failure that keeps it open, then success and a reload", async ({ page, openApp, fakeService }) => {

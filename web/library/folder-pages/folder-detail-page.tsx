@@ -9,8 +9,9 @@ import { useAuthStore } from "../../app/auth/auth-store.ts";
 import { createLogger } from "../../app/core/logger.ts";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
 import { isInstructor } from "../../app/records/user.ts";
-import { archiveSession, moveSessionToFolder } from "../../app/sessions/sessions-api.ts";
+import { archiveSession, moveSessionToFolder, updateSession } from "../../app/sessions/sessions-api.ts";
 import { Button, ConfirmDialog } from "../../app/ui/index.ts";
+import { RenameDialog } from "../dialogs/rename-dialog.tsx";
 import { isGrantSuccess } from "../folders/access-records.ts";
 import { folderCapabilities, isLiveFolderSession } from "../folders/folder-records.ts";
 import { useFolderStore } from "../folders/folder-store.ts";
@@ -76,6 +77,8 @@ function FolderDetail({ folderId }: { folderId: string }) {
   const [collaboratorsOpen, setCollaboratorsOpen] = useState(false);
   const [unshareOpen, setUnshareOpen] = useState(false);
   const [unsharing, setUnsharing] = useState(false);
+  const [renaming, setRenaming] = useState<SessionSummary | null>(null);
+  const [renameOpen, setRenameOpen] = useState(false);
   const madeShared = useRef(false);
   const selection = useSelection();
 
@@ -136,8 +139,19 @@ function FolderDetail({ folderId }: { folderId: string }) {
     }
   };
 
+  const rename = (session: SessionSummary) => {
+    setRenaming(session);
+    setRenameOpen(true);
+  };
+
+  const renameTo = async (session: SessionSummary, title: string) => {
+    await updateSession({ remoteSessionId: session.remoteId ?? session.localId, title });
+    updateSessions((sessions) => sessions.map((item) => (item.localId === session.localId ? { ...item, title } : item)));
+  };
+
   const actions: SessionActions = {
     onOpen: (session) => void navigate({ to: "/session/$sessionId", params: { sessionId: session.remoteId ?? session.localId } }),
+    onRename: rename,
     ...(isOwner ? { onRemoveFromFolder: (session: SessionSummary) => void removeFromFolder(session), onArchive: (session: SessionSummary) => void archive(session) } : {}),
   };
 
@@ -294,6 +308,10 @@ function FolderDetail({ folderId }: { folderId: string }) {
               busy={busy !== null}
               busyLabel={busy ?? undefined}
               onClear={selection.clear}
+              onRename={() => {
+                const chosen = filtered.find((session) => selection.has(session.localId));
+                if (chosen) rename(chosen);
+              }}
               onRemoveFromFolder={() => void runForSelected(t("folder.removing", { count: selection.ids.size }), removeFromFolder)}
               onArchive={() => void runForSelected(t("dashboard.archiving", { count: selection.ids.size }), archive)}
             />
@@ -340,6 +358,7 @@ function FolderDetail({ folderId }: { folderId: string }) {
           {canManage && <CollaboratorsDialog open={collaboratorsOpen} onOpenChange={setCollaboratorsOpen} folderId={folderId} folderTitle={detail.title} {...collaboratorAccess} />}
         </>
       )}
+      {renaming && <RenameDialog open={renameOpen} onOpenChange={setRenameOpen} currentName={renaming.title} itemType="session" onConfirm={(title) => renameTo(renaming, title)} />}
       <ConfirmDialog
         open={unshareOpen}
         onOpenChange={setUnshareOpen}
