@@ -8,7 +8,7 @@
 //   app/auth, app/sessions, app/stores   sign-in and shared data over the client
 //   app/feedback, app/bridges, app/deep-links, app/updater   notices and host-facing features
 //   library, session, recording, upload, captioning, podium        the feature folders
-//   app/shell, app/signin, app/profile, app/main.tsx, app/start.tsx   screens and start-up, on top
+//   app/shell, app/signin, app/profile, app/settings, app/main.tsx, app/start.tsx   screens and start-up, on top
 //   (app/ui/fixture/, the kit's test page, stands on top as well)
 const LAYERS = [
   ["app/core", "app/records", "i18n"],
@@ -18,7 +18,7 @@ const LAYERS = [
   ["app/auth", "app/sessions", "app/stores"],
   ["app/feedback", "app/bridges", "app/deep-links", "app/updater"],
   ["library", "session", "recording", "upload", "captioning", "podium"],
-  ["app/shell", "app/signin", "app/profile", "app/main.tsx", "app/start.tsx"],
+  ["app/shell", "app/signin", "app/profile", "app/settings", "app/main.tsx", "app/start.tsx"],
 ];
 
 const pattern = (folders) => `^(${folders.map((folder) => folder.replace(/[.]/g, "\\.")).join("|")})(/|$)`;

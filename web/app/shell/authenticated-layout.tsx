@@ -16,6 +16,7 @@ import { MAIN_CONTENT_ID } from "../ui/focus.ts";
 import { cn } from "../ui/cn.ts";
 import { focusRing } from "../ui/styles.ts";
 import { useLogoutGuard } from "../wipe/logout-guard.tsx";
+import { SettingsHost } from "../settings/settings-host.tsx";
 import { UploadQueue } from "../../upload/upload-queue.ts";
 import { runsHousekeeping, sweepStaleRecordingFiles } from "../../upload/salvage-orphaned-recordings.ts";
 import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
@@ -195,6 +196,7 @@ export function AuthenticatedLayout() {
       <UploadQueue />
       {logoutDialog}
       <FolderDialogHost open={newFolderOpen} onOpenChange={setNewFolderOpen} />
+      <SettingsHost />
     </>
   );
 }

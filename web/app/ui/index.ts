@@ -42,6 +42,7 @@ export {
   type DateFormat,
 } from "./format-date.ts";
 export { formatDuration, formatDurationSeconds } from "./format-duration.ts";
+export { ExternalLink, type ExternalLinkProps } from "./external-link.tsx";
 export { FormDialog, type FormDialogProps } from "./form-dialog.tsx";
 export { Input, Textarea } from "./input.tsx";
 export { Label } from "./label.tsx";
