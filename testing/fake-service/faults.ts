@@ -1,5 +1,5 @@
 // Fault switches: answers that tests force on matching API requests.
-//   status      answer with this status (body: `body`, or an error envelope)
+//   status      answer with this status (body: `body`, or an error envelope; `emptyBody`: none)
 //   delayMs     wait before answering (alone: then answer normally)
 //   malformed   answer with a JSON content type and a body that is not JSON (status default 200)
 //   disconnect  drop the connection without an answer (a network failure for the client)
@@ -15,6 +15,7 @@ export interface FaultSpec {
   pathPattern?: string;
   status?: number;
   body?: unknown;
+  emptyBody?: boolean;
   delayMs?: number;
   malformed?: boolean;
   disconnect?: boolean;

@@ -219,7 +219,7 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
       return;
     }
     if (fault?.status !== undefined) {
-      send(response, { status: fault.status, body: fault.body ?? { status: "error", message: `Injected fault ${fault.status}` } });
+      send(response, { status: fault.status, body: fault.emptyBody ? undefined : (fault.body ?? { status: "error", message: `Injected fault ${fault.status}` }) });
       record(fault.status, fault.id);
       return;
     }

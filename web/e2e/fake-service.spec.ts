@@ -68,9 +68,12 @@ test("fault switches force statuses, delays, malformed bodies and dropped connec
   expect((await call(`${fakeService.apiBaseUrl}/self`)).body).toEqual({ status: "error", code: "custom" });
   expect((await call(`${fakeService.apiBaseUrl}/self`)).status).toBe(422);
   await call(`${fakeService.origin}/__control/faults`, { method: "DELETE" });
+  await add({ path: "/self", status: 502, emptyBody: true, times: 1 });
+  expect(await call(`${fakeService.apiBaseUrl}/self`)).toMatchObject({ status: 502, text: "" });
+  await call(`${fakeService.origin}/__control/faults`, { method: "DELETE" });
   expect((await call(`${fakeService.apiBaseUrl}/self`)).status).toBe(401);
 
-  expect(fakeService.requests().map((request) => request.faultId !== null)).toEqual([true, false, true, true, true, true, true, false]);
+  expect(fakeService.requests().map((request) => request.faultId !== null)).toEqual([true, false, true, true, true, true, true, true, false]);
   expect((await add({ status: 500 })).status).toBe(400);
 });
 

@@ -26,6 +26,8 @@ export function magicLinkKeyFor(state: FakeState, email: string): string | undef
 
 export const refreshCallCount = (state: FakeState): number => authData(state).refreshCalls;
 
+const COUNTRY_CODES = ["CA", "GB", "US", "OTHER"];
+
 function field(body: unknown, name: string): string {
   const value = typeof body === "object" && body !== null ? (body as Record<string, unknown>)[name] : undefined;
   if (typeof value !== "string" || value === "") throw new HttpError(400, `${name} is required`);
@@ -106,14 +108,16 @@ export const authFeature: Feature = {
     table.put("/self/password", (request) => {
       const user = service.requireUser(request);
       const account = state.accounts.find((candidate) => candidate.user.id === user.id)!;
-      if (account.password !== field(request.body, "currentPassword")) throw new HttpError(400, "The current password is wrong");
+      if (account.password !== field(request.body, "currentPassword")) throw new HttpError(403, "Your current password is incorrect");
       account.password = field(request.body, "newPassword");
       return ok(null);
     });
 
     table.put("/self", (request) => {
       const user = service.requireUser(request);
-      user.location = field(request.body, "location");
+      const location = field(request.body, "location");
+      if (!COUNTRY_CODES.includes(location)) throw new HttpError(400, `location must be one of ${COUNTRY_CODES.join(", ")}`);
+      user.location = location;
       return ok(user);
     });
 

@@ -85,7 +85,7 @@ export function CustomisationTab(props: CustomisationTabProps) {
   const languageLabel = props.displayLanguages.find((language) => language.tag === props.displayLanguage)?.label ?? props.displayLanguage;
   const withExample = (label: string, example: string) => (
     <span className="flex items-baseline gap-2">
-      {label}
+      {label}{" "}
       <span className="text-xs text-muted-foreground">{example}</span>
     </span>
   );

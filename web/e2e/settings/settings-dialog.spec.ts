@@ -1,0 +1,105 @@
+// The settings dialog in the running interface: its frame, the account changes against the fake
+// service, the preferences taking effect at once, the desktop host's extras, and screenshots.
+import { SEED_PASSWORD } from "../../../testing/fake-service/index.ts";
+import { signInOnHost } from "../updater/support.ts";
+import { choose, expect, openSettingsOn, openSignedIn, settingsDialog, student, SUPPORT_CHAT, SUPPORT_EMAIL, test } from "./support.ts";
+
+test("the frame: requested tab, the account tab by default, the tour's lock, focus back, the narrow select, replaying the tour", async ({ page, fakeService, openHarness }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openSignedIn(page, fakeService, openHarness, "/profile");
+  const dialog = settingsDialog(page);
+
+  await openSettingsOn(page, "shortcuts");
+  await expect(dialog.getByRole("heading", { name: "Keyboard Shortcuts" })).toBeVisible();
+  await expect(dialog.locator('[data-tour="settings-tab-shortcuts"]')).toHaveAttribute("aria-current", "page");
+  await expect(dialog.getByRole("contentinfo")).toHaveText("v2.1.0");
+  // Keys read as this platform names them; sequences as separate caps.
+  const searchRow = dialog.getByRole("region", { name: "Dashboard" }).locator('[data-slot="shortcut-row"]').nth(1);
+  await expect(searchRow.locator("kbd")).toHaveText(["Ctrl+K"]);
+  const settingsRow = dialog.getByRole("region", { name: "Navigation" }).locator('[data-slot="shortcut-row"]', { hasText: "Open Settings" });
+  await expect(settingsRow.locator("kbd")).toHaveText(["G", "S"]);
+  await expect(settingsRow).toContainText("then");
+  await expect(dialog.getByRole("region", { name: "Display" })).toHaveCount(0);
+  await page.keyboard.press("Escape");
+  await expect(dialog).toHaveCount(0);
+
+  // From the sidebar by keyboard: the account tab, and the focus back on the entry when closed.
+  const entry = page.locator('[data-tour="sidebar-settings"]');
+  await entry.focus();
+  await page.keyboard.press("Enter");
+  await expect(dialog.getByRole("heading", { name: "Profile" })).toBeVisible();
+  await expect(dialog.locator('[aria-current="page"]')).toHaveAttribute("data-tour", "settings-tab-account");
+  await page.keyboard.press("Escape");
+  await expect(dialog).toHaveCount(0);
+  await expect(entry).toBeFocused();
+
+  // While the tour runs only the close button closes it.
+  await page.evaluate(() => window.__vtApp.onboarding.setState({ running: true, stepIndex: 22 }));
+  await entry.click();
+  await expect(dialog).toBeVisible();
+  await page.keyboard.press("Escape");
+  await page.mouse.click(5, 790);
+  await expect(dialog).toBeVisible();
+  await dialog.getByRole("button", { name: "Close settings" }).click();
+  await expect(dialog).toHaveCount(0);
+  await page.evaluate(() => window.__vtApp.onboarding.setState({ running: false }));
+
+  // Below the medium width a select of the tabs replaces the column.
+  await page.setViewportSize({ width: 700, height: 800 });
+  await openSettingsOn(page, null);
+  await expect(dialog.locator('[data-tour="settings-tab-support"]')).toBeHidden();
+  await dialog.getByRole("combobox", { name: "Settings" }).selectOption("support");
+  await dialog.getByRole("button", { name: "Replay the tour" }).click();
+  await expect(dialog).toHaveCount(0);
+  await expect.poll(() => new URL(page.url()).pathname).toBe("/dashboard");
+  expect(await page.evaluate(() => window.__vtApp.onboarding.getState())).toMatchObject({ running: true, stepIndex: 0, completed: false });
+});
+
+test("account: the country saved to the server and kept after a reload; the password refusals' texts", async ({ page, fakeService, openHarness }) => {
+  student(fakeService).location = "";
+  await openSignedIn(page, fakeService, openHarness, "/profile");
+  await openSettingsOn(page, "account");
+  const dialog = settingsDialog(page);
+  await expect(dialog.getByLabel("First name")).toHaveValue("Sam");
+  await expect(dialog.getByLabel("First name")).toBeDisabled();
+
+  await expect(dialog.getByRole("button", { name: "Save" })).toHaveCount(0);
+  await dialog.getByRole("combobox", { name: "Location" }).click();
+  await page.getByRole("option", { name: "United States" }).click();
+  await dialog.getByRole("button", { name: "Save" }).click();
+  await expect(page.getByText("Location updated.")).toBeVisible();
+  await expect(dialog.getByRole("button", { name: "Save" })).toHaveCount(0);
+  const sent = fakeService.requests().filter((entry) => entry.method === "PUT" && entry.path === "/self");
+  expect(sent.map((entry) => entry.body)).toEqual([{ location: "US" }]);
+  await page.keyboard.press("Escape");
+  const location = page.getByRole("region", { name: "Account" }).getByText("Location", { exact: true }).locator("xpath=following-sibling::dd");
+  await expect(location).toHaveText("US");
+  await page.reload();
+  await expect(location).toHaveText("US");
+
+  await openSettingsOn(page, "account");
+  const [current, next, confirmation] = ["Current password *", "New password *", "Confirm new password *"].map((label) => dialog.getByLabel(label, { exact: true }));
+  await current!.fill(SEED_PASSWORD);
+  await next!.fill("a-new-password");
+  await confirmation!.fill("a-new-passwore");
+  await expect(dialog.getByRole("alert")).toHaveText("New passwords don't match.");
+  const submit = dialog.getByRole("button", { name: "Change password" });
+  await expect(submit).toBeDisabled();
+  await confirmation!.fill("a-new-password");
+  for (const [status, body, text] of [
+    [403, undefined, "Your current password is incorrect."],
+    [429, { message: "" }, "Too many attempts. Please wait and try again."],
+    [400, { message: "Too short" }, "Too short"],
+    [400, { message: "<img src=x onerror=alert(1)>" }, "<img src=x onerror=alert(1)>"],
+    [502, undefined, "API error 502"],
+  ] as const) {
+    fakeService.addFault({ method: "PUT", path: "/self/password", status, ...(body ? { body } : { emptyBody: true }), times: 1 });
+    await submit.click();
+    await expect(page.getByText(text, { exact: true })).toBeVisible();
+    await expect(current!).toHaveValue(SEED_PASSWORD);
+  }
+  await expect(page.locator("img[src=x]")).toHaveCount(0);
+  await submit.click();
+  await expect(page.getByText("Password changed successfully.")).toBeVisible();
+  for (const input of [current!, next!, confirmation!]) await expect(input).toHaveValue("");
+});
