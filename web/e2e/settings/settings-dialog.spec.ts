@@ -103,3 +103,107 @@ test("account: the country saved to the server and kept after a reload; the pass
   await expect(page.getByText("Password changed successfully.")).toBeVisible();
   for (const input of [current!, next!, confirmation!]) await expect(input).toHaveValue("");
 });
+
+test("customisation: theme, date format, reading sizes and bullets, language, and the reading voice of an open session", async ({ page, fakeService, openHarness }) => {
+  student(fakeService).location = "CA";
+  await page.emulateMedia({ colorScheme: "light" });
+  await page.addInitScript(() => {
+    if (!localStorage.getItem("vt-reading-voice")) localStorage.setItem("vt-reading-voice", JSON.stringify({ state: { voiceByLanguage: { "en-US": "voice-ava" } }, version: 1 }));
+  });
+  await openSignedIn(page, fakeService, openHarness, "/profile");
+  const dialog = settingsDialog(page);
+  const html = page.locator("html");
+  await openSettingsOn(page, "customisation");
+  await expect(dialog.getByText("Reading Voice")).toHaveCount(0);
+  await expect(dialog.getByText("App Zoom")).toHaveCount(0);
+
+  await dialog.getByRole("button", { name: /^Dark/ }).click();
+  await expect(html).toHaveClass(/\bdark\b/);
+  expect(await page.evaluate(() => localStorage.getItem("vt-theme"))).toBe("dark");
+  await dialog.getByRole("button", { name: /^System/ }).click();
+  await expect(html).not.toHaveClass(/\bdark\b/);
+  await page.emulateMedia({ colorScheme: "dark" });
+  await expect(html).toHaveClass(/\bdark\b/);
+  await page.emulateMedia({ colorScheme: "light" });
+  await expect(html).not.toHaveClass(/\bdark\b/);
+
+  await expect(dialog.getByRole("combobox", { name: "Date format" })).toHaveText("Automatic YYYY-MM-DD");
+  await choose(page, "Date format", "MMM DD, YYYY Apr 06, 2026");
+  const rootStyle = (name: string) => page.evaluate((property) => document.documentElement.style.getPropertyValue(property), name);
+  await choose(page, "Text size", "Extra large");
+  await expect.poll(() => rootStyle("--reading-scale")).toBe("1.5");
+  await choose(page, "Bullet point style", /Dash/);
+  await expect.poll(() => Promise.all([rootStyle("--bullet-marker"), rootStyle("--bullet-glyph")])).toEqual(["none", '"–  "']);
+  await page.keyboard.press("Escape");
+  const memberSince = page.getByRole("region", { name: "Account" }).getByText("Member since", { exact: true }).locator("xpath=following-sibling::dd");
+  await expect(memberSince).toHaveText(/^[A-Z][a-z]{2} \d{2}, \d{4}, /);
+
+  // The reading voice once a session's upload is open: the chosen voice, one sample per press.
+  await page.evaluate(() => window.__vtApp.uiPreferences.getState().setCurrentSessionUploadId("upload-1"));
+  await openSettingsOn(page, "customisation");
+  await expect(dialog.locator('[data-slot="reading-voice-name"]')).toHaveText("Ava");
+  await expect(dialog.getByText("Default for English (US)")).toBeVisible();
+  const preview = dialog.getByRole("button", { name: "Preview voice" });
+  await preview.click();
+  await expect(preview).toHaveAttribute("aria-pressed", "true");
+  await preview.click();
+  await expect(preview).toHaveAttribute("aria-pressed", "false");
+  expect(fakeService.requests().filter((entry) => /^\/self\/voices\/voice-ava\/sample\/\d+$/.test(entry.path))).toHaveLength(1);
+  await dialog.getByRole("button", { name: "Shortcuts" }).click();
+  fakeService.addFault({ method: "GET", path: "/self/uploads/upload-1/voices/list", status: 503, times: 1 });
+  await dialog.getByRole("button", { name: "Customization" }).click();
+  await expect(dialog.locator('[data-slot="reading-voice-name"]')).toHaveText("Default voice");
+
+  await choose(page, "Display language", /Norwegian/);
+  // Every text at once, the dialog's own name included.
+  const norwegian = page.getByRole("dialog", { name: "Innstillinger" });
+  await expect(norwegian.locator('[data-tour="settings-tab-account"]')).toHaveText("Konto");
+  await expect(norwegian.getByRole("button", { name: "Tilpasning" })).toHaveAttribute("aria-current", "page");
+  expect(JSON.parse((await page.evaluate(() => localStorage.getItem("vt-ui")))!).state).toMatchObject({ displayLanguage: "nb-NO", dateFormat: "MMM DD, YYYY", textSize: "x-large", bulletStyle: "dash" });
+});
+
+test.describe("in the desktop host", () => {
+  test.use({ desktopHost: true });
+
+  test("the zoom row reaches the web view, contact links reach the opener once each, and the Display keys are listed", async ({ page, host, fakeService, openHarness }) => {
+    host!.handle("plugin:opener|open_url", () => null);
+    host!.handle("plugin:webview|set_webview_zoom", () => null);
+    signInOnHost(host!, fakeService);
+    await openHarness();
+    await expect(page.locator("#main-content")).toBeVisible();
+    const dialog = settingsDialog(page);
+
+    await openSettingsOn(page, "customisation");
+    await choose(page, "App zoom", "125%");
+    await expect.poll(() => host!.callsOf("plugin:webview|set_webview_zoom").map((call) => call.args).at(-1)).toEqual({ scaleFactor: 1.25 });
+
+    await dialog.getByRole("button", { name: "Support" }).click();
+    await dialog.getByRole("link", { name: "Click here to chat with support" }).click();
+    await dialog.getByRole("link", { name: SUPPORT_EMAIL }).click();
+    await dialog.getByRole("link", { name: "+1 (555) 010-0199" }).click();
+    await expect.poll(() => host!.callsOf("plugin:opener|open_url").map((call) => call.args)).toEqual([{ url: SUPPORT_CHAT }, { url: `mailto:${SUPPORT_EMAIL}` }, { url: "tel:+15550100199" }]);
+
+    await dialog.getByRole("button", { name: "Shortcuts" }).click();
+    await expect(dialog.getByRole("region", { name: "Display" }).locator("kbd")).toHaveText(["Ctrl++", "Ctrl+-", "Ctrl+0"]);
+  });
+});
+
+for (const theme of ["light", "dark"] as const) {
+  test(`every tab in the ${theme} theme`, async ({ page, fakeService, openHarness }, testInfo) => {
+    test.slow(); // five tabs at three widths on a busy machine
+    await page.emulateMedia({ colorScheme: theme });
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await openSignedIn(page, fakeService, openHarness);
+    await openSettingsOn(page, null);
+    const dialog = settingsDialog(page);
+    await expect(dialog).toBeVisible();
+    for (const tab of ["account", "support", "customisation", "shortcuts", "whats-new"]) {
+      for (const width of [1280, 800, 400]) {
+        await page.setViewportSize({ width, height: 800 });
+        if (width < 768) await dialog.getByRole("combobox", { name: "Settings" }).selectOption(tab);
+        else await dialog.locator(`[data-tour="settings-tab-${tab}"]`).click();
+        await page.screenshot({ path: testInfo.outputPath(`settings-${tab}-${theme}-${width}.png`) });
+      }
+    }
+  });
+}
