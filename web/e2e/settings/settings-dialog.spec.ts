@@ -188,15 +188,17 @@ test.describe("in the desktop host", () => {
   });
 });
 
-for (const theme of ["light", "dark"] as const) {
-  test(`every tab in the ${theme} theme`, async ({ page, fakeService, openHarness }, testInfo) => {
-    test.slow(); // five tabs at three widths on a busy machine
+test("every tab, light and dark, at three widths", async ({ page, fakeService, openHarness }, testInfo) => {
+  test.slow(); // thirty screenshots on a busy machine
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openSignedIn(page, fakeService, openHarness);
+  await openSettingsOn(page, null);
+  const dialog = settingsDialog(page);
+  await expect(dialog).toBeVisible();
+  for (const theme of ["light", "dark"] as const) {
+    // The document reads the system's scheme when it loads; the theme cards follow it while shown.
     await page.emulateMedia({ colorScheme: theme });
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await openSignedIn(page, fakeService, openHarness);
-    await openSettingsOn(page, null);
-    const dialog = settingsDialog(page);
-    await expect(dialog).toBeVisible();
+    await page.evaluate((dark) => document.documentElement.classList.toggle("dark", dark), theme === "dark");
     for (const tab of ["account", "support", "customisation", "shortcuts", "whats-new"]) {
       for (const width of [1280, 800, 400]) {
         await page.setViewportSize({ width, height: 800 });
@@ -205,5 +207,5 @@ for (const theme of ["light", "dark"] as const) {
         await page.screenshot({ path: testInfo.outputPath(`settings-${tab}-${theme}-${width}.png`) });
       }
     }
-  });
-}
+  }
+});
