@@ -15,6 +15,7 @@ import { FakeKeychain, registerKeychainCommands } from "./keychain.ts";
 import { installFakeDesktopHost, type PageScriptConfig } from "./page-script.ts";
 import type { BindingSourceLike, BrowserContextLike, PageLike } from "./playwright-like.ts";
 import { FakeRecordingFiles, registerRecordingFileCommands } from "./recording-files.ts";
+import { FakeScreenRecorder, registerScreenRecorderCommands } from "./screen-recorder.ts";
 import { FakeStores, registerStoreCommands } from "./store-plugin.ts";
 import { FakeUpdater } from "./updater.ts";
 
@@ -94,6 +95,8 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   /** The recording-file commands' folder and recorder state: given, or an empty folder of its own. */
   readonly recordings: FakeRecordingFiles;
   private readonly ownRecordings: boolean;
+  /** The screen recorder: sources, microphones, starts, preview frames, levels and state events. */
+  readonly recorder: FakeScreenRecorder;
   private readonly handlers: CommandTable = new Map();
   private readonly failures = new Map<HostCommandName, PendingFailure[]>();
   private readonly pages = new Map<P, string>();
@@ -115,6 +118,8 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     this.ownRecordings = !options.recordings;
     this.recordings = options.recordings ?? new FakeRecordingFiles(join(tmpdir(), `vt-fake-recordings-${randomUUID()}`));
     registerRecordingFileCommands(this.handlers, this.recordings);
+    this.recorder = new FakeScreenRecorder((event, payload) => this.emitTo("main", event, payload), this.recordings);
+    registerScreenRecorderCommands(this.handlers, this.recorder, this.recordings);
     this.handlers.set("plugin:event|emit", async (args) => {
       await this.emit(String(args.event), args.payload);
       return null;

@@ -9,3 +9,13 @@ export { FakeRecordingFiles, fixtureBytes, type ProbeStep, type RecordingCommand
 export { loadRecordingFileCases, type RecordingFileCase } from "./recording-file-cases.ts";
 export { FakeFileSaves, WRITABLE_FOLDERS, type SaveDialogCall } from "./file-saves.ts";
 export { FakeUpdater, type FakeAvailableUpdate } from "./updater.ts";
+export {
+  ALREADY_ACTIVE_TEXT,
+  DEFAULT_CAPTURE_SOURCES,
+  FakeScreenRecorder,
+  MAX_UNACKNOWLEDGED_FRAMES,
+  NO_RECORDING_TEXT,
+  THUMBNAIL_DATA_URL,
+  type FakeCaptureSource,
+  type StartRefusal,
+} from "./screen-recorder.ts";

@@ -81,6 +81,11 @@ export class FakeRecordingFiles {
     this.probeDurations.set(recordingId, durationMs);
   }
 
+  /** Removes the file of a recording (a cancelled capture leaves none). */
+  removeFile(recordingId: string): void {
+    rmSync(join(this.directory, `${recordingId}.mov`), { force: true });
+  }
+
   /** Sets the file's modification time (ms since the epoch). */
   setModifiedMs(recordingId: string, modifiedMs: number): void {
     utimesSync(join(this.directory, `${recordingId}.mov`), modifiedMs / 1000, modifiedMs / 1000);

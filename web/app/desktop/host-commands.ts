@@ -54,6 +54,14 @@ export const windowSizeSchema = z.object({ width: z.number(), height: z.number()
 export const availableUpdateSchema = z.object({ version: z.string(), notes: z.string().nullish().transform((notes) => notes ?? "") });
 
 type Label = { label: string };
+/** What start_screen_recording records; `micDeviceUid` "" is the default microphone, null none. */
+export interface StartScreenRecordingOptions {
+  recordingId: string;
+  sourceId: string;
+  systemAudio: boolean;
+  micDeviceUid: string | null;
+  quality: "smaller" | "balanced" | "sharper";
+}
 /** A channel argument (channel.ts): it serialises as {"__vtChannel": id}. */
 type ChannelArg = { toJSON(): { __vtChannel: number } };
 
@@ -113,7 +121,12 @@ export const HOST_COMMAND_TABLE = {
   list_recording_files: command()(z.array(recordingFileInfoSchema)),
   delete_all_recording_files: command()(deleteAllOutcomeSchema),
   clear_log_files: command()(nothing),
-  start_screen_recording: command<{ options: Record<string, unknown>; onPreview?: ChannelArg }>()(nothing),
+  start_screen_recording: command<{ options: StartScreenRecordingOptions; preview: ChannelArg }>()(nothing),
+  acknowledge_preview_frame: command()(nothing),
+  set_screen_recording_preview_enabled: command<{ enabled: boolean }>()(nothing),
+  pause_screen_recording: command()(nothing),
+  resume_screen_recording: command()(nothing),
+  cancel_screen_recording: command()(nothing),
   read_recording_chunk: command<{ recordingId: string; offset: number; length: number }>()(z.instanceof(ArrayBuffer)),
   probe_recording: command<{ recordingId: string; skipDuration: boolean }>()(probeRecordingOutcomeSchema),
   delete_recording_file: command<{ recordingId: string }>()(nothing),

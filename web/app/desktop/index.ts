@@ -13,7 +13,7 @@ export {
   type deleteAllOutcomeSchema,
   type finishScreenRecordingOutcomeSchema,
   type probeRecordingOutcomeSchema,
-  type recordingFileInfoSchema, type ArgsOf, type HostArgs, type HostCommandName, type HostCommands, type ResultOf } from "./host-commands.ts";
+  type recordingFileInfoSchema, type StartScreenRecordingOptions, type ArgsOf, type HostArgs, type HostCommandName, type HostCommands, type ResultOf } from "./host-commands.ts";
 export { isDesktopNonMac, isDesktopShell } from "./shell-flags.ts";
 export { Channel } from "./channel.ts";
 export { currentWindowLabel, emit, emitTo, HOST_EVENTS, listen, listenToHost, once, type DesktopEvent, type UnlistenFn } from "./events.ts";

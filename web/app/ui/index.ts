@@ -49,6 +49,7 @@ export { Label } from "./label.tsx";
 export { IconTile, ProductLogo, Skeleton, Spinner } from "./marks.tsx";
 export { AuthPageShell, WelcomeShell } from "./page-shells.tsx";
 export { initialsOf, isValidEmail, normaliseEmail, parseNameOrEmail, type NameOrEmail } from "./people.ts";
+export { RadioGroup, RadioGroupCard, RadioGroupItem } from "./radio-group.tsx";
 export { ProgressBar, type ProgressBarProps } from "./progress-bar.tsx";
 export { Popover, PopoverAnchor, PopoverContent, PopoverTrigger } from "./popover.tsx";
 export {
