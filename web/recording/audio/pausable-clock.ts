@@ -5,7 +5,7 @@ export class PausableClock {
   private pausedTotal = 0;
   private pausedAt: number | null = null;
 
-  constructor(private readonly now: () => number = Date.now) {}
+  constructor(private readonly now: () => number = () => Date.now()) {}
 
   start(): void {
     this.startedAt = this.now();
