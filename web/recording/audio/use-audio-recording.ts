@@ -181,7 +181,6 @@ export function useAudioRecording(options: UseAudioRecordingOptions = {}) {
       report("idle", 0, "");
     };
     // Mount and unmount only.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   // The level monitor follows the selected microphone while no recorder runs.
@@ -275,7 +274,6 @@ export function useAudioRecording(options: UseAudioRecordingOptions = {}) {
     clearTicker();
     report("idle", 0, "");
     setMonitorEpoch((epoch) => epoch + 1);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [clearTicker, closeMonitor, setElapsed]);
 
   const handleDiscard = useCallback(() => {

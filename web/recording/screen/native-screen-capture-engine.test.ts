@@ -215,7 +215,7 @@ describe("the microphone", () => {
     expect(host.calls.find((entry) => entry.cmd === "start_screen_recording")?.args).toMatchObject({ options: { micDeviceUid: null, sourceId: "screen:0", recordingId: "screen-recording-1" } });
 
     install();
-    await engineWith().start(options({ micEnabled: true, micDeviceId: "b2", micDevices: browser, onMicLost }));
+    await engineWith().start(options({ micEnabled: true, micDeviceId: "b2", micDevices: browser as unknown as MediaDeviceInfo[], onMicLost }));
     expect(host.calls.find((entry) => entry.cmd === "start_screen_recording")?.args).toMatchObject({ options: { micDeviceUid: "" } });
     expect(onMicLost).toHaveBeenCalledExactlyOnceWith("fallbackDefault");
   });
