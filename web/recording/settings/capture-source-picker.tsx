@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
 import type { captureSourceSchema } from "../../app/desktop/index.ts";
-import { Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, RadioGroup, RadioGroupCard } from "../../app/ui/index.ts";
+import { Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, RadioGroup, RadioGroupCard, useRestoreFocusOnClose } from "../../app/ui/index.ts";
 
 export type CaptureSource = z.infer<typeof captureSourceSchema>;
 
@@ -27,6 +27,7 @@ export function CaptureSourcePicker({ listSources, onConfirm, onCancel }: Captur
   const [listing, setListing] = useState<Listing>({ kind: "loading" });
   const [chosen, setChosen] = useState("");
   const firstCard = useRef<HTMLButtonElement>(null);
+  const restoreFocus = useRestoreFocusOnClose(true);
   const listRef = useRef(listSources);
   listRef.current = listSources;
 
@@ -75,7 +76,7 @@ export function CaptureSourcePicker({ listSources, onConfirm, onCancel }: Captur
 
   return (
     <Dialog open onOpenChange={(open) => !open && onCancel()}>
-      <DialogContent className="sm:max-w-2xl" onOpenAutoFocus={(event) => ordered.length > 0 && event.preventDefault()}>
+      <DialogContent className="sm:max-w-2xl" onOpenAutoFocus={(event) => ordered.length > 0 && event.preventDefault()} onCloseAutoFocus={restoreFocus}>
         <DialogHeader>
           <DialogTitle>{t("recording.capturePickerTitle")}</DialogTitle>
           <DialogDescription>{t("recording.capturePickerDescription")}</DialogDescription>

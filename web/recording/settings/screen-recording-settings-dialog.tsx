@@ -18,6 +18,7 @@ import {
   SelectTrigger,
   SelectValue,
   Switch,
+  useRestoreFocusOnClose,
 } from "../../app/ui/index.ts";
 import { microphoneLabel } from "../audio/preferred-input-device.ts";
 import {
@@ -72,6 +73,7 @@ export function ScreenRecordingSettingsDialog(props: ScreenRecordingSettingsDial
   };
   const [draft, setDraft] = useState(given);
   const display = useDisplaySize(open);
+  const restoreFocus = useRestoreFocusOnClose(open);
 
   // Every opening starts from the settings in use.
   useEffect(() => {
@@ -83,7 +85,7 @@ export function ScreenRecordingSettingsDialog(props: ScreenRecordingSettingsDial
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent className="sm:max-w-lg">
+      <DialogContent className="sm:max-w-lg" onCloseAutoFocus={restoreFocus}>
         <DialogHeader>
           <DialogTitle>{t("recording.recordingSettings")}</DialogTitle>
         </DialogHeader>
