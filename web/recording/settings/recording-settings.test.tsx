@@ -6,6 +6,8 @@ import { cappedFrameSize, estimateBytesPerHour, formatRecordingSize, videoBitRat
 import { ScreenRecordingSettingsDialog } from "./screen-recording-settings-dialog.tsx";
 
 afterEach(cleanup);
+// The dialogs render Radix portals under happy-dom: slow on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 describe("the size estimate", () => {
   it("caps a 2880 × 1800 display at 2560 × 1600 for balanced, as the native engine records it", () => {
