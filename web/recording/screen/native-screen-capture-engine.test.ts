@@ -181,7 +181,7 @@ describe("the microphone", () => {
     { deviceId: "b4", label: "Webcam" },
   ];
   const native = [
-    { uid: "", name: "" },
+    { uid: "nameless", name: "  " },
     { uid: "BuiltIn", name: "MacBook Pro Microphone" },
     { uid: "usb-1", name: "  usb audio interface " },
     { uid: "b5", name: "Same id" },
@@ -192,7 +192,7 @@ describe("the microphone", () => {
     ["a label containing the name, any case, trimmed", "b1", { uid: "BuiltIn", degraded: false }],
     ["a label contained in the name", "b3", { uid: "usb-1", degraded: false }],
     ["an unlabelled device", "b2", { uid: "", degraded: true }],
-    ["no matching name", "b4", { uid: "", degraded: true }],
+    ["no matching name (a nameless host device matches nothing)", "b4", { uid: "", degraded: true }],
     ["an unknown browser id", "zz", { uid: "", degraded: true }],
   ])("maps %s", async (_name, id, wanted) => {
     install({ list_audio_input_devices: () => native });
