@@ -61,6 +61,19 @@ Outcome stopRecording() {
     return o;
 }
 
+// The reported duration runs to the last sample handed to the writer. When a starved writer
+// (a sanitizer build on a busy machine) dropped samples after taking them, the file may be
+// shorter by up to what was dropped; never longer.
+void expectFileDurationMatches(const nlohmann::json& probed, const Outcome& outcome) {
+    const double fileMs = std::stod(probed.at("format").at("duration").get<std::string>()) * 1000;
+    const double droppedMs = static_cast<double>(outcome.dropped[0]) * 34 +
+                             static_cast<double>(outcome.dropped[1] + outcome.dropped[2]) * 22;
+    EXPECT_LE(fileMs, outcome.durationMs + 100);
+    EXPECT_GE(fileMs, outcome.durationMs - 100 - droppedMs)
+        << "dropped video " << outcome.dropped[0] << ", system audio " << outcome.dropped[1] << ", microphone "
+        << outcome.dropped[2];
+}
+
 int32_t startRecording(EventSink& sink, int32_t kind, uint32_t id, bool systemAudio, const std::string& path,
                        const char* micUid = nullptr) {
     return vt_screen_recorder_start(
@@ -149,7 +162,7 @@ TEST_F(CaptureOnX11, RecordsAMovingDisplayWithTheSystemAudioTone) {
     EXPECT_EQ(streams[0].at("codec_name"), "h264");
     EXPECT_EQ(streams[1].at("codec_name"), "aac");
     EXPECT_EQ(streams[1].at("channels"), 2);
-    EXPECT_NEAR(std::stod(probed.at("format").at("duration").get<std::string>()) * 1000, outcome.durationMs, 100);
+    expectFileDurationMatches(probed, outcome);
     // A square moving at 30 fps changes the screen all the time (a still one gives a few frames).
     EXPECT_GE(packetsOf(probed, "video"), 10);
     size_t fragments = 0;
@@ -176,7 +189,7 @@ TEST_F(CaptureOnX11, AStillScreenGivesNoFramesButTheVideoStillReachesTheStop) {
     // The first picture and the tail frame that carries it to the stop.
     EXPECT_LE(packetsOf(probed, "video"), 4);
     EXPECT_GT(outcome.durationMs, 1'000);
-    EXPECT_NEAR(std::stod(probed.at("format").at("duration").get<std::string>()) * 1000, outcome.durationMs, 100);
+    expectFileDurationMatches(probed, outcome);
 }
 
 TEST_F(CaptureOnX11, ACoveredWindowIsRecordedWithItsOwnContent) {
@@ -265,7 +278,7 @@ TEST_F(CaptureOnX11, AMicrophoneUnpluggedMidRecordingIsReportedOnceAndTheRecordi
     ASSERT_FALSE(probed.is_discarded());
     ASSERT_EQ(probed.at("streams").size(), 3u);
     EXPECT_GT(outcome.durationMs, 3'000);
-    EXPECT_NEAR(std::stod(probed.at("format").at("duration").get<std::string>()) * 1000, outcome.durationMs, 100);
+    expectFileDurationMatches(probed, outcome);
 }
 
 TEST_F(CaptureOnX11, WithoutASoundServerSystemAudioFailsTheStartAndAMicrophoneIsLeftOut) {
