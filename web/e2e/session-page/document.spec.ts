@@ -4,6 +4,7 @@ import type { Page } from "@playwright/test";
 import type { MediaName } from "../../../testing/media/index.ts";
 import { READING_LINK } from "../../../testing/media/index.ts";
 import { test } from "../support/fixtures.ts";
+import { DOCUMENT_LOAD_MS } from "../support/timeouts.ts";
 import { addMediaSession, expect, openSession } from "./support.ts";
 
 const indicator = (page: Page) => page.getByTestId("page-indicator");
@@ -26,7 +27,7 @@ async function openDocument(page: Page, fakeService: Parameters<typeof addMediaS
 
 test("a document session opens as document | notes; the indicator shows \"...\" then \"1 / 3\", and the buttons and the overview navigate", async ({ page, openApp, fakeService }) => {
   await openDocument(page, fakeService, openApp, "three", "three-pages.pdf");
-  await expect(indicator(page)).toHaveText("1 / 3");
+  await expect(indicator(page)).toHaveText("1 / 3", { timeout: DOCUMENT_LOAD_MS });
   expect(await page.evaluate(() => (window as { __indicator?: string[] }).__indicator)).toEqual(["...", "1 / 3"]);
   const [documentBox, notesBox] = [(await page.locator(".vt-tile-body[data-panel='document']").boundingBox())!, (await page.locator(".vt-tile-body[data-panel='notes']").boundingBox())!];
   expect(documentBox.x).toBeLessThan(notesBox.x);
@@ -66,7 +67,7 @@ test("a document session opens as document | notes; the indicator shows \"...\" 
 
 test("zoom steps, the reset button, and the page width of the panel less 32 px", async ({ page, openApp, fakeService }) => {
   await openDocument(page, fakeService, openApp, "zoom", "three-pages.pdf");
-  await expect(indicator(page)).toHaveText("1 / 3");
+  await expect(indicator(page)).toHaveText("1 / 3", { timeout: DOCUMENT_LOAD_MS });
   const zoomValue = page.getByRole("button", { name: /%, Reset zoom$/ });
   const panelWidth = async () => (await page.locator("[data-slot='document-panel']").boundingBox())!.width;
   await expect(pageCanvas(page)).toBeVisible();
@@ -95,7 +96,7 @@ test("zoom steps, the reset button, and the page width of the panel less 32 px",
 
 test("with one page the buttons are disabled and the wheel turns nothing; at 125 % it scrolls", async ({ page, openApp, fakeService }) => {
   await openDocument(page, fakeService, openApp, "one", "one-page.pdf");
-  await expect(indicator(page)).toHaveText("1 / 1");
+  await expect(indicator(page)).toHaveText("1 / 1", { timeout: DOCUMENT_LOAD_MS });
   for (const name of ["First page", "Previous page", "Next page", "Last page"]) await expect(page.getByRole("button", { name })).toBeDisabled();
   await page.locator("[data-slot='document-scroller']").hover();
   await page.mouse.wheel(0, 200);
@@ -113,7 +114,7 @@ test("with one page the buttons are disabled and the wheel turns nothing; at 125
 
 test("a broken PDF shows \"Could not load this document.\" and keeps \"...\"", async ({ page, openApp, fakeService }) => {
   await openDocument(page, fakeService, openApp, "broken", "broken.pdf");
-  await expect(page.getByText("Could not load this document.")).toBeVisible();
+  await expect(page.getByText("Could not load this document.")).toBeVisible({ timeout: DOCUMENT_LOAD_MS });
   await expect(indicator(page)).toHaveText("...");
 });
 
@@ -129,7 +130,7 @@ test("a link in the PDF opens in a new browsing context without an opener, and t
   });
   await openDocument(page, fakeService, openApp, "linked", "one-page.pdf");
   const link = page.locator("[data-slot='document-scroller'] .annotationLayer a");
-  await expect(link).toHaveCount(1);
+  await expect(link).toHaveCount(1, { timeout: DOCUMENT_LOAD_MS });
   const before = page.url();
   await link.click();
   await expect.poll(() => page.evaluate(() => (window as { __opened?: unknown[] }).__opened)).toEqual([{ url: READING_LINK, target: "_blank", opener: null }]);

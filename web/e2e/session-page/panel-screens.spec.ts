@@ -3,6 +3,7 @@
 import { bookmarksData } from "../../../testing/fake-service/features/bookmarks.ts";
 import { BOOKMARK_COLOURS } from "../../app/records/bookmark-colours.ts";
 import { test } from "../support/fixtures.ts";
+import { DOCUMENT_LOAD_MS } from "../support/timeouts.ts";
 import { addMediaSession, expect, openSession, spacedWords } from "./support.ts";
 
 const LAYOUT_KEY = "vt-session-viewer-layout-";
@@ -54,7 +55,7 @@ for (const theme of ["light", "dark"] as const) {
       await page.screenshot({ path: testInfo.outputPath(`video-${theme}-${width}.png`) });
 
       await page.goto(new URL("/session/slides", page.url()).href);
-      await expect(page.getByTestId("page-indicator")).toHaveText("1 / 3");
+      await expect(page.getByTestId("page-indicator")).toHaveText("1 / 3", { timeout: DOCUMENT_LOAD_MS });
       await page.getByRole("button", { name: "Page overview" }).click();
       await expect(page.getByRole("dialog", { name: "Page overview" }).locator(".react-pdf__Thumbnail canvas")).toHaveCount(3);
       await page.waitForTimeout(300);

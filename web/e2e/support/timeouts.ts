@@ -7,3 +7,5 @@ export const FIRST_PAINT_MS = 45_000;
 export const EXPECT_MS = 15_000;
 /** One whole test, fixtures included. */
 export const TEST_MS = 180_000;
+/** A PDF's first page or its load error: the reader's worker starts cold in every context. */
+export const DOCUMENT_LOAD_MS = FIRST_PAINT_MS;
