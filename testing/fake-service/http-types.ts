@@ -19,6 +19,8 @@ export interface ApiAnswer {
   /** JSON-serialised unless `raw` is given. */
   body?: unknown;
   raw?: Buffer | string;
+  /** Written piece by piece, `intervalMs` apart, as a streamed body (after `raw`, if any). */
+  chunks?: { pieces: readonly string[]; intervalMs: number };
   headers?: Record<string, string>;
 }
 

@@ -112,6 +112,10 @@ function send(response: ServerResponse, answer: ApiAnswer): void {
     response.end();
     return;
   }
+  if (answer.chunks !== undefined) {
+    void sendChunks(response, answer.chunks);
+    return;
+  }
   if (answer.raw !== undefined) {
     response.end(answer.raw);
     return;
@@ -125,6 +129,16 @@ function send(response: ServerResponse, answer: ApiAnswer): void {
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function sendChunks(response: ServerResponse, { pieces, intervalMs }: NonNullable<ApiAnswer["chunks"]>): Promise<void> {
+  response.flushHeaders();
+  for (const [index, piece] of pieces.entries()) {
+    if (response.destroyed) return;
+    if (index > 0 && intervalMs > 0) await sleep(intervalMs);
+    response.write(piece);
+  }
+  response.end();
+}
 
 export async function startFakeService(options: FakeServiceOptions = {}): Promise<FakeService> {
   const host = options.host ?? "127.0.0.1";

@@ -1,6 +1,7 @@
 // Every feature the fake service plays. A later issue adds its endpoints as one file in this
 // folder (for example features/auth.ts for sign-in) and lists it here.
 import type { Feature } from "../feature.ts";
+import { aiTextFeature } from "./ai-text.ts";
 import { authFeature } from "./auth.ts";
 import { captionsFeature } from "./captions.ts";
 import { foldersFeature } from "./folders.ts";
@@ -12,4 +13,4 @@ import { sessionsFeature } from "./sessions.ts";
 import { uploadsFeature } from "./uploads.ts";
 import { voicesFeature } from "./voices.ts";
 
-export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature, captionsFeature, demoMediaFeature];
+export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature, captionsFeature, demoMediaFeature, aiTextFeature];
