@@ -6,6 +6,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { ErrorBoundary } from "../../app/feedback/index.ts";
+import { AiTextTools } from "../ai/ai-text-tools.ts";
+import { SelectionToolbar } from "../ai/selection-toolbar.tsx";
 import { Button, ConfirmDialog, Tooltip, TooltipContent, TooltipProvider, TooltipTrigger, useFloatingToolbarDrag } from "../../app/ui/index.ts";
 import { BookmarksPanel } from "../bookmarks/bookmarks-panel.tsx";
 import type { BookmarkActions } from "../bookmarks/use-bookmark-actions.ts";
@@ -200,6 +202,14 @@ export function SessionViewer(props: SessionViewerProps) {
   };
   const addBookmarkToNotes = (text: string) => {
     if (addToNotes({ editor: notesEditor.current }, `<p>${escapeHtml(text)}</p>`, { toastOnFailure: true })) toast.success(t("session.addedToNotes"));
+  };
+
+  // The AI tools and adding to the notes are withheld while the note-taker writes professional notes.
+  const aiTools = noteTaker.enabled ? undefined : AiTextTools;
+  const replaceNotesSelection = (text: string) => {
+    const editor = notesEditor.current;
+    // A text node: the answer is inserted as literal characters, never parsed as markup.
+    if (editor && !editor.isDestroyed && text !== "") editor.chain().focus().insertContent({ type: "text", text }).run();
   };
 
   // Captions: a video session's transcript as cues, on the overlay and in the caption track.
@@ -458,6 +468,17 @@ export function SessionViewer(props: SessionViewerProps) {
             />
           </div>
           {!dockTop && bar}
+          <SelectionToolbar
+            containerRef={containerRef}
+            onAddToNotes={noteTaker.enabled ? undefined : (html) => addToNotes({ editor: notesEditor.current }, html, { toastOnFailure: false })}
+            addToNotesDisabled={!activePanelIds.includes("notes")}
+            onBookmark={bookmarksEditable && !props.isPdf ? addBookmark : undefined}
+            onDefine={aiTools?.define}
+            onSimplify={aiTools?.simplify}
+            onRewrite={aiTools?.rewrite}
+            onProofread={aiTools?.proofread}
+            onReplaceSelection={replaceNotesSelection}
+          />
           <div aria-live="polite" className="sr-only" data-testid="viewer-announcement" />
           <div aria-live="polite" className="sr-only" data-testid="export-announcement">
             {exports.running ? t("session.exporting") : ""}
