@@ -16,7 +16,8 @@ const LAYERS = [
   ["app/services", "app/wipe"],
   ["app/api"],
   ["app/auth", "app/sessions", "app/stores"],
-  ["app/feedback", "app/bridges", "app/deep-links", "app/updater"],
+  // The reading-voice chooser lives with the settings but is opened by the session page too.
+  ["app/feedback", "app/bridges", "app/deep-links", "app/updater", "app/settings/reading-voice-chooser.tsx"],
   ["library", "session", "recording", "upload", "captioning", "podium"],
   ["app/shell", "app/signin", "app/profile", "app/settings", "app/main.tsx", "app/start.tsx"],
 ];
@@ -29,7 +30,8 @@ const upward = LAYERS.slice(0, -1).map((layer, index) => ({
   severity: "error",
   // The kit's fixture page is a test screen on top of everything.
   from: { path: pattern(layer), pathNot: "^app/ui/fixture/" },
-  to: { path: pattern(LAYERS.slice(index + 1).flat()) },
+  // A module placed in a lower layer by name stays there even inside a higher layer's folder.
+  to: { path: pattern(LAYERS.slice(index + 1).flat()), pathNot: pattern(LAYERS.slice(0, index + 1).flat()) },
 }));
 
 module.exports = {
