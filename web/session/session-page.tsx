@@ -11,6 +11,7 @@ import { useSessionStore } from "../app/sessions/session-store.ts";
 import { useUiPreferencesStore } from "../app/stores/ui-preferences-store.ts";
 import { Button, Spinner } from "../app/ui/index.ts";
 import type { WordTiming } from "./data/transcript-cache.ts";
+import type { TranscriptWord } from "./data/transcript-word.ts";
 import { useTranscriptCache } from "./data/transcript-cache.ts";
 import { transcriptInputHash } from "./data/transcript-input-hash.ts";
 import { useSessionData } from "./data/use-session-data.ts";
@@ -55,8 +56,8 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
   const peaks = useMemo(() => useWaveformCache.getState().getPeaks(sessionId), [waveformEntries, sessionId]);
   const { transcript, speakerNames, speakerColoursMap } = data;
   const transcriptFor = useCallback(
-    (showSpeakers: boolean, showTimestamps: boolean) => {
-      const hash = transcriptInputHash({ voiceId: DEFAULT_VOICE, words: transcript, speakerNames, speakerColours: speakerColoursMap, showSpeakers, showTimestamps, language: i18n.language });
+    (showSpeakers: boolean, showTimestamps: boolean, voiceId: string, words: readonly TranscriptWord[]) => {
+      const hash = transcriptInputHash({ voiceId, words: voiceId === DEFAULT_VOICE ? transcript : words, speakerNames, speakerColours: speakerColoursMap, showSpeakers, showTimestamps, language: i18n.language });
       return {
         entry: transcriptCache.get(sessionId, hash),
         store: (html: string, timings: WordTiming[], speakers: string[]) => useTranscriptCache.getState().set(sessionId, hash, html, timings, speakers),
@@ -120,6 +121,7 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
       keywords={data.keywords}
       transcript={data.transcript}
       audioUrl={data.audioUrl}
+      voiceUploadId={data.isPdf ? null : data.recordingUploadId}
       isVideo={data.isVideo}
       isPdf={data.isPdf}
       pdfUrl={data.pdfUrl}

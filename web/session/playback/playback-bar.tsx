@@ -77,6 +77,8 @@ export interface PlaybackBarProps {
   cachedPeaks: { peaks: Float32Array; duration: number } | null;
   onPeaksComputed(peaks: Float32Array, durationSeconds: number): void;
   voiceGenerating?: boolean;
+  /** The reading voice in use (or being made) instead of the recording's own. */
+  readingVoiceName?: string;
   /** Present for a note-taker with an order: the last settings entry. */
   onSubmitProNotes?: () => void;
 }
@@ -180,6 +182,11 @@ export function PlaybackBar(props: PlaybackBarProps) {
         <IconButton label={t("session.skipForward")} onClick={controller.handleSkipForward} disabled={voiceGenerating}>
           <RotateCwIcon aria-hidden />
         </IconButton>
+        {props.readingVoiceName && (
+          <span data-slot="reading-voice-badge" className="shrink-0 rounded-full bg-accent px-2 py-0.5 text-xs text-accent-foreground">
+            {t("session.readingTranscript")} · {props.readingVoiceName}
+          </span>
+        )}
         {/* In a narrow bar the time and the track take a row of their own below the buttons. */}
         <div data-no-drag className="flex min-w-40 flex-1 px-1 @max-[40rem]:order-last @max-[40rem]:basis-full @max-[40rem]:pb-1">
           <TimeAndTrack {...props} waveform={waveform} />

@@ -8,6 +8,15 @@ import { toast } from "sonner";
 import { ErrorBoundary } from "../../app/feedback/index.ts";
 import { AiTextTools } from "../ai/ai-text-tools.ts";
 import { SelectionToolbar } from "../ai/selection-toolbar.tsx";
+import { readAloudMaxCharacters } from "../../app/records/ai-text.ts";
+import { ReadingVoiceChooser } from "../../app/settings/reading-voice-chooser.tsx";
+import { DISPLAY_LANGUAGES } from "../../i18n/languages.ts";
+import { ReadAloudPill, readAloudRefusal, readAloudVoice, useReadAloudPlayer } from "../voices/read-aloud.tsx";
+import { ReadMenu, type ReadOutcome } from "../voices/read-menu.tsx";
+import { anchorAt, anchorStartMs, hasOtherVoice, voiceName, voiceStatus, type ReadAnchor } from "../voices/reading-voice-state.ts";
+import { useReadingVoiceStore } from "../voices/reading-voice-store.ts";
+import { useReadingVoice } from "../voices/use-reading-voice.ts";
+import { DEFAULT_VOICE_ID, getVoiceSampleUrl, randomSampleNumber, speakText, spokenAudioUrl } from "../voices/voice-requests.ts";
 import { Button, ConfirmDialog, Tooltip, TooltipContent, TooltipProvider, TooltipTrigger, useFloatingToolbarDrag } from "../../app/ui/index.ts";
 import { BookmarksPanel } from "../bookmarks/bookmarks-panel.tsx";
 import type { BookmarkActions } from "../bookmarks/use-bookmark-actions.ts";
@@ -24,7 +33,7 @@ import { PlaybackBar, type NudgeDirection } from "../playback/playback-bar.tsx";
 import { PlaybackTimeContext } from "../playback/playback-time.ts";
 import { usePlaybackController } from "../playback/use-playback-controller.ts";
 import { usePlaybackKeys } from "../playback/use-playback-keys.ts";
-import { escapeHtml, nearestWord } from "../transcript/build-transcript.ts";
+import { escapeHtml, formatClock, nearestWord } from "../transcript/build-transcript.ts";
 import { TranscriptOptions } from "../transcript/transcript-options.tsx";
 import { TranscriptPanel } from "../transcript/transcript-panel.tsx";
 import { CaptionOptions } from "../video/caption-options.tsx";
@@ -65,6 +74,8 @@ export interface SessionViewerProps {
   keywords: string[] | null;
   transcript: readonly TranscriptWord[];
   audioUrl: string | null;
+  /** The upload whose reading voices the page offers. */
+  voiceUploadId?: string | null;
   isVideo: boolean;
   isPdf: boolean;
   pdfUrl: string | null;
@@ -74,7 +85,7 @@ export interface SessionViewerProps {
   bookmarks: BookmarkActions;
   speakers: SpeakerConfig;
   cache: {
-    transcriptFor(showSpeakers: boolean, showTimestamps: boolean): { entry: CachedTranscript | null; store(html: string, timings: WordTiming[], speakers: string[]): void };
+    transcriptFor(showSpeakers: boolean, showTimestamps: boolean, voiceId: string, words: readonly TranscriptWord[]): { entry: CachedTranscript | null; store(html: string, timings: WordTiming[], speakers: string[]): void };
     peaks: { peaks: Float32Array; duration: number } | null;
     storePeaks(peaks: Float32Array, duration: number): void;
   };
@@ -120,8 +131,14 @@ function TileFallback({ title, onTryAgain }: { title: string; onTryAgain(): void
 }
 
 export function SessionViewer(props: SessionViewerProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { sessionId, noteTaker } = props;
+  // A reading voice replaces the recording's audio and timing while it is in use.
+  const voice = useReadingVoice(props.voiceUploadId ?? null, props.transcript, i18n.language);
+  const voiceSnapshot = voice.snapshot;
+  const transcript = voiceSnapshot.words ?? props.transcript;
+  const voiceActive = voiceSnapshot.currentVoiceId !== DEFAULT_VOICE_ID || voiceSnapshot.generating;
+  const mediaUrl = voiceSnapshot.audioUrl ?? props.audioUrl;
   const sessionType = props.isPdf ? "pdf" : props.isVideo ? "video" : "audio";
   const tilingArea = useRef<HTMLDivElement>(null);
   const { toolbarPos, setToolbarPos, toolbarRef, containerRef, handleToolbarDragStart } = useFloatingToolbarDrag();
@@ -161,7 +178,7 @@ export function SessionViewer(props: SessionViewerProps) {
   const notesEditor = useRef<Editor | null>(null);
   const openProNotesAltText = useRef<((pos?: number) => void) | null>(null);
 
-  const controller = usePlaybackController(props.audioUrl, props.isVideo);
+  const controller = usePlaybackController(mediaUrl, props.isVideo && voiceSnapshot.currentVoiceId === DEFAULT_VOICE_ID);
   usePlaybackKeys(controller, true);
   const timeSource = useMemo(() => ({ subscribeTime: controller.subscribeTime, getCurrentTimeMs: controller.getCurrentTimeMs }), [controller.subscribeTime, controller.getCurrentTimeMs]);
 
@@ -185,7 +202,7 @@ export function SessionViewer(props: SessionViewerProps) {
     if (!floating) setNudgeMode(false);
   }, [floating]);
 
-  const transcriptCache = props.cache.transcriptFor(showSpeakers, showTimestamps);
+  const transcriptCache = props.cache.transcriptFor(showSpeakers, showTimestamps, voiceSnapshot.currentVoiceId, transcript);
   const exports = useSessionExports(props.title);
   const cachedTranscriptHtml = transcriptCache.entry?.html ?? "";
   useEffect(() => {
@@ -211,6 +228,86 @@ export function SessionViewer(props: SessionViewerProps) {
     // A text node: the answer is inserted as literal characters, never parsed as markup.
     if (editor && !editor.isDestroyed && text !== "") editor.chain().focus().insertContent({ type: "text", text }).run();
   };
+
+  // Reading voices: the Read menu, its pending read, the chooser and reading aloud.
+  const readTrigger = useRef<HTMLButtonElement>(null);
+  const [chooserOpen, setChooserOpen] = useState(false);
+  const pendingRead = useRef<{ fromStart: boolean; anchor: ReadAnchor; media: HTMLMediaElement | null } | null>(null);
+  const player = useReadAloudPlayer();
+  const selectedVoiceId = voiceSnapshot.selectedVoiceId;
+  const status = voiceStatus(voiceSnapshot);
+  const playNow = (fromStart: boolean) => {
+    if (fromStart) controller.handleSeek(0);
+    controller.handlePlay();
+  };
+  const remember = (fromStart: boolean) => {
+    pendingRead.current = { fromStart, anchor: anchorAt(transcript, controller.getCurrentTimeMs()), media: controller.mediaElement };
+  };
+  // A pending read starts once the new voice's media element exists.
+  useEffect(() => {
+    const pending = pendingRead.current;
+    if (!pending || voiceSnapshot.generating || !controller.mediaElement || controller.mediaElement === pending.media) return;
+    pendingRead.current = null;
+    controller.handleSeek(pending.fromStart ? 0 : anchorStartMs(pending.anchor, transcript));
+    controller.handlePlay();
+  }, [controller.mediaElement, voiceSnapshot.generating, transcript, controller]);
+  const read = (fromStart: boolean): ReadOutcome => {
+    if (selectedVoiceId === DEFAULT_VOICE_ID) {
+      playNow(fromStart);
+      return "done";
+    }
+    if (status === "ready") {
+      if (voice.state.requestSelected()) remember(fromStart);
+      else playNow(fromStart);
+      return "done";
+    }
+    if (status === "processing") {
+      remember(fromStart);
+      if (!voiceSnapshot.generating) voice.state.requestSelected();
+      return "done";
+    }
+    return "prompt";
+  };
+  const generate = (fromStart: boolean) => {
+    if (voice.state.requestSelected()) remember(fromStart);
+    else playNow(fromStart);
+  };
+  const continueWithOriginal = (fromStart: boolean) => {
+    if (voice.state.useOriginalAudio()) remember(fromStart);
+    else playNow(fromStart);
+  };
+  const languageName = DISPLAY_LANGUAGES.find((language) => language.tag === i18n.language)?.label ?? i18n.language;
+
+  const readAloud = async (text: string, label: string) => {
+    const refusal = readAloudRefusal(text);
+    if (refusal === "empty") return void toast.error(t("session.noNotesToRead"));
+    if (refusal === "tooLong") return void toast.error(t("session.readAloudTooLong", { max: readAloudMaxCharacters }));
+    if (!hasOtherVoice(voice.state.getSnapshot().voices) && !(await voice.state.retry())) return void toast.error(t("session.readAloudNoVoice"));
+    const now = voice.state.getSnapshot();
+    const chosen = readAloudVoice(now.selectedVoiceId, useReadingVoiceStore.getState().getVoiceForLanguage(i18n.language), now.voices);
+    const name = chosen ? voiceName(now, chosen.voiceId) : "";
+    const outcome = await player.request(
+      async () => {
+        if (!chosen) throw new Error("No reading voice available");
+        return { url: spokenAudioUrl(await speakText(text.trim(), chosen.voiceId)), label, voiceName: name };
+      },
+      label,
+      name,
+    );
+    if (outcome === "failed") toast.error(t("aiTools.requestFailed"));
+  };
+
+  // While a reading voice is in use the video tile goes; the layout comes back afterwards.
+  const layoutBeforeVoice = useRef<typeof mosaicLayout | undefined>(undefined);
+  useEffect(() => {
+    if (voiceActive && activePanelIds.includes("video")) {
+      layoutBeforeVoice.current = mosaicLayout;
+      setMosaicLayout(removePanel(mosaicLayout, "video"));
+    } else if (!voiceActive && layoutBeforeVoice.current !== undefined) {
+      setMosaicLayout(layoutBeforeVoice.current);
+      layoutBeforeVoice.current = undefined;
+    }
+  }, [voiceActive, activePanelIds, mosaicLayout, setMosaicLayout]);
 
   // Captions: a video session's transcript as cues, on the overlay and in the caption track.
   const cues = useMemo(() => (props.isVideo ? captionCues(props.transcript) : []), [props.isVideo, props.transcript]);
@@ -244,7 +341,7 @@ export function SessionViewer(props: SessionViewerProps) {
           <TranscriptPanel
             abstract={props.abstract}
             keywords={props.keywords}
-            transcript={props.transcript}
+            transcript={transcript}
             showSpeakers={showSpeakers}
             showTimestamps={showTimestamps}
             autoScroll={autoScroll}
@@ -341,6 +438,26 @@ export function SessionViewer(props: SessionViewerProps) {
             downloads={<TranscriptDownloads exports={exports} words={props.transcript} />}
           />
         )}
+        {panel === "transcript" && !props.isPdf && (
+          <ReadMenu
+            generating={voiceSnapshot.generating}
+            selectedName={selectedVoiceId === DEFAULT_VOICE_ID ? null : voiceName(voiceSnapshot, selectedVoiceId)}
+            status={status}
+            canChange={hasOtherVoice(voiceSnapshot.voices)}
+            currentTimeLabel={formatClock(controller.getCurrentTimeMs())}
+            onRead={read}
+            onGenerate={generate}
+            onContinueWithOriginal={continueWithOriginal}
+            onChangeVoice={() => setChooserOpen(true)}
+            onSwitchToOriginal={() => voice.state.useOriginalAudio()}
+            triggerRef={readTrigger}
+          />
+        )}
+        {panel === "notes" && (
+          <Button variant="ghost" size="xs" onClick={() => void readAloud(notesEditor.current?.getText() ?? "", t("session.readingNotes"))}>
+            {t("session.readAloud")}
+          </Button>
+        )}
         {panel === "notes" && <NotesDownloadMenu exports={exports} source="notes" label={t("session.downloadNotes")} />}
         {panel === "proNotes" && <NotesDownloadMenu exports={exports} source="proNotes" label={t("session.downloadProNotes")} />}
         {panel === "video" && (
@@ -399,7 +516,9 @@ export function SessionViewer(props: SessionViewerProps) {
       <PlaybackBar
         controller={controller}
         durationMs={durationMs}
-        mediaUrl={props.audioUrl}
+        mediaUrl={mediaUrl}
+        voiceGenerating={voiceSnapshot.generating}
+        readingVoiceName={voiceActive ? voiceName(voiceSnapshot, voiceSnapshot.requestedVoiceId ?? voiceSnapshot.currentVoiceId) : undefined}
         dockPosition={layout.dockPosition}
         onDockPositionChange={(position) => {
           setToolbarPos(null);
@@ -478,6 +597,19 @@ export function SessionViewer(props: SessionViewerProps) {
             onRewrite={aiTools?.rewrite}
             onProofread={aiTools?.proofread}
             onReplaceSelection={replaceNotesSelection}
+            handleReadAloud={(text) => void readAloud(text, t("session.readingSelection"))}
+          />
+          <ReadAloudPill player={player} />
+          <ReadingVoiceChooser
+            open={chooserOpen}
+            onClose={() => setChooserOpen(false)}
+            voices={voiceSnapshot.voices}
+            defaultVoiceId={DEFAULT_VOICE_ID}
+            selectedVoiceId={selectedVoiceId}
+            displayLanguageName={languageName}
+            onConfirm={(voiceId) => voice.state.choose(voiceId)}
+            onPreviewVoice={(voiceId) => getVoiceSampleUrl(voiceId, randomSampleNumber())}
+            returnFocusRef={readTrigger}
           />
           <div aria-live="polite" className="sr-only" data-testid="viewer-announcement" />
           <div aria-live="polite" className="sr-only" data-testid="export-announcement">

@@ -2,7 +2,7 @@
 // 120-poll limit, failures, newer requests, and going back to the recording's own voice.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TranscriptWord } from "../data/transcript-word.ts";
-import { ReadingVoiceState, voiceStatus, VOICE_MAX_POLLS, VOICE_POLL_INTERVAL_MS, type ReadingVoiceRequests } from "./reading-voice-state.ts";
+import { anchorAt, anchorStartMs, ReadingVoiceState, voiceStatus, VOICE_MAX_POLLS, VOICE_POLL_INTERVAL_MS, type ReadingVoiceRequests } from "./reading-voice-state.ts";
 import type { VoiceEntry, VoiceVersion } from "./voice-requests.ts";
 
 vi.mock("../../app/core/logger.ts", () => import("../../app/services/testing/captured-log.ts"));
@@ -94,7 +94,8 @@ describe("reading voice", () => {
     state.choose("voice-ava");
     await vi.advanceTimersByTimeAsync(VOICE_POLL_INTERVAL_MS * (VOICE_MAX_POLLS + 5));
     expect(calls).toHaveLength(expectedCalls);
-    expect(state.getSnapshot()).toMatchObject({ generating: false, currentVoiceId: "default", audioUrl: "https://media.test/original.webm" });
+    // The page's own address and words stay in use.
+    expect(state.getSnapshot()).toMatchObject({ generating: false, currentVoiceId: "default", audioUrl: null, words: null });
     expect(voiceStatus(state.getSnapshot())).toBe("processing");
   });
 
@@ -118,7 +119,7 @@ describe("reading voice", () => {
     state.choose("default");
     await settle();
     expect(state.getSnapshot()).toMatchObject({ currentVoiceId: "default", selectedVoiceId: "default", words: ORIGINAL, audioUrl: "https://media.test/original.webm" });
-    expect(requests.fetchMediaUrl).toHaveBeenCalledTimes(2);
+    expect(requests.fetchMediaUrl).toHaveBeenCalledTimes(1);
     expect(state.useOriginalAudio()).toBe(false);
     expect(state.requestSelected()).toBe(false);
   });
@@ -133,5 +134,13 @@ describe("reading voice", () => {
     await state.start("upload-1", preferred, ORIGINAL);
     await settle();
     expect(state.getSnapshot()).toMatchObject({ selectedVoiceId: selected, currentVoiceId: current, generating: false });
+  });
+
+  it.each([
+    ["the same word when the counts match", [word("a", 10), word("b", 20), word("c", 30)], 20_000],
+    ["the nearest word otherwise", [word("a", 0.5), word("b", 1.2)], 1_200],
+  ])("reads from the current position at %s", (_name, words, expected) => {
+    // Asked at 1.1 s, on "divide" (index 1) of the recording's own words.
+    expect(anchorStartMs(anchorAt(ORIGINAL, 1_100), words)).toBe(expected);
   });
 });

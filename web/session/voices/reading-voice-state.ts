@@ -2,7 +2,8 @@
 // generating another one (polling every 5 s, at most 120 times), and going back to the
 // recording's own. A request generation drops the answers of every older request.
 import { createLogger } from "../../app/core/logger.ts";
-import type { TranscriptWord } from "../data/transcript-word.ts";
+import { wordTimeMs, type TranscriptWord } from "../data/transcript-word.ts";
+import { nearestWord } from "../transcript/build-transcript.ts";
 import { DEFAULT_VOICE_ID, type VoiceEntry, type VoiceVersion } from "./voice-requests.ts";
 
 const log = createLogger("ReadingVoice");
@@ -117,7 +118,13 @@ export class ReadingVoiceState {
         if (!this.isCurrent(ready)) return;
       }
     }
-    await this.loadOriginal(this.nextGeneration());
+    // The page has loaded the recording's own words and address already.
+    this.set({ currentVoiceId: DEFAULT_VOICE_ID });
+  }
+
+  /** The recording's own words as the page loaded them, for merging a voice's times. */
+  rememberDefaultWords(words: readonly TranscriptWord[]): void {
+    if (words.length > 0 && this.snapshot.words === null) this.defaultWords = [...words];
   }
 
   /** Leaving the page: every answer still out is dropped. */
@@ -240,3 +247,21 @@ export class ReadingVoiceState {
 }
 
 export const hasOtherVoice = (voices: readonly VoiceEntry[]): boolean => voices.some((voice) => voice.voiceId !== DEFAULT_VOICE_ID);
+
+/** Where "read from current position" starts: the word current when asked, found again in the words now in use. */
+export interface ReadAnchor {
+  index: number | null;
+  count: number;
+  timeMs: number;
+}
+
+export function anchorAt(words: readonly TranscriptWord[], timeMs: number): ReadAnchor {
+  return { index: nearestWord(words, timeMs), count: words.length, timeMs };
+}
+
+/** The same word when the counts match, otherwise the nearest word to the time asked at. */
+export function anchorStartMs(anchor: ReadAnchor, words: readonly TranscriptWord[]): number {
+  if (anchor.index !== null && words.length === anchor.count && words[anchor.index]) return wordTimeMs(words[anchor.index]!.start);
+  const nearest = nearestWord(words, anchor.timeMs);
+  return nearest === null ? anchor.timeMs : wordTimeMs(words[nearest]!.start);
+}

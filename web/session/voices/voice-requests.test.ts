@@ -56,6 +56,7 @@ describe("voice requests", () => {
 
   it.each([
     ["voices that are not a list", `/self/uploads/${UPLOAD}/voices/list`, { voices: { default: {} } }, () => listVoices(UPLOAD), []],
+    ["voice entries without an id or status", `/self/uploads/${UPLOAD}/voices/list`, { voices: [null, { name: "x" }, { voiceId: "voice-ava", status: 3 }] }, () => listVoices(UPLOAD), [{ voiceId: "voice-ava", status: "" }]],
     ["a version without an id", `/self/uploads/${UPLOAD}/voices/default`, { alignmentJson: [] }, () => getVoiceVersion(UPLOAD, "default"), null],
     ["a version whose words are not a list", `/self/uploads/${UPLOAD}/voices/default`, { id: "v1", alignmentJson: "[]" }, () => getVoiceVersion(UPLOAD, "default"), null],
     ["a ready default voice whose version is unusable", `/self/uploads/${UPLOAD}/voices/default`, { id: "v1" }, () => fetchDefaultTranscript(UPLOAD), []],
@@ -63,6 +64,13 @@ describe("voice requests", () => {
     service.addFault({ path, status: 200, body: { status: "success", data } });
     const answer = await (call as () => Promise<unknown>)();
     expect(answer).toEqual(expected);
+  });
+});
+
+describe("speech without audio", () => {
+  it.each([[{}], [{ audioBase64: 5 }], [null]])("fails for the answer %j", async (data) => {
+    service.addFault({ path: "/self/voices/tts", status: 200, body: { status: "success", data } });
+    await expect(speakText("Read this.", "voice-ava")).rejects.toThrow("Speech answer has no audio");
   });
 });
 

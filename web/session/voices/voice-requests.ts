@@ -31,7 +31,13 @@ const uploadVoicesPath = (uploadId: string) => `/self/uploads/${idSegment(upload
 export async function listVoices(uploadId: string): Promise<VoiceEntry[]> {
   const answer = await apiJson<Envelope<{ voices?: unknown }>>(`${uploadVoicesPath(uploadId)}/list`);
   const voices = answer?.data?.voices;
-  return Array.isArray(voices) ? (voices as VoiceEntry[]) : [];
+  if (!Array.isArray(voices)) return [];
+  // Entries without an id are dropped; a status that is not text counts as not made.
+  return voices.flatMap((entry: unknown) => {
+    if (typeof entry !== "object" || entry === null || typeof (entry as VoiceEntry).voiceId !== "string") return [];
+    const voice = entry as VoiceEntry;
+    return [{ ...voice, status: typeof voice.status === "string" ? voice.status : "" }];
+  });
 }
 
 /** The version of the upload in that voice, or null while it does not exist (or is unusable). */
@@ -57,10 +63,12 @@ export async function getVoiceSampleUrl(voiceId: string, sample: number): Promis
 /** A sample number picked at random, 0 to 17. */
 export const randomSampleNumber = (random: () => number = Math.random): number => Math.min(VOICE_SAMPLE_COUNT - 1, Math.floor(random() * VOICE_SAMPLE_COUNT));
 
-/** The spoken text as Base64 MP3. */
+/** The spoken text as Base64 MP3; an answer without audio fails. */
 export async function speakText(text: string, voiceId: string): Promise<string> {
-  const answer = await apiJson<Envelope<{ audioBase64?: string }>>("/self/voices/tts", { method: "POST", body: { text, voiceId } });
-  return answer?.data?.audioBase64 ?? "";
+  const answer = await apiJson<Envelope<{ audioBase64?: unknown }>>("/self/voices/tts", { method: "POST", body: { text, voiceId } });
+  const audio = answer?.data?.audioBase64;
+  if (typeof audio !== "string" || audio === "") throw new Error("Speech answer has no audio");
+  return audio;
 }
 
 export const spokenAudioUrl = (audioBase64: string): string => `data:audio/mpeg;base64,${audioBase64}`;
