@@ -21,7 +21,6 @@ import { markOrderInReview } from "./viewer/orders-api.ts";
 import { SessionViewer } from "./viewer/session-viewer.tsx";
 
 const log = createLogger("SessionPage");
-const DEFAULT_VOICE = "default";
 
 /**
  * The personal notes' document: the session id, or for someone else's shared session the id and
@@ -54,16 +53,17 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
   const transcriptCache = useTranscriptCache();
   const waveformEntries = useWaveformCache((state) => state.cache);
   const peaks = useMemo(() => useWaveformCache.getState().getPeaks(sessionId), [waveformEntries, sessionId]);
-  const { transcript, speakerNames, speakerColoursMap } = data;
+  const { speakerNames, speakerColoursMap } = data;
   const transcriptFor = useCallback(
     (showSpeakers: boolean, showTimestamps: boolean, voiceId: string, words: readonly TranscriptWord[]) => {
-      const hash = transcriptInputHash({ voiceId, words: voiceId === DEFAULT_VOICE ? transcript : words, speakerNames, speakerColours: speakerColoursMap, showSpeakers, showTimestamps, language: i18n.language });
+      // Keyed by the words shown, so a voice's transcript never stands in for another's.
+      const hash = transcriptInputHash({ voiceId, words, speakerNames, speakerColours: speakerColoursMap, showSpeakers, showTimestamps, language: i18n.language });
       return {
         entry: transcriptCache.get(sessionId, hash),
         store: (html: string, timings: WordTiming[], speakers: string[]) => useTranscriptCache.getState().set(sessionId, hash, html, timings, speakers),
       };
     },
-    [transcriptCache, sessionId, transcript, speakerNames, speakerColoursMap, i18n.language],
+    [transcriptCache, sessionId, speakerNames, speakerColoursMap, i18n.language],
   );
 
   if (data.loading && !data.error) {
