@@ -78,6 +78,8 @@ test("transcript: one word shows Define, two do not; the place, add to notes, si
   await toolbar(page).getByRole("button", { name: "Add to Notes" }).click();
   await expect(page.getByText("Added to notes")).toHaveCount(1);
   await expect(notes(page).locator("p").last()).toHaveText("word6 word7");
+  // Adding focuses the notes (on a later frame); the next selection comes after that.
+  await expect(notes(page)).toBeFocused();
   // The selection went with the add, and the toolbar 200 ms later.
   await expect(toolbar(page)).toHaveCount(0);
 
@@ -92,6 +94,7 @@ test("transcript: one word shows Define, two do not; the place, add to notes, si
   await dialog.getByRole("button", { name: "Accept" }).click();
   await expect(dialog).toHaveCount(0);
   await expect(notes(page).locator("p").last()).toHaveText("Cells split in two. ".repeat(20).trim());
+  await expect(notes(page)).toBeFocused();
 
   // Define: the dialog lists the senses; Copy gives the class, an empty line and the list.
   await selectWords(page, 20, 20);
