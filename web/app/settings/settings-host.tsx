@@ -13,6 +13,7 @@ import { DATE_FORMATS, normaliseDateFormatChoice, resolveDateFormat } from "../s
 import { useOnboardingStore } from "../stores/onboarding-store.ts";
 import { BULLET_STYLES, TEXT_SIZES, useUiPreferencesStore, type BulletStyle, type TextSize } from "../stores/ui-preferences-store.ts";
 import type { ReadingVoiceList } from "./reading-voice-card.tsx";
+import { ReadingVoiceChooser } from "./reading-voice-chooser.tsx";
 import { SettingsDialog } from "./settings-dialog.tsx";
 import { changePasswordOrExplain, updateLocationAndKeep } from "./settings-requests.ts";
 
@@ -83,6 +84,18 @@ export function SettingsHost() {
       onReadingVoiceChange={(voiceId) => useReadingVoiceStore.getState().setVoiceForLanguage(prefs.displayLanguage, voiceId)}
       onGetReadingVoices={getReadingVoices}
       onPreviewVoice={previewVoice}
+      voiceChooser={(slot) => (
+        <ReadingVoiceChooser
+          open={slot.open}
+          onClose={() => slot.onOpenChange(false)}
+          voices={slot.voices}
+          defaultVoiceId={slot.defaultVoiceId}
+          selectedVoiceId={slot.selectedVoiceId}
+          displayLanguageName={slot.languageLabel}
+          onConfirm={slot.onConfirm}
+          onPreviewVoice={previewVoice}
+        />
+      )}
     />
   );
 }

@@ -149,6 +149,14 @@ test("customisation: theme, date format, reading sizes and bullets, language, an
   await preview.click();
   await expect(preview).toHaveAttribute("aria-pressed", "false");
   expect(fakeService.requests().filter((entry) => /^\/self\/voices\/voice-ava\/sample\/\d+$/.test(entry.path))).toHaveLength(1);
+  // Another voice through the chooser becomes the one in effect.
+  await dialog.getByRole("button", { name: "Change voice" }).click();
+  const chooser = page.getByRole("dialog", { name: "Choose a reading voice" });
+  await chooser.getByRole("button", { name: "Select voice: Leo" }).click();
+  await chooser.getByRole("button", { name: "Use Leo" }).click();
+  await expect(chooser).toHaveCount(0);
+  await expect(dialog.locator('[data-slot="reading-voice-name"]')).toHaveText("Leo");
+  expect(await page.evaluate(() => JSON.parse(localStorage.getItem("vt-reading-voice") ?? "{}").state?.voiceByLanguage)).toEqual({ "en-US": "voice-leo" });
   await dialog.getByRole("button", { name: "Shortcuts" }).click();
   fakeService.addFault({ method: "GET", path: "/self/uploads/upload-1/voices/list", status: 503, times: 1 });
   await dialog.getByRole("button", { name: "Customization" }).click();
