@@ -4,14 +4,13 @@ import { CheckIcon } from "lucide-react";
 import { useId, useState, type FormEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
-import { COUNTRIES } from "../records/reference-tables.ts";
 import type { CountryCode, UserRecord } from "../records/user.ts";
-import { usePasswordVisibility } from "../signin/form-parts.tsx";
+import { CountryOptions, usePasswordVisibility } from "../signin/form-parts.tsx";
 import { Button } from "../ui/button.tsx";
 import { Input } from "../ui/input.tsx";
 import { Label } from "../ui/label.tsx";
 import { Spinner } from "../ui/marks.tsx";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../ui/select.tsx";
+import { Select, SelectContent, SelectTrigger, SelectValue } from "../ui/select.tsx";
 import { SectionHeading } from "./section-heading.tsx";
 
 const messageOf = (error: unknown): string | undefined => (error instanceof Error && error.message.trim() !== "" ? error.message : undefined);
@@ -55,14 +54,7 @@ function LocationRow({ user, onUpdateLocation }: { user: UserRecord; onUpdateLoc
             <SelectValue placeholder={t("auth.country")} />
           </SelectTrigger>
           <SelectContent>
-            {COUNTRIES.map((country) => (
-              <SelectItem key={country.code} value={country.code}>
-                <span aria-hidden className="inline-flex w-6 justify-center text-xs font-semibold text-muted-foreground">
-                  {country.hasFlag ? country.code : "🌐"}
-                </span>
-                {t(country.nameKey)}
-              </SelectItem>
-            ))}
+            <CountryOptions />
           </SelectContent>
         </Select>
         {choice !== saved && (

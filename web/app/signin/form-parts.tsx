@@ -3,11 +3,12 @@
 import { CheckIcon, EyeIcon, EyeOffIcon, MinusIcon } from "lucide-react";
 import { useState, type ComponentProps, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { PASSWORD_CHECKLIST_KEYS, PASSWORD_RULES } from "../records/reference-tables.ts";
+import { COUNTRIES, PASSWORD_CHECKLIST_KEYS, PASSWORD_RULES } from "../records/reference-tables.ts";
 import { Button } from "../ui/button.tsx";
 import { cn } from "../ui/cn.ts";
 import { Input } from "../ui/input.tsx";
 import { Spinner } from "../ui/marks.tsx";
+import { SelectItem } from "../ui/select.tsx";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../ui/tooltip.tsx";
 
 export const descriptionId = (name: string) => `${name}-desc`;
@@ -195,4 +196,17 @@ export function SignInForm({ onSubmit, error, children }: { onSubmit(): void; er
 export function EmailField({ hint, ...bound }: Omit<TextFieldProps, "label" | "placeholder" | "type" | "autoComplete">) {
   const { t } = useTranslation();
   return <TextField {...bound} hint={hint} type="email" autoComplete="email" label={t("auth.emailAddress")} placeholder={t("auth.emailPlaceholder")} />;
+}
+
+/** The country choices of a select: the code (or a globe for none) and the country's name. */
+export function CountryOptions() {
+  const { t } = useTranslation();
+  return COUNTRIES.map((country) => (
+    <SelectItem key={country.code} value={country.code}>
+      <span aria-hidden className="inline-flex w-6 justify-center text-xs font-semibold text-muted-foreground">
+        {country.hasFlag ? country.code : "🌐"}
+      </span>
+      {t(country.nameKey)}
+    </SelectItem>
+  ));
 }

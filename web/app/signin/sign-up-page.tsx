@@ -3,13 +3,13 @@ import { useTranslation } from "react-i18next";
 import { signUp } from "../auth/auth-api.ts";
 import { createLogger } from "../core/logger.ts";
 import { signUpFieldsSchema, signUpFormSchema, type SignUpForm } from "../records/forms.ts";
-import { COUNTRIES } from "../records/reference-tables.ts";
 import { AuthPageShell } from "../ui/page-shells.tsx";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../ui/select.tsx";
+import { Select, SelectContent, SelectTrigger, SelectValue } from "../ui/select.tsx";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../ui/tooltip.tsx";
 import { BackLink } from "./back-link.tsx";
 import {
   CardHeading,
+  CountryOptions,
   EmailField,
   FieldError,
   PasswordRequirementsAnnouncer,
@@ -96,14 +96,7 @@ export function SignUpFormView({ onSubmit, error, isLoading = false, loginSlot }
               <SelectValue placeholder={t("auth.country")} />
             </SelectTrigger>
             <SelectContent>
-              {COUNTRIES.map((country) => (
-                <SelectItem key={country.code} value={country.code}>
-                  <span aria-hidden className="inline-flex w-6 justify-center text-xs font-semibold text-muted-foreground">
-                    {country.hasFlag ? country.code : "🌐"}
-                  </span>
-                  {t(country.nameKey)}
-                </SelectItem>
-              ))}
+              <CountryOptions />
             </SelectContent>
           </Select>
           <FieldError name="country" message={countryError} />
