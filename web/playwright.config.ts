@@ -23,6 +23,10 @@ export default defineConfig({
     launchOptions: { executablePath: CHROMIUM_PATH },
     navigationTimeout: FIRST_PAINT_MS,
     serviceWorkers: "block",
-    trace: "retain-on-failure",
+    // Recording a trace for every test (to keep the failing ones) costs about as much processor
+    // time as the tests themselves; a failure keeps its final screenshot, and `--trace on`
+    // records traces when one is needed.
+    trace: "off",
+    screenshot: "only-on-failure",
   },
 });
