@@ -25,7 +25,8 @@ export const REFRESH_BUSY_MS = 500;
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 const asUuid = (value: unknown): string | null => (typeof value === "string" && UUID.test(value) ? value : null);
 
-export type PreviewResult = "started" | "failed" | "redirected";
+/** "told": the failure already has its own toast; "redirected": the page is on its way to the dashboard. */
+export type PreviewResult = "started" | "failed" | "told" | "redirected";
 
 function defaultTitle(podium: PodiumRecord): string {
   const date = new Date().toLocaleDateString(undefined, { year: "numeric", month: "long", day: "numeric" });
@@ -175,7 +176,7 @@ export function InstructorPodiumPage() {
       store().setPhase("STANDBY");
       if (isPodiumPermissionDenied(error)) {
         toast.error(translate.current("podium.errors.devicePermission"));
-        return "failed";
+        return "told";
       }
       if (isForbidden(error)) {
         toast.error(translate.current("podium.errors.permissionDenied"));
