@@ -44,6 +44,7 @@ describe("podium records", () => {
 
   it.each([
     ["offline comes first", { is_online: "0", cameras: [] }, "offline", "podium.cameraList.status.offline"],
+    ["an unknown status is offline though the podium is online", { status: "maintenance" }, "offline", "podium.cameraList.status.offline"],
     ["recording is ready whatever its devices", { status: "recording", cameras: [], microphones: [] }, null, "podium.cameraList.status.recording"],
     ["paused is ready", { status: "paused", camera_permission: "denied" }, null, "podium.cameraList.status.paused"],
     ["no camera list entries, no microphone list", { cameras: [] }, "noCamera", "podium.cameraList.status.noCamera"],

@@ -91,7 +91,8 @@ const granted = (permission: string | null) => permission === null || permission
 
 /** Why the podium cannot be used now, or null when it can. */
 export function podiumBlocker(podium: PodiumRecord): PodiumBlocker | null {
-  if (!podium.isOnline) return "offline";
+  // A status the interface does not know reads "offline", and is shown and treated as such.
+  if (!podium.isOnline || podium.status === "offline") return "offline";
   if (podium.status === "recording" || podium.status === "paused") return null;
   const noCameras = podium.cameras !== undefined && podium.cameras.length === 0;
   const noMicrophones = podium.microphones !== undefined && podium.microphones.length === 0;
