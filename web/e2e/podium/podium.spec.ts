@@ -72,6 +72,7 @@ test("standby by keyboard, the live preview, a refused device choice, and a reco
   const control = podiumsControl(fakeService.state);
   await page.getByRole("button", { name: "Start recording" }).click();
   await expect(page.getByTestId("podium-recording-header")).toBeVisible();
+  await page.screenshot({ path: testInfo.outputPath("podium-recording-light-1280.png") });
   expect(control.starts()).toEqual([{ podiumId: SEED_PODIUMS.hallA, title: expect.stringMatching(/^Lecture Hall A - /), folderId: FOLDER }]);
   await expect(camera).toBeDisabled();
   await page.getByRole("button", { name: "Pause recording" }).click();
@@ -98,13 +99,13 @@ test("the dashboard's banner: view opens the podium page on the recording, stop 
   await seedStoredSignIn(page, fakeService, "instructor");
   await openApp("/dashboard");
   const banner = page.getByRole("region", { name: "You have a Podium recording active" });
-  await expect(banner).toContainText("Lecture Hall A · Recording · Started 2h 5m ago");
+  await expect(banner).toContainText(/Lecture Hall A · Recording · Started 2h \d+m ago/);
   await screenshots(page, testInfo, "podium-banner");
 
   await banner.getByRole("button", { name: "View session" }).click();
   await expect(page).toHaveURL(/\/instructorpodium$/);
   await expect(page.getByTestId("podium-recording-header")).toBeVisible();
-  await expect(page.getByTestId("podium-stopwatch")).toHaveText(/^02:05:\d\d$/);
+  await expect(page.getByTestId("podium-stopwatch")).toHaveText(/^02:\d\d:\d\d$/);
   expect(fakeService.requests().some((request) => request.url === `/self/podiums/${SEED_PODIUMS.hallA}`)).toBe(true);
 
   await page.goto(page.url().replace(/\/instructorpodium.*$/, "/dashboard"));

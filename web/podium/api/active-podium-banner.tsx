@@ -35,9 +35,9 @@ export function ActivePodiumBanner({ session, onView, onStop }: ActivePodiumBann
       className="flex flex-wrap items-center gap-3 rounded-xl border border-status-warning-border bg-status-warning-subtle px-4 py-3"
     >
       <span aria-hidden className={`size-2.5 shrink-0 rounded-full bg-recording-active ${session.status === "recording" ? "motion-safe:animate-pulse" : ""}`} />
-      <div className="min-w-0 flex-1">
+      <div className="min-w-56 flex-1">
         <p className="font-semibold">{t("podium.banner.activeTitle")}</p>
-        <p className="truncate text-sm text-muted-foreground">{parts.join(" · ")}</p>
+        <p className="text-sm text-muted-foreground">{parts.join(" · ")}</p>
       </div>
       <div className="flex gap-2">
         <Button variant="outline" size="sm" onClick={onView}>
