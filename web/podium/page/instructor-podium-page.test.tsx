@@ -204,6 +204,32 @@ describe("proceeding", () => {
   });
 });
 
+describe("the watchdog on the page", () => {
+  it("shows the offline notice after two offline polls, toasts a device error once, and an ending elsewhere returns to standby", async () => {
+    podiums = [busy(true)];
+    await openPage();
+    await choose();
+    fireEvent.click(button("Continue"));
+    await flush();
+    const live = podiums[0]!;
+    const error = { session_id: "s-live", stage: "upload", message: "Disk full", at: "2025-01-01T10:00:00Z" };
+    for (const answer of [hall({ is_online: 0 }), hall({ is_online: 0 })]) {
+      routes[`GET /self/podiums/${HALL}`] = () => ok(answer);
+      await flush(10_000);
+    }
+    expect(screen.getByText("The Podium is offline. Check its network connection.")).toBeTruthy();
+    routes[`GET /self/podiums/${HALL}`] = () => ok({ ...live, device_error: error });
+    await flush(20_000);
+    expect(screen.queryByText("The Podium is offline. Check its network connection.")).toBeNull();
+    expect(hoisted.toasts).toEqual(["The Podium reported a problem (upload): Disk full"]);
+    routes[`GET /self/podiums/${HALL}`] = () => ok(hall({ device_error: error }));
+    await flush(20_000);
+    expect(screen.getByRole("dialog", { name: "Recording ended" }).textContent).toContain("Disk full");
+    expect(screen.getByTestId("podium-page").dataset.phase).toBe("STANDBY");
+    expect(hoisted.toasts).toHaveLength(1);
+  });
+});
+
 describe("the live preview", () => {
   const videoTrack = (): PreviewTrack => ({ kind: "video", mediaStreamTrack: {} as MediaStreamTrack, attach: (element) => element!, detach: () => [] });
 
@@ -216,6 +242,7 @@ describe("the live preview", () => {
     await flush(1);
     expect(hoisted.rooms[0]!.connects).toEqual([["wss://media.example/secret", "tok-123"]]);
     expect(screen.getByTestId("podium-video-status").textContent).toBe("Preparing the preview...");
+    expect(screen.getByTestId("podium-phase").textContent).toBe("Previewing");
     act(() => hoisted.rooms[0]!.events.onTrackSubscribed(videoTrack()));
     expect(screen.queryByTestId("podium-video-status")).toBeNull();
   });
