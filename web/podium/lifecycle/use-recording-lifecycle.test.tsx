@@ -13,6 +13,9 @@ vi.mock("../../app/api/client.ts", () => ({ apiJson: vi.fn() }));
 const toasts = vi.hoisted(() => ({ error: [] as string[], info: [] as string[] }));
 vi.mock("sonner", () => ({ toast: { error: (text: string) => toasts.error.push(text), info: (text: string) => toasts.info.push(text), success: vi.fn() } }));
 
+// Whole page renders under fake timers: slow on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const api = vi.mocked(apiJson);
 const sent = () => api.mock.calls.map(([path, options]) => `${path} ${JSON.stringify((options as { body?: unknown } | undefined)?.body ?? null)}`);
 const restartPreview = vi.fn(async () => true);

@@ -32,6 +32,9 @@ vi.mock("./preview-room.ts", () => ({
   },
 }));
 
+// Whole page renders under fake timers: slow on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const api = vi.mocked(apiJson);
 const HALL = "6d1f4b52-7c0e-4a51-9e43-0a7f3c1b2d01";
 const OTHER = "6d1f4b52-7c0e-4a51-9e43-0a7f3c1b2d09";

@@ -315,7 +315,7 @@ export function InstructorPodiumPage() {
   const takeoverTarget = useMemo(() => selected, [selected]);
 
   return (
-    <main className="mx-auto flex w-full max-w-4xl flex-col gap-6 p-4 sm:p-8" data-testid="podium-page" data-phase={phase}>
+    <div className="mx-auto flex w-full max-w-4xl flex-col gap-6 p-4 sm:p-8" data-testid="podium-page" data-phase={phase}>
       <p className="sr-only" aria-live="polite" data-testid="podium-phase">
         {phaseText}
       </p>
@@ -404,6 +404,6 @@ export function InstructorPodiumPage() {
           goToDashboard();
         }}
       />
-    </main>
+    </div>
   );
 }
