@@ -1,6 +1,7 @@
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { defineConfig, type Plugin } from "vite";
+import { e2eFakePreviewRoom } from "./e2e/podium/fake-room-alias.ts";
 import { e2eFixturePages } from "./e2e/ui/fixture-pages.ts";
 
 // The interface is one single-page application. `index.html` sits in web/ and loads app/main.tsx.
@@ -44,7 +45,7 @@ function hostBuildNote(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), e2eFixturePages(), hostBuildNote()],
+  plugins: [react(), tailwindcss(), e2eFixturePages(), e2eFakePreviewRoom(), hostBuildNote()],
   base: "/",
   server: { host: "127.0.0.1", port: 5173 },
   preview: { host: "127.0.0.1", port: 4173 },

@@ -12,6 +12,7 @@
 //   GET    /__control/state             accounts (without passwords) and sessions
 //   POST   /__control/large-library     { email, sessions?, folders? }: a generated library (large-library.ts)
 //   /__control/captions/...             the speech-to-text socket's script, injections and log (features/captions.ts)
+//   /__control/podiums/<id>/...         take a podium offline, end or take over its recording, report a device error (features/podiums.ts)
 import type { FakeServiceControl } from "./service.ts";
 import type { FaultSpec } from "./faults.ts";
 import { fail, ok, type ApiAnswer } from "./http-types.ts";

@@ -6,6 +6,7 @@ import { authFeature } from "./auth.ts";
 import { captionsFeature } from "./captions.ts";
 import { foldersFeature } from "./folders.ts";
 import { ordersFeature } from "./orders.ts";
+import { podiumsFeature } from "./podiums.ts";
 import { selfFeature } from "./self.ts";
 import { bookmarksFeature } from "./bookmarks.ts";
 import { demoMediaFeature } from "./demo-media.ts";
@@ -13,4 +14,4 @@ import { sessionsFeature } from "./sessions.ts";
 import { uploadsFeature } from "./uploads.ts";
 import { voicesFeature } from "./voices.ts";
 
-export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature, captionsFeature, demoMediaFeature, aiTextFeature];
+export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature, captionsFeature, demoMediaFeature, aiTextFeature, podiumsFeature];

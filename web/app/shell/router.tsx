@@ -14,6 +14,7 @@ import { useDeepLinkHandler } from "../deep-links/use-deep-link-handler.ts";
 import { DashboardRoute, ScreenPlaceholder } from "./placeholders.tsx";
 import { textKeys } from "./search-params.ts";
 import { ArchivePage } from "../../library/archive/archive-page.tsx";
+import { InstructorPodiumPage } from "../../podium/page/index.ts";
 import { SessionsAllPage } from "../../library/sessions/sessions-all-page.tsx";
 import { FolderDetailPage } from "../../library/folder-pages/folder-detail-page.tsx";
 import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx";
@@ -67,7 +68,7 @@ const podiumRoute = createRoute({
   path: "/instructorpodium",
   validateSearch: textKeys(["sharedfolder", "resume"]),
   beforeLoad: podiumGuard,
-  component: placeholderFor("InstructorPodiumPage"),
+  component: InstructorPodiumPage,
 });
 
 const joinRoute = createRoute({ getParentRoute: () => rootRoute, path: "/join/$sessionId", component: placeholderFor("GuestCaptionPage") });

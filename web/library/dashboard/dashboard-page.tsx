@@ -18,6 +18,7 @@ import { useNotesStatuses } from "../sessions/orders-api.ts";
 import { prefetchShownSessions } from "../sessions/prefetch.ts";
 import { SEARCH_DEBOUNCE_MS, searchViewState, serverSearchSort } from "../sessions/search-view.ts";
 import { DashboardHome } from "./dashboard-home.tsx";
+import { PodiumBannerMount } from "./podium-banner-mount.tsx";
 
 export const SEARCH_HISTORY_DELAY_MS = 600;
 export const SEARCH_HISTORY_MIN_LENGTH = 2;
@@ -120,6 +121,7 @@ export function DashboardPage({ search, uploads }: { search: DashboardSearchBind
   const top = (
     <>
       {header}
+      <PodiumBannerMount enabled={instructor} />
       {uploads}
     </>
   );

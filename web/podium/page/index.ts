@@ -1,0 +1,1 @@
+export { InstructorPodiumPage } from "./instructor-podium-page.tsx";
