@@ -10,6 +10,23 @@ if(VT_WERROR)
   endif()
 endif()
 
+# LLVM's linker where it is installed: the test suites link a dozen large executables, which
+# take GNU ld several times as long.
+option(VT_USE_LLD "Link with lld when the compiler accepts it" ON)
+if(VT_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" VT_HAVE_LLD)
+  if(VT_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# A unity build includes each source into a generated file, so GCC takes a source's own
+# anonymous-namespace types for a header's and warns where a class of the source uses them.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(vt_warnings INTERFACE -Wno-subobject-linkage)
+endif()
+
 if(VT_SANITIZE_ADDRESS AND VT_SANITIZE_THREAD)
   message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined")
 endif()
