@@ -15,6 +15,10 @@ export const HOST_EVENTS = {
   screenRecordingState: "vt:screen-recording-state",
   /** The screen recorder's level bands, to the main window. */
   screenRecordingLevels: "vt:screen-recording-levels",
+  /** The host's system-audio capture: its format, once per start. */
+  systemAudioConfig: "system-audio-config",
+  /** The host's system-audio capture: interleaved float samples. */
+  systemAudioData: "system-audio-data",
   /** The update download's progress, to the main window while install_update runs. */
   updateProgress: "vt:update-progress",
 } as const;

@@ -137,6 +137,10 @@ export const HOST_COMMAND_TABLE = {
   list_capture_sources: command()(z.array(captureSourceSchema)),
   list_audio_input_devices: command()(z.array(audioInputDeviceSchema)),
   set_recording_active: command<{ active: boolean }>()(nothing),
+  system_audio_permission_granted: command()(z.boolean()),
+  open_screen_recording_settings: command()(nothing),
+  start_system_audio: command()(nothing),
+  stop_system_audio: command()(nothing),
   check_for_update: command()(availableUpdateSchema.nullable()),
   install_update: command()(nothing),
 

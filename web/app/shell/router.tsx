@@ -20,6 +20,7 @@ import { FolderDetailPage } from "../../library/folder-pages/folder-detail-page.
 import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx";
 import { SessionPage } from "../../session/session-page.tsx";
 import { ProfilePage } from "../profile/profile-page.tsx";
+import { ScreenRecordPage } from "../../recording/screen-page/screen-record-page.tsx";
 
 function RootOutlet() {
   const navigate = useNavigate();
@@ -96,7 +97,7 @@ export const routeTree = rootRoute.addChildren([
     recordRoute,
     signedInPage("/upload", "UploadPage"),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/session/$sessionId", component: SessionPage }),
-    signedInPage("/screen-record", "ScreenRecordPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/screen-record", component: ScreenRecordPage }),
     signedInPage("/recovery", "RecoveryPage"),
     signedInPage("/notetaker-dashboard", "NoteTakerDashboardPage"),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/folders", component: () => <FoldersAllView shared={false} /> }),
