@@ -17,6 +17,7 @@ import type { BindingSourceLike, BrowserContextLike, PageLike } from "./playwrig
 import { FakeRecordingFiles, registerRecordingFileCommands } from "./recording-files.ts";
 import { FakeScreenRecorder, registerScreenRecorderCommands } from "./screen-recorder.ts";
 import { FakeStores, registerStoreCommands } from "./store-plugin.ts";
+import { FakeSystemAudio } from "./system-audio.ts";
 import { FakeUpdater } from "./updater.ts";
 
 export { HOST_GLOBAL };
@@ -97,6 +98,8 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   private readonly ownRecordings: boolean;
   /** The screen recorder: sources, microphones, starts, preview frames, levels and state events. */
   readonly recorder: FakeScreenRecorder;
+  /** System audio: the permission answer, when the format is announced, the streamed tone. */
+  readonly systemAudio: FakeSystemAudio;
   private readonly handlers: CommandTable = new Map();
   private readonly failures = new Map<HostCommandName, PendingFailure[]>();
   private readonly pages = new Map<P, string>();
@@ -120,6 +123,8 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     registerRecordingFileCommands(this.handlers, this.recordings);
     this.recorder = new FakeScreenRecorder((event, payload) => this.emitTo("main", event, payload), this.recordings);
     registerScreenRecorderCommands(this.handlers, this.recorder, this.recordings);
+    this.systemAudio = new FakeSystemAudio((event, payload) => this.emit(event, payload));
+    this.systemAudio.register(this.handlers);
     this.handlers.set("plugin:event|emit", async (args) => {
       await this.emit(String(args.event), args.payload);
       return null;
@@ -133,6 +138,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
 
   /** Removes the temporary files this host made: the save dialog's home and its own recordings. */
   removeTemporaryFiles(): void {
+    this.systemAudio.stop();
     this.files.remove();
     if (this.ownRecordings) rmSync(this.recordings.directory, { recursive: true, force: true });
   }

@@ -19,3 +19,4 @@ export {
   type FakeCaptureSource,
   type StartRefusal,
 } from "./screen-recorder.ts";
+export { FakeSystemAudio, SYSTEM_AUDIO_CHANNELS, SYSTEM_AUDIO_SAMPLE_RATE, toneSamples } from "./system-audio.ts";
