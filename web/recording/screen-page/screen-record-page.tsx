@@ -21,7 +21,7 @@ import { NativeScreenCaptureEngine } from "../screen/native-screen-capture-engin
 import { createSystemAudioBridge } from "../screen/system-audio-bridge.ts";
 import { CaptureSourcePicker } from "../settings/capture-source-picker.tsx";
 import { recordingIdFor } from "./screen-recording-rules.ts";
-import { browserRecordingSaver, cacheBrowserSlice, nativeRecordingEntry, saveNativeRecording, type SaveDependencies } from "./screen-recording-save.ts";
+import { browserRecordingCache, nativeRecordingEntry, saveNativeRecording, type SaveDependencies } from "./screen-recording-save.ts";
 import { ScreenRecordingView, type FinishRequest, type ScreenRecordingViewHandle } from "./screen-recording-view.tsx";
 
 const log = createLogger("ScreenRecord");
@@ -97,7 +97,7 @@ export function ScreenRecordPage() {
     }),
     [recordingId, localSessionId, t, goToDashboard],
   );
-  const saveBrowser = useMemo(() => browserRecordingSaver(deps), [deps]);
+  const browserCache = useMemo(() => browserRecordingCache(deps), [deps]);
 
   const onActiveChange = useCallback(
     (isActive: boolean) => {
@@ -117,25 +117,25 @@ export function ScreenRecordPage() {
   const onFinish = useCallback(
     async ({ title, result, durationMs, correlationId, onProgress }: FinishRequest) => {
       if (result.kind === "native") saveNativeRecording(deps, { title, result, durationMs, correlationId, onProgress });
-      else await saveBrowser({ title, result, durationMs, correlationId, onProgress });
+      else await browserCache.save({ title, result, durationMs, correlationId, onProgress });
     },
-    [deps, saveBrowser],
+    [deps, browserCache],
   );
 
   const onDiscard = useCallback(async () => {
     await bridge.stopSystemAudio().catch(() => undefined);
     useUploadRecoveryStore.getState().removePendingSession(recordingId);
-    if (chunksCached.current) await deleteRecovery(recordingId).catch(() => undefined);
+    if (chunksCached.current) browserCache.drop();
     toast.success(t("toast.recordingDiscarded"));
     goToDashboard();
-  }, [bridge, recordingId, t, goToDashboard]);
+  }, [bridge, recordingId, t, goToDashboard, browserCache]);
 
   const onChunk = useCallback(
     (index: number, blob: Blob, mimeType: string, title: string) => {
       chunksCached.current = true;
-      void cacheBrowserSlice(deps, { index, blob, mimeType, title });
+      void browserCache.cacheSlice({ index, blob, mimeType, title });
     },
-    [deps],
+    [browserCache],
   );
 
   // At unmount: the activity ends; an unsaved browser recording's cache stays unless it was discarded.
@@ -157,7 +157,7 @@ export function ScreenRecordPage() {
     if (!hasEnded) {
       await view.current?.discardRecording().catch((error: unknown) => log.warn("Could not discard the recording before leaving", error));
       useUploadRecoveryStore.getState().removePendingSession(recordingId);
-      if (chunksCached.current) await deleteRecovery(recordingId).catch(() => undefined);
+      if (chunksCached.current) browserCache.drop();
     }
     leftOnPurpose.current = true;
     blocker.proceed?.();

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { PendingSession, UploadPlan } from "../../app/services/recovery-index.ts";
 import type { ScreenCaptureFinish } from "../screen/screen-capture-engine.ts";
 import { stageBookmark } from "../staged-bookmarks.ts";
-import { browserRecordingSaver, cacheBrowserSlice, nativeRecordingEntry, saveNativeRecording, withRetries, type SaveDependencies } from "./screen-recording-save.ts";
+import { browserRecordingCache, cacheBrowserSlice, nativeRecordingEntry, saveNativeRecording, withRetries, type SaveDependencies } from "./screen-recording-save.ts";
 
 const ID = "screen-recording-visit";
 
@@ -113,10 +113,10 @@ describe("a browser recording", () => {
     stageBookmark(ID, 3);
     stageBookmark(ID, 7);
     deps.uploadFile = recoveringUpload(async () => {
-      expect(store.events).toEqual(["add copy-1", "delete screen-recording-visit", "remove screen-recording-visit"]);
+      await vi.waitFor(() => expect(store.events).toEqual(["add copy-1", "delete screen-recording-visit", "remove screen-recording-visit"]));
       return "upload-1";
     });
-    await browserRecordingSaver(deps)(request(blob()));
+    await browserRecordingCache(deps).save(request(blob()));
     const [sent] = vi.mocked(deps.uploadFile).mock.calls[0]!;
     expect(sent).toMatchObject({ title: "Lecture", filename: "screen-recording.webm", durationMs: 4_400, localSessionId: "visit", renameOnReuse: true });
     expect((sent.file as File).name).toBe("screen-recording.webm");
@@ -131,12 +131,24 @@ describe("a browser recording", () => {
       expect(store.pendingSessions.map((entry) => entry.recoveryId)).toEqual([ID]);
       return "upload-1";
     });
-    await browserRecordingSaver(deps)(request(blob()));
+    await browserRecordingCache(deps).save(request(blob()));
+    await vi.waitFor(() => expect(store.pendingSessions).toEqual([]));
+  });
+
+  it("caches no slice that arrives once the cache has gone", async () => {
+    const put = vi.fn(async () => undefined);
+    const cache = browserRecordingCache(deps, put);
+    deps.uploadFile = recoveringUpload(async () => {
+      await cache.cacheSlice({ index: 4, blob: new Blob(["late"]), mimeType: "video/webm", title: "" });
+      return "upload-1";
+    });
+    await cache.save(request(blob()));
+    expect(put).not.toHaveBeenCalled();
     expect(store.pendingSessions).toEqual([]);
   });
 
   it("leaves the recording on the recovery page when the upload fails, and a retry keeps one copy", async () => {
-    const save = browserRecordingSaver(deps);
+    const { save } = browserRecordingCache(deps);
     deps.uploadFile = recoveringUpload(async () => Promise.reject(new Error("offline")), "copy-1");
     await expect(save(request(blob()))).rejects.toThrow("offline");
     expect(store.pendingSessions.map((entry) => entry.recoveryId)).toEqual(["copy-1"]);
@@ -150,7 +162,7 @@ describe("a browser recording", () => {
   it("retries a failed bookmark batch twice, after 2 s and 4 s, then only warns", async () => {
     stageBookmark(ID, 1);
     deps.postBookmarkBatch = vi.fn(async () => Promise.reject(new Error("503")));
-    await browserRecordingSaver(deps)(request(blob()));
+    await browserRecordingCache(deps).save(request(blob()));
     expect(deps.postBookmarkBatch).toHaveBeenCalledTimes(3);
     expect(vi.mocked(deps.sleep).mock.calls).toEqual([[2_000], [4_000]]);
     expect(notices).toEqual(["reset", "success toast.recordingSaved", "dashboard"]);
@@ -165,7 +177,7 @@ it("withRetries answers the first success", async () => {
 });
 
 it("caches each slice and grows the entry by it, even when the cache fails", async () => {
-  const put = vi.fn(async () => undefined).mockRejectedValueOnce(new Error("quota"));
+  const put = vi.fn(async (_id: string, _index: number, _blob: Blob) => undefined).mockRejectedValueOnce(new Error("quota"));
   const slice = (index: number, size: number) => ({ index, blob: new Blob(["x".repeat(size)]), mimeType: "video/webm;codecs=vp9,opus", title: "  " });
   await cacheBrowserSlice(deps, slice(0, 3), put);
   await cacheBrowserSlice({ ...deps, now: () => 9_999 }, slice(1, 4), put);

@@ -133,20 +133,28 @@ export function saveNativeRecording(deps: SaveDependencies, request: SaveRequest
 }
 
 /**
- * Uploads a browser recording. The one-second cache and its entry go only once the joined
- * recording's safety copy is stored (or, when it could not be, once the upload succeeded), so a
- * failure never leaves the recording without a copy on the recovery page.
+ * A browser recording's one-second cache and its upload. Slices are cached one after another; the
+ * cache and its entry go only once the joined recording's safety copy is stored (or, when it could
+ * not be, once the upload succeeded), so a failure never leaves the recording without a copy on
+ * the recovery page, and a slice that arrives during the save cannot bring the entry back.
  */
-export function browserRecordingSaver(deps: SaveDependencies): (request: SaveRequest & { result: { kind: "blob" } }) => Promise<void> {
+export function browserRecordingCache(deps: SaveDependencies, put?: (recoveryId: string, index: number, blob: Blob) => Promise<void>) {
   let safetyCopyId: string | null = null;
-  let chunksRemoved = false;
+  let closed = false;
+  let caching: Promise<void> = Promise.resolve();
   const removeChunks = () => {
-    if (chunksRemoved) return;
-    chunksRemoved = true;
-    void deps.deleteRecovery(deps.recordingId).catch(() => undefined);
-    deps.store().removePendingSession(deps.recordingId);
+    if (closed) return;
+    closed = true;
+    void caching.then(() => {
+      void deps.deleteRecovery(deps.recordingId).catch(() => undefined);
+      deps.store().removePendingSession(deps.recordingId);
+    });
   };
-  return async (request) => {
+  const cacheSlice = (slice: { index: number; blob: Blob; mimeType: string; title: string }): Promise<void> => {
+    caching = caching.then(() => (closed ? undefined : cacheBrowserSlice(deps, slice, put)));
+    return caching;
+  };
+  const save = async (request: SaveRequest & { result: { kind: "blob" } }): Promise<void> => {
     const { result } = request;
     const file = new File([result.blob], BROWSER_FILENAME, { type: result.blob.type || result.mimeType });
     const store = deps.store();
@@ -187,6 +195,7 @@ export function browserRecordingSaver(deps: SaveDependencies): (request: SaveReq
       throw error;
     }
     removeChunks();
+    await caching;
     try {
       await withRetries(
         () => postStagedBookmarks(request.correlationId, (timestamps) => deps.postBookmarkBatch(uploadId, timestamps)),
@@ -200,4 +209,7 @@ export function browserRecordingSaver(deps: SaveDependencies): (request: SaveReq
     deps.notify("success", "toast.recordingSaved");
     deps.goToDashboard();
   };
+  /** Removes the cache and entry (a discard, or a leave before the recording ended). */
+  const drop = () => removeChunks();
+  return { cacheSlice, save, drop };
 }
