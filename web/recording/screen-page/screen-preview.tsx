@@ -53,8 +53,11 @@ function FramePreview({ subscribe, label }: { subscribe: (onFrame: (jpeg: Blob) 
       urls.current = null;
     };
   }, [subscribe]);
-  if (!src) return <div className="size-full" aria-label={label} role="img" />;
-  return <img src={src} alt={label} className="size-full object-contain" onLoad={() => urls.current?.loaded(src)} />;
+  return (
+    <div className="size-full" role="img" aria-label={label}>
+      {src && <img src={src} alt="" className="size-full object-contain" onLoad={() => urls.current?.loaded(src)} />}
+    </div>
+  );
 }
 
 function StreamPreview({ stream, label }: { stream: MediaStream; label: string }) {

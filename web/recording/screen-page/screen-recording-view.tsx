@@ -2,7 +2,7 @@
 // floating control bar, with the start, pause, finish, save and discard flows around a capture
 // engine (the native one it is given, else the browser's own).
 import { BookmarkIcon, CircleIcon, NotebookPenIcon, PauseIcon, PlayIcon, SettingsIcon, SquareIcon, Trash2Icon } from "lucide-react";
-import { forwardRef, useCallback, useEffect, useId, useImperativeHandle, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
+import { forwardRef, useCallback, useEffect, useId, useImperativeHandle, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { createLogger } from "../../app/core/logger.ts";
@@ -454,8 +454,8 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
   const barStyle = toolbar.toolbarPos ? { left: toolbar.toolbarPos.x, top: toolbar.toolbarPos.y } : { left: "50%", bottom: "5%", transform: "translateX(-50%)" };
 
   return (
-    <div className="flex h-full min-h-0 w-full" data-testid="screen-recording-view">
-      <div ref={toolbar.containerRef} className="relative flex min-w-0 flex-1 flex-col gap-4 overflow-auto p-4 pb-28 sm:p-6 sm:pb-28">
+    <div className="flex h-full min-h-0 w-full flex-col overflow-auto md:flex-row md:overflow-hidden" data-testid="screen-recording-view">
+      <div ref={toolbar.containerRef} className="relative flex min-w-0 flex-col gap-4 p-4 pb-28 sm:p-6 sm:pb-28 md:flex-1 md:overflow-auto">
         <div className="flex flex-col gap-2">
           <Label htmlFor={`${id}-title`}>{t("recording.sessionName")}</Label>
           <Input
@@ -490,7 +490,7 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
           data-testid="screen-recording-controls"
           data-nudge-mode={toolbar.nudgeMode || undefined}
           onMouseDown={toolbar.handleToolbarDragStart}
-          className="absolute z-10 flex max-w-[calc(100%-1rem)] flex-wrap items-center gap-1 rounded-full border border-border bg-card px-3 py-1.5 shadow-lg"
+          className="absolute z-10 flex w-max max-w-[calc(100%-1rem)] flex-wrap items-center justify-center gap-1 rounded-3xl border border-border bg-card px-3 py-1.5 shadow-lg"
           style={barStyle}
         >
           <span data-drag-handle aria-hidden className="cursor-grab px-1 text-muted-foreground select-none">
@@ -554,9 +554,14 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
             aria-valuetext={t("recording.notesPanelWidthValue", { width: shownNotesWidth })}
             onKeyDown={onSeparatorKey}
             onMouseDown={onSeparatorDrag}
-            className="w-1.5 shrink-0 cursor-col-resize bg-border hover:bg-primary/40 focus-visible:bg-primary focus-visible:outline-none"
+            className="hidden w-1.5 shrink-0 cursor-col-resize bg-border hover:bg-primary/40 focus-visible:bg-primary focus-visible:outline-none md:block"
           />
-          <aside className="flex min-h-0 shrink-0 flex-col overflow-auto border-l border-border bg-card" style={{ width: shownNotesWidth }} data-testid="screen-recording-notes">
+          {/* Beside the recording from medium widths on, below it on narrow ones. */}
+          <aside
+            className="flex min-h-80 shrink-0 flex-col overflow-auto border-t border-border bg-card md:min-h-0 md:w-(--notes-width) md:border-t-0 md:border-l"
+            style={{ "--notes-width": `${shownNotesWidth}px` } as CSSProperties}
+            data-testid="screen-recording-notes"
+          >
             <NotesTile roomName={props.notesRoom} collaboration={props.collaboration} editable />
           </aside>
         </>
