@@ -75,7 +75,7 @@ test("records the shared screen with system audio on, caches each slice, and upl
   await page.keyboard.press("Enter");
   const dialog = page.getByRole("dialog", { name: "Save screen recording" });
   await expect(dialog.getByRole("textbox")).toBeFocused();
-  await page.keyboard.type("Browser capture");
+  await page.keyboard.insertText("Browser capture");
   await page.keyboard.press("Enter");
   await expect(page.locator("[data-sonner-toast]").filter({ hasText: "Recording saved successfully" })).toBeVisible();
   await expect(page).toHaveURL(/\/dashboard$/);

@@ -106,7 +106,7 @@ test("records by keyboard: a cancelled and a blocked start, notices, bookmark, p
   const title = dialog.getByRole("textbox");
   await expect(title).toBeFocused();
   await expect(dialog).toContainText("Enter a title to save the recording.");
-  await page.keyboard.type("Lecture 4");
+  await page.keyboard.insertText("Lecture 4");
   await shoot(page, testInfo, "saving-light");
   await page.keyboard.press("Enter");
   await expect(toast(page, "Uploading in the background. Track progress on the dashboard.")).toBeVisible();

@@ -123,12 +123,12 @@ export function ScreenRecordPage() {
   );
 
   const onDiscard = useCallback(async () => {
-    await bridge.stopSystemAudio().catch(() => undefined);
+    if (!nativeEngine && isDesktopShell) await bridge.stopSystemAudio().catch(() => undefined);
     useUploadRecoveryStore.getState().removePendingSession(recordingId);
     if (chunksCached.current) browserCache.drop();
     toast.success(t("toast.recordingDiscarded"));
     goToDashboard();
-  }, [bridge, recordingId, t, goToDashboard, browserCache]);
+  }, [bridge, nativeEngine, recordingId, t, goToDashboard, browserCache]);
 
   const onChunk = useCallback(
     (index: number, blob: Blob, mimeType: string, title: string) => {
