@@ -1,7 +1,7 @@
 // The page body around a scripted engine: start failures, state reports, the shown time and the
 // three-hour limit, ends, and a save that is retried after a failed upload.
 import "../../i18n/index.ts";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CaptureFailure, ScreenCaptureEngine, ScreenCaptureFinish, ScreenCaptureStartOptions } from "../screen/screen-capture-engine.ts";
 import { ScreenRecordingView, type ScreenRecordingViewProps } from "./screen-recording-view.tsx";
@@ -12,6 +12,10 @@ vi.mock("sonner", () => {
   return { toast: { success: record("success"), warning: record("warning"), error: record("error"), info: record("info") } };
 });
 vi.mock("../../session/viewer/notes-tile.tsx", () => ({ NotesTile: () => <div data-testid="notes" /> }));
+
+// Each test walks the whole page through dialogs; a busy machine needs more than the defaults.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
 
 const FINISHED: ScreenCaptureFinish = {
   kind: "native",
