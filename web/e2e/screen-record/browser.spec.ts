@@ -3,6 +3,7 @@
 // bookmark, and a save whose "vt-video" upload is exactly the joined slices.
 import { FAKE_MEDIA_LAUNCH } from "../captioning/captioning-fixtures.ts";
 import { test } from "../support/fixtures.ts";
+import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 import { expect, seedStoredSignIn } from "../shell/support.ts";
 
 test.use({ launchOptions: { ...FAKE_MEDIA_LAUNCH, args: [...FAKE_MEDIA_LAUNCH.args, "--auto-select-desktop-capture-source=Entire"] } });
@@ -30,7 +31,7 @@ test("records the shared screen with system audio on, caches each slice, and upl
   await seedStoredSignIn(page, fakeService, "student");
   await openApp("/screen-record");
   const status = page.getByTestId("screen-recording-status");
-  await expect(status).toHaveText("Choose a screen or window, then press Record.");
+  await expect(status).toHaveText("Choose a screen or window, then press Record.", { timeout: FIRST_PAINT_MS });
 
   const start = page.getByRole("button", { name: "Start recording" });
   await start.focus();
@@ -54,9 +55,10 @@ test("records the shared screen with system audio on, caches each slice, and upl
       const sizes = window.__vtSlices.map((slice) => slice.size);
       return { entries, count: sizes.length, bytes: sizes.reduce((sum, size) => sum + size, 0) };
     });
+  // A slice recorded before the pause may still arrive: the entry has caught up once both agree.
   await expect.poll(async () => {
-    const { entries, count } = await cached();
-    return entries[0]?.durationMs === count * 1_000;
+    const { entries, count, bytes } = await cached();
+    return entries[0]?.durationMs === count * 1_000 && entries[0]?.blobSizeBytes === bytes;
   }).toBe(true);
   const { entries, bytes } = await cached();
   expect(entries).toEqual([

@@ -5,6 +5,7 @@ import { createHash } from "node:crypto";
 import type { Page, TestInfo } from "@playwright/test";
 import { fixtureBytes } from "../../../testing/fake-host/index.ts";
 import { expect, test } from "../support/fixtures.ts";
+import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 import { signInOnHost } from "../updater/support.ts";
 
 test.use({ desktopHost: true });
@@ -57,7 +58,7 @@ const toast = (page: Page, text: string) => page.locator("[data-sonner-toast]").
 test("records by keyboard: a cancelled and a blocked start, notices, bookmark, pause, save, and the queue uploads the file", async ({ page, openApp, fakeService, host }, testInfo) => {
   signInOnHost(host!, fakeService);
   await openApp("/screen-record");
-  await expect(status(page)).toHaveText("Choose a screen or window, then press Record.");
+  await expect(status(page)).toHaveText("Choose a screen or window, then press Record.", { timeout: FIRST_PAINT_MS });
   await shoot(page, testInfo, "idle-light");
 
   // Cancelling the picker: idle, no notice, and the focus is back on Start.
@@ -71,7 +72,7 @@ test("records by keyboard: a cancelled and a blocked start, notices, bookmark, p
   await expect(toast(page, "Screen recording was blocked")).toBeVisible();
   await toast(page, "Screen recording was blocked").getByRole("button", { name: "Open Settings" }).click();
   await expect.poll(() => host!.callsOf("open_screen_recording_settings").length).toBe(1);
-  await expect(status(page)).toHaveText("Choose a screen or window, then press Record.");
+  await expect(status(page)).toHaveText("Choose a screen or window, then press Record.", { timeout: FIRST_PAINT_MS });
   expect(await entries(page)).toEqual([]);
 
   await startOnPrimaryScreen(page);
@@ -128,7 +129,7 @@ test("leaving: a recording in progress is cancelled, one the system ended is kep
   signInOnHost(host!, fakeService);
   await page.emulateMedia({ colorScheme: "dark" });
   await openApp("/screen-record");
-  await expect(status(page)).toHaveText("Choose a screen or window, then press Record.");
+  await expect(status(page)).toHaveText("Choose a screen or window, then press Record.", { timeout: FIRST_PAINT_MS });
   await shoot(page, testInfo, "idle-dark");
 
   // The control bar: Mod+; then arrows move it 8 px; the notes separator keys.
@@ -185,7 +186,7 @@ test("leaving: a recording in progress is cancelled, one the system ended is kep
 
   // A second visit, left while recording: the host's recording is cancelled and its entry goes.
   await openApp("/screen-record");
-  await expect(status(page)).toHaveText("Choose a screen or window, then press Record.");
+  await expect(status(page)).toHaveText("Choose a screen or window, then press Record.", { timeout: FIRST_PAINT_MS });
   await startOnPrimaryScreen(page);
   await expect(status(page)).toHaveText("Now recording");
   await expect.poll(async () => (await entries(page)).length).toBe(2);
