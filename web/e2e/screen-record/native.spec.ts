@@ -149,7 +149,8 @@ test("leaving: a recording in progress is cancelled, one the system ended is kep
   await page.keyboard.press("PageUp");
   await expect(separator).toHaveAttribute("aria-valuenow", "354");
   await page.keyboard.press("End");
-  await expect(separator).toHaveAttribute("aria-valuenow", String(1_280 - 258));
+  const viewWidth = await page.getByTestId("screen-recording-view").evaluate((view) => view.clientWidth);
+  await expect(separator).toHaveAttribute("aria-valuenow", String(Math.max(258, viewWidth - 258)));
   await page.keyboard.press("Home");
 
   await startOnPrimaryScreen(page);

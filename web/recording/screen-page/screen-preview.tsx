@@ -55,7 +55,19 @@ function FramePreview({ subscribe, label }: { subscribe: (onFrame: (jpeg: Blob) 
   }, [subscribe]);
   return (
     <div className="size-full" role="img" aria-label={label}>
-      {src && <img src={src} alt="" className="size-full object-contain" onLoad={() => urls.current?.loaded(src)} />}
+      {src && (
+        <img
+          src={src}
+          alt=""
+          className="size-full object-contain"
+          onLoad={(event) => {
+            event.currentTarget.style.visibility = "";
+            urls.current?.loaded(src);
+          }}
+          // A frame that cannot be decoded shows nothing rather than a broken picture.
+          onError={(event) => (event.currentTarget.style.visibility = "hidden")}
+        />
+      )}
     </div>
   );
 }

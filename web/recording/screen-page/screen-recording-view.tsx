@@ -114,6 +114,7 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
   const [notesOpen, setNotesOpen] = useState(true);
   const [notesWidth, setNotesWidth] = useState(NOTES_INITIAL_WIDTH);
   const [pageWidth, setPageWidth] = useState(() => (typeof window === "undefined" ? 1280 : window.innerWidth));
+  const rootRef = useRef<HTMLDivElement>(null);
 
   // Refs for callbacks that outlive a render (engine callbacks, timers).
   const stateRef = useRef<RecordingState>("idle");
@@ -421,10 +422,18 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
 
   // ---- layout: toolbar and notes ----
   const toolbar = useDraggableToolbar();
+  // The page's own width (the window less the navigation) bounds the notes panel.
   useEffect(() => {
-    const onResize = () => setPageWidth(window.innerWidth);
-    window.addEventListener("resize", onResize);
-    return () => window.removeEventListener("resize", onResize);
+    const root = rootRef.current;
+    const measure = () => setPageWidth(root?.clientWidth || window.innerWidth);
+    measure();
+    if (!root || typeof ResizeObserver === "undefined") {
+      window.addEventListener("resize", measure);
+      return () => window.removeEventListener("resize", measure);
+    }
+    const observer = new ResizeObserver(measure);
+    observer.observe(root);
+    return () => observer.disconnect();
   }, []);
   const shownNotesWidth = clampNotesWidth(notesWidth, pageWidth);
 
@@ -440,7 +449,7 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
     event.preventDefault();
     const startX = event.clientX;
     const startWidth = shownNotesWidth;
-    const move = (moveEvent: MouseEvent) => setNotesWidth(clampNotesWidth(startWidth + (startX - moveEvent.clientX), window.innerWidth));
+    const move = (moveEvent: MouseEvent) => setNotesWidth(clampNotesWidth(startWidth + (startX - moveEvent.clientX), pageWidth));
     const up = () => {
       window.removeEventListener("mousemove", move);
       window.removeEventListener("mouseup", up);
@@ -454,8 +463,8 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
   const barStyle = toolbar.toolbarPos ? { left: toolbar.toolbarPos.x, top: toolbar.toolbarPos.y } : { left: "50%", bottom: "5%", transform: "translateX(-50%)" };
 
   return (
-    <div className="flex h-full min-h-0 w-full flex-col overflow-auto md:flex-row md:overflow-hidden" data-testid="screen-recording-view">
-      <div ref={toolbar.containerRef} className="relative flex min-w-0 flex-col gap-4 p-4 pb-28 sm:p-6 sm:pb-28 md:flex-1 md:overflow-auto">
+    <div ref={rootRef} className="flex h-full min-h-0 w-full flex-col overflow-auto lg:flex-row lg:overflow-hidden" data-testid="screen-recording-view">
+      <div ref={toolbar.containerRef} className="relative flex min-w-0 flex-col gap-4 p-4 pb-28 sm:p-6 sm:pb-28 lg:flex-1 lg:overflow-auto">
         <div className="flex flex-col gap-2">
           <Label htmlFor={`${id}-title`}>{t("recording.sessionName")}</Label>
           <Input
@@ -554,11 +563,11 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
             aria-valuetext={t("recording.notesPanelWidthValue", { width: shownNotesWidth })}
             onKeyDown={onSeparatorKey}
             onMouseDown={onSeparatorDrag}
-            className="hidden w-1.5 shrink-0 cursor-col-resize bg-border hover:bg-primary/40 focus-visible:bg-primary focus-visible:outline-none md:block"
+            className="hidden w-1.5 shrink-0 cursor-col-resize bg-border hover:bg-primary/40 focus-visible:bg-primary focus-visible:outline-none lg:block"
           />
-          {/* Beside the recording from medium widths on, below it on narrow ones. */}
+          {/* Beside the recording on wide windows, below it on narrower ones. */}
           <aside
-            className="flex min-h-80 shrink-0 flex-col overflow-auto border-t border-border bg-card md:min-h-0 md:w-(--notes-width) md:border-t-0 md:border-l"
+            className="flex min-h-80 shrink-0 flex-col overflow-auto border-t border-border bg-card lg:min-h-0 lg:w-(--notes-width) lg:border-t-0 lg:border-l"
             style={{ "--notes-width": `${shownNotesWidth}px` } as CSSProperties}
             data-testid="screen-recording-notes"
           >
