@@ -8,6 +8,8 @@ export default mergeConfig(
   defineConfig({
     test: {
       environment: "happy-dom",
+      // Worker threads start faster than child processes; most of a file's time is its start.
+      pool: "threads",
       maxWorkers: unitWorkers(),
       include: ["**/*.test.{ts,tsx}"],
       exclude: ["**/node_modules/**", "dist/**", "e2e/**", "test-results/**"],
