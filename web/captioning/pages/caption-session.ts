@@ -1,6 +1,6 @@
 // The session of a caption page as the server sends it: its title, creation time and the upload
 // of its submitted live recording ("vt-instant-session"), if any.
-import { apiJson } from "../../app/api/index.ts";
+import { apiJson, isApiError } from "../../app/api/index.ts";
 import { isInstantSession } from "../../app/records/uploads.ts";
 import { sessionPath } from "../../app/sessions/session-paths.ts";
 
@@ -16,8 +16,15 @@ interface RawUpload {
   deletedAt?: unknown;
 }
 
-export async function loadCaptionSession(sessionId: string): Promise<CaptionSession> {
-  const answer = await apiJson<{ data?: { title?: unknown; createdAt?: unknown; uploads?: RawUpload[] } }>(sessionPath(sessionId));
+/** Null when the server has no such session yet (a live session before its recording is sent). */
+export async function loadCaptionSession(sessionId: string): Promise<CaptionSession | null> {
+  let answer: { data?: { title?: unknown; createdAt?: unknown; uploads?: RawUpload[] } };
+  try {
+    answer = await apiJson(sessionPath(sessionId), { expectedStatuses: [404] });
+  } catch (error) {
+    if (isApiError(error) && error.status === 404) return null;
+    throw error;
+  }
   const session = answer.data ?? {};
   const live = (session.uploads ?? []).filter((upload) => !upload.deletedAt);
   const instant = live.find((upload) => typeof upload.type === "string" && isInstantSession({ type: upload.type }) && typeof upload.id === "string");

@@ -136,7 +136,7 @@ export function CaptionerPage({ sessionId, recorderEnvironment, submitDependenci
     loadCaptionSession(sessionId)
       .then((session) => {
         if (!live) return;
-        if (session.instantUploadId) void navigate({ to: "/captioner/$sessionId/review", params: { sessionId }, replace: true });
+        if (session?.instantUploadId) void navigate({ to: "/captioner/$sessionId/review", params: { sessionId }, replace: true });
         else setChecked(true);
       })
       .catch((error: unknown) => {

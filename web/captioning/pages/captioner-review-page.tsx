@@ -20,6 +20,7 @@ interface ReviewData {
 
 async function loadReview(sessionId: string): Promise<ReviewData> {
   const session = await loadCaptionSession(sessionId);
+  if (!session) throw new Error("Session not found");
   if (!session.instantUploadId) throw new Error("This session has no live caption recording");
   const url = await getUploadDownloadUrl(session.instantUploadId);
   if (typeof url !== "string" || url === "") throw new Error("The recording has no address");
