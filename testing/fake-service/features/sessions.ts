@@ -254,7 +254,8 @@ function seedCaptioning(state: FakeState): void {
       booking_labels: [{ course_name: "Cell Biology" }],
       ...fields,
     });
-  task(CAPTION_TASKS.london, { name: "Cell Biology Live Captions", status: "task-in-progress" });
+  // Far ahead, so it has not ended while tests run.
+  task(CAPTION_TASKS.london, { name: "Cell Biology Live Captions", status: "task-in-progress", start_time: "2031-01-14T14:00:00.000Z", end_time: "2031-01-14T15:15:00.000Z" });
   task(CAPTION_TASKS.unknownZone, { name: null, tz: "Mars/Olympus", status: null, start_time: "2025-02-01T10:00:00.000Z", end_time: "2025-02-01T11:00:00.000Z" });
   task(CAPTION_TASKS.nextDay, { name: "Evening Astronomy", status: "scheduled", start_time: "2025-01-20T22:30:00.000Z", end_time: "2025-01-21T00:30:00.000Z" });
   task(CAPTION_TASKS.noStart, { name: "Unscheduled Review", start_time: null, end_time: null, status: "canceled", updated_at: "2025-03-01T09:00:00.000Z" });

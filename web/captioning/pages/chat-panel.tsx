@@ -22,7 +22,9 @@ export function useUnreadSince(total: number, open: boolean): number {
 function MessageList({ messages, ownRole, emptyText }: { messages: readonly ChatMessage[]; ownRole: "guest" | "captioner"; emptyText: string }) {
   const { t } = useTranslation();
   const end = useRef<HTMLLIElement | null>(null);
-  useEffect(() => end.current?.scrollIntoView?.({ block: "end" }), [messages.length]);
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ block: "end" });
+  }, [messages.length]);
   if (messages.length === 0) return <p className="p-3 text-sm text-muted-foreground">{emptyText}</p>;
   return (
     <ul className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-3" aria-live="polite">

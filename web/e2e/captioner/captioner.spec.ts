@@ -47,7 +47,7 @@ test("captioning a session with a guest following, then submitting the recording
   await row.click();
   await expect(page).toHaveURL(new RegExp(`/captioner/${sessionId}$`));
   await expect(page.getByRole("heading", { name: "Cell Biology Live Captions" })).toBeVisible();
-  await expect(page.getByTestId("details-line")).toHaveText("Cell Biology Live Captions · 14 Jan 2025, 14:00 – 15:15 GMT · BIO204 · Cell Biology");
+  await expect(page.getByTestId("details-line")).toHaveText("Cell Biology Live Captions · 14 Jan 2031, 14:00 – 15:15 GMT · BIO204 · Cell Biology");
   await expect(page.getByText("Synced")).toBeVisible();
 
   // The guest follows through the shared document, as the guest page does.
