@@ -6,16 +6,16 @@ import type { ServerSession } from "../records.ts";
 import type { FakeState } from "../state.ts";
 import { SEED_USERS } from "../seed.ts";
 import { folderIdsMatching, folderVisibleTo } from "./folders.ts";
-import { sessionByLocalId, sessionVisibleTo, uploadsData } from "./uploads.ts";
+import { sessionByLocalId, sessionVisibleTo, upload, uploadsData } from "./uploads.ts";
 
 interface Booking {
   id: string;
-  name: string;
-  start_time: string;
-  end_time: string;
+  name: string | null;
+  start_time: string | null;
+  end_time: string | null;
   tz: string;
   service_type: string;
-  status: string;
+  status: string | null;
   updated_at: string;
   labels: Record<string, string>;
   booking_labels: { course_name: string }[];
@@ -113,7 +113,8 @@ export const sessionsFeature: Feature = {
       const ids = sessionsData(state).noteTaking.get(user.id) ?? [];
       const tasks = ids.flatMap((id) => {
         const booking = sessionsData(state).bookings.get(id);
-        return booking ? [{ id: booking.id, name: booking.name, status: booking.status, start_time: booking.start_time, end_time: booking.end_time, service_type: booking.service_type, updated_at: booking.updated_at }] : [];
+        // The caller asks for captioning work only.
+        return booking && booking.service_type === "captioning" ? [{ id: booking.id, name: booking.name, status: booking.status, start_time: booking.start_time, end_time: booking.end_time, service_type: booking.service_type, updated_at: booking.updated_at }] : [];
       });
       return ok({ calendar_tasks: tasks });
     });
@@ -211,5 +212,80 @@ export const sessionsFeature: Feature = {
       labels: { "Course Code": "PHY101", College: "Example College" },
       booking_labels: [{ course_name: "Physics 101" }],
     });
+    seedCaptioning(state);
   },
 };
+
+/** Live caption tasks of the note-taker (ids are the sessions' UUIDs), by what they show. */
+export const CAPTION_TASKS = {
+  london: "3c1f6a52-8a4e-4c1b-9d1e-6f2a7b8c9d01",
+  unknownZone: "3c1f6a52-8a4e-4c1b-9d1e-6f2a7b8c9d02",
+  nextDay: "3c1f6a52-8a4e-4c1b-9d1e-6f2a7b8c9d03",
+  noStart: "3c1f6a52-8a4e-4c1b-9d1e-6f2a7b8c9d04",
+  submitted: "3c1f6a52-8a4e-4c1b-9d1e-6f2a7b8c9d05",
+  confirmed: "3c1f6a52-8a4e-4c1b-9d1e-6f2a7b8c9d06",
+  cancelled: "3c1f6a52-8a4e-4c1b-9d1e-6f2a7b8c9d07",
+  inProgress: "3c1f6a52-8a4e-4c1b-9d1e-6f2a7b8c9d08",
+} as const;
+
+/** The note-taker's assigned sessions with orders of 24 h, 36 h and no turnaround. */
+export const ASSIGNED_ORDER_SESSIONS = [
+  { id: "notes-24h", title: "Anatomy Lecture 3", orderId: "ORD-778812", orderStatus: "task-in-progress", turnaroundTime: 24 },
+  { id: "notes-36h", title: "Macroeconomics Seminar", orderId: "ORD-441907", orderStatus: "in-review", turnaroundTime: 36 },
+  { id: "notes-none", title: "Ethics Tutorial", orderId: "ORD-120033", orderStatus: "pending-task-creation", turnaroundTime: null },
+] as const;
+
+/** The owner of the sessions the note-taker works on; no account signs in as them. */
+const CLIENT_ID = "user-captioning-client";
+
+function seedCaptioning(state: FakeState): void {
+  const data = sessionsData(state);
+  const task = (id: string, fields: Partial<Booking>): void =>
+    void data.bookings.set(id, {
+      id,
+      name: "Live captions",
+      start_time: "2025-01-14T14:00:00.000Z",
+      end_time: "2025-01-14T15:15:00.000Z",
+      tz: "Europe/London",
+      service_type: "captioning",
+      status: "assigned",
+      updated_at: "2025-01-10T12:00:00.000Z",
+      labels: { "Course Code": "BIO204" },
+      booking_labels: [{ course_name: "Cell Biology" }],
+      ...fields,
+    });
+  // Far ahead, so it has not ended while tests run.
+  task(CAPTION_TASKS.london, { name: "Cell Biology Live Captions", status: "task-in-progress", start_time: "2031-01-14T14:00:00.000Z", end_time: "2031-01-14T15:15:00.000Z" });
+  task(CAPTION_TASKS.unknownZone, { name: null, tz: "Mars/Olympus", status: null, start_time: "2025-02-01T10:00:00.000Z", end_time: "2025-02-01T11:00:00.000Z" });
+  task(CAPTION_TASKS.nextDay, { name: "Evening Astronomy", status: "scheduled", start_time: "2025-01-20T22:30:00.000Z", end_time: "2025-01-21T00:30:00.000Z" });
+  task(CAPTION_TASKS.noStart, { name: "Unscheduled Review", start_time: null, end_time: null, status: "canceled", updated_at: "2025-03-01T09:00:00.000Z" });
+  task(CAPTION_TASKS.submitted, { name: "Genetics Live Captions", status: "in-progress", start_time: "2025-01-08T09:00:00.000Z", end_time: "2025-01-08T10:00:00.000Z" });
+  task(CAPTION_TASKS.confirmed, { name: "Chemistry Live Captions", status: "completed", start_time: "2025-01-06T09:00:00.000Z", end_time: "2025-01-06T10:00:00.000Z" });
+  task(CAPTION_TASKS.cancelled, { name: "Cancelled Lecture", status: "cancelled", start_time: "2025-01-05T09:00:00.000Z", end_time: "2025-01-05T10:00:00.000Z" });
+  task(CAPTION_TASKS.inProgress, { name: "Statistics Live Captions", status: "task-in-progress", start_time: "2025-01-04T09:00:00.000Z", end_time: "2025-01-04T10:00:00.000Z" });
+
+  const at = "2025-01-08T10:05:00.000Z";
+  const base = { createdAt: at, updatedAt: at, originalCreatedAt: at, deletedAt: null, archivedAt: null, isShared: false, folderId: null, noteTakerId: null, podiumHardwareId: null, orders: [] };
+  // The captioner's submitted recording, made from the task's id as its local session id.
+  state.sessions.push({
+    ...base,
+    id: "live-submitted",
+    userId: SEED_USERS.noteTaker.id,
+    title: "Genetics Live Captions",
+    localSessionId: CAPTION_TASKS.submitted,
+    uploads: [upload("live-submitted", "live-upload-1", "vt-instant-session", "audio/webm", "captioner-session.webm", 2_000)],
+  });
+  uploadsData(state).files.set("live-upload-1", "tone.webm");
+  for (const order of ASSIGNED_ORDER_SESSIONS) {
+    state.sessions.push({
+      ...base,
+      id: order.id,
+      userId: CLIENT_ID,
+      noteTakerId: SEED_USERS.noteTaker.id,
+      title: order.title,
+      uploads: [],
+      ...({ orderId: order.orderId, orderStatus: order.orderStatus, orderOptions: order.turnaroundTime === null ? {} : { turnaroundTime: order.turnaroundTime } } as object),
+    });
+  }
+  data.noteTaking.set(SEED_USERS.noteTaker.id, [...(data.noteTaking.get(SEED_USERS.noteTaker.id) ?? []), ...Object.values(CAPTION_TASKS), ...ASSIGNED_ORDER_SESSIONS.map((order) => order.id)]);
+}

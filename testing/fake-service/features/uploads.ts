@@ -75,7 +75,7 @@ function account(id: string, email: string, first: string, last: string): FakeAc
   };
 }
 
-function upload(sessionId: string, id: string, type: string, mimeType: string, filename: string, durationMs: number | null): ServerUpload {
+export function upload(sessionId: string, id: string, type: string, mimeType: string, filename: string, durationMs: number | null): ServerUpload {
   return {
     id,
     sessionId,

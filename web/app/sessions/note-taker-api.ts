@@ -35,7 +35,9 @@ export function toNoteTakerInfo(data: unknown): NoteTakerInfo | null {
   const task = record(record(data)?.calendar_tasks_by_pk);
   if (!task) return null;
   const labels = record(task.labels) ?? {};
-  const bookingLabels = Array.isArray(task.booking_labels) ? task.booking_labels : [];
+  // Some answers carry the booking's labels beside the task instead of inside it.
+  const outer = record(data)?.booking_labels;
+  const bookingLabels = Array.isArray(task.booking_labels) ? task.booking_labels : Array.isArray(outer) ? outer : [];
   const parsed = noteTakerInfoSchema.safeParse({
     name: task.name,
     start_time: task.start_time,

@@ -97,6 +97,13 @@ describe("note-taker reads", () => {
     await expect(getNoteTakerInfo("s1")).resolves.toBeNull();
   });
 
+  it("reads the booking labels beside the task when the task has none", async () => {
+    serve(() => json(200, { status: "success", data: { calendar_tasks_by_pk: task, booking_labels: [{ course_name: "Outer" }] } }));
+    await expect(getNoteTakerInfo("s1")).resolves.toMatchObject({ courseName: "Outer" });
+    serve(() => json(200, { status: "success", data: { calendar_tasks_by_pk: { ...task, booking_labels: [{ course_name: "Inner" }] }, booking_labels: [{ course_name: "Outer" }] } }));
+    await expect(getNoteTakerInfo("s1")).resolves.toMatchObject({ courseName: "Inner" });
+  });
+
   it("a guest read answering 403 gives null without a renewal or a sign-out, and encodes the id", async () => {
     await saveTokens({ accessToken: "a", accessTokenExpiresAt: "2099-01-01T00:00:00Z", refreshToken: "r", refreshTokenExpiresAt: "2099-01-01T00:00:00Z" }, true);
     const signedOut = vi.fn();

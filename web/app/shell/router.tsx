@@ -1,6 +1,6 @@
 // The route tree of the interface: guest screens under the guest layout, signed-in screens under
 // the signed-in layout, and the public caption view and pop-out panels straight under the root.
-import { createRootRoute, createRoute, createRouter, Outlet, useNavigate } from "@tanstack/react-router";
+import { createRootRoute, createRoute, createRouter, notFound, Outlet, useNavigate, useParams } from "@tanstack/react-router";
 import { LoginPage } from "../signin/login-page.tsx";
 import { MagicLinkLoginPage } from "../signin/magic-link-login-page.tsx";
 import { MagicLinkPage } from "../signin/magic-link-page.tsx";
@@ -21,6 +21,8 @@ import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx"
 import { SessionPage } from "../../session/session-page.tsx";
 import { ProfilePage } from "../profile/profile-page.tsx";
 import { ScreenRecordPage } from "../../recording/screen-page/screen-record-page.tsx";
+import { CaptionerPage, CaptionerReviewPage, GuestCaptionPage, isSessionUuid } from "../../captioning/pages/index.ts";
+import { NoteTakerDashboardPage } from "../../library/note-taker/note-taker-dashboard-page.tsx";
 
 function RootOutlet() {
   const navigate = useNavigate();
@@ -72,7 +74,19 @@ const podiumRoute = createRoute({
   component: InstructorPodiumPage,
 });
 
-const joinRoute = createRoute({ getParentRoute: () => rootRoute, path: "/join/$sessionId", component: placeholderFor("GuestCaptionPage") });
+// Caption pages open only a session UUID: anything else is not found and connects to nothing.
+const uuidOnly = ({ params }: { params: { sessionId: string } }) => {
+  if (!isSessionUuid(params.sessionId)) throw notFound();
+};
+
+function sessionPage(Page: (props: { sessionId: string }) => React.ReactNode) {
+  return function SessionIdPage() {
+    const { sessionId } = useParams({ strict: false }) as { sessionId: string };
+    return <Page key={sessionId} sessionId={sessionId} />;
+  };
+}
+
+const joinRoute = createRoute({ getParentRoute: () => rootRoute, path: "/join/$sessionId", beforeLoad: uuidOnly, component: sessionPage(GuestCaptionPage) });
 
 const popoutRoute = createRoute({
   getParentRoute: () => rootRoute,
@@ -99,13 +113,13 @@ export const routeTree = rootRoute.addChildren([
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/session/$sessionId", component: SessionPage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/screen-record", component: ScreenRecordPage }),
     signedInPage("/recovery", "RecoveryPage"),
-    signedInPage("/notetaker-dashboard", "NoteTakerDashboardPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/notetaker-dashboard", component: NoteTakerDashboardPage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/folders", component: () => <FoldersAllView shared={false} /> }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/sessions", component: SessionsAllPage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/shared-folders", component: () => <FoldersAllView shared /> }),
     podiumRoute,
-    signedInPage("/captioner/$sessionId", "CaptionerPage"),
-    signedInPage("/captioner/$sessionId/review", "CaptionerReviewPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/captioner/$sessionId", beforeLoad: uuidOnly, component: sessionPage(CaptionerPage) }),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/captioner/$sessionId/review", beforeLoad: uuidOnly, component: sessionPage(CaptionerReviewPage) }),
   ]),
   joinRoute,
   popoutRoute,

@@ -58,11 +58,14 @@ test.describe("guards", () => {
     });
   }
 
-  test("the public caption view opens for anyone, without a layout", async ({ page, openApp }) => {
-    await openApp("/join/x");
-    await expect(page.locator('[data-screen="GuestCaptionPage"]')).toBeVisible();
-    expect(pathOf(page)).toBe("/join/x");
+  test("the public caption view opens for anyone, without a layout, and only for a session UUID", async ({ page, openApp }) => {
+    const join = "/join/3c1f6a52-8a4e-4c1b-9d1e-6f2a7b8c9d01";
+    await openApp(join);
+    await expect(page.getByText("Vantrel — Live Captions")).toBeVisible();
+    expect(pathOf(page)).toBe(join);
     await expect(page.getByRole("navigation")).toHaveCount(0);
+    await openApp("/join/x");
+    await expect(page.getByText("Not Found")).toBeVisible();
   });
 
   test("an unknown path shows Not Found and stays, signed in or not", async ({ page, openApp, fakeService }) => {

@@ -12,9 +12,11 @@ export interface PaginationFooterProps {
   onPageChange: (page: number) => void;
   onPageSizeChange: (size: number) => void;
   showTotal?: boolean;
+  /** The page-size choices (PAGE_SIZES unless given). */
+  pageSizes?: readonly number[];
 }
 
-export function PaginationFooter({ page, totalPages, totalCount, pageSize, onPageChange, onPageSizeChange, showTotal = false }: PaginationFooterProps) {
+export function PaginationFooter({ page, totalPages, totalCount, pageSize, onPageChange, onPageSizeChange, showTotal = false, pageSizes = PAGE_SIZES }: PaginationFooterProps) {
   const { t } = useTranslation();
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 border-t border-border px-2 pt-3 text-sm text-muted-foreground">
@@ -26,7 +28,7 @@ export function PaginationFooter({ page, totalPages, totalCount, pageSize, onPag
             <SelectValue />
           </SelectTrigger>
           <SelectContent>
-            {PAGE_SIZES.map((size) => (
+            {pageSizes.map((size) => (
               <SelectItem key={size} value={String(size)}>
                 {size}
               </SelectItem>

@@ -5,5 +5,5 @@ export { buildDocx, exportDocx } from "./docx-export.ts";
 export { hasExportableContent } from "./html-input.ts";
 export { exportTranscriptText, transcriptText } from "./transcript-text.ts";
 export { buildPdf, exportPdf, PrintWindowBlockedError } from "./pdf-export.ts";
-export { useCaptionExports } from "./use-caption-exports.ts";
+export { captionsFileName, useCaptionExports } from "./use-caption-exports.ts";
 export { saveErrorKey, useExportRunner, type ExportRunner } from "./use-export-runner.ts";

@@ -1,0 +1,70 @@
+// Browser tests of the captioner pages, the guest caption page and the note-taker dashboard run
+// against the whole app built with the collaboration and speech-to-text placeholders. Each test
+// gets its own collaboration server; the speech-to-text socket is the test's fake service, and
+// Chromium records from its fake microphone.
+import type { Page } from "@playwright/test";
+import { openDocumentPeer, type DocumentPeer } from "../../../testing/collab-server/doc-client.ts";
+import { captionsControl } from "../../../testing/fake-service/features/captions.ts";
+import { startCollabServerProcess, type CollabServerProcess } from "../notes/collab-server.ts";
+import { startAppServer } from "../support/app-server.ts";
+import { firstPaint } from "../support/fixtures.ts";
+import { harnessTest } from "../support/harness.ts";
+import { CHROMIUM_PATH, COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER, WEB_DIR } from "../support/paths.ts";
+import { FIRST_PAINT_MS } from "../support/timeouts.ts";
+
+export const APP_COLLAB_TOKEN = "captioner-app-token";
+
+export const FAKE_MEDIA_LAUNCH = {
+  executablePath: CHROMIUM_PATH,
+  args: ["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"],
+};
+
+interface CaptionerFixtures {
+  collab: CollabServerProcess;
+  stt: ReturnType<typeof captionsControl>;
+  /** A Node peer on the caption document of `session`. */
+  peer: (session: string) => Promise<DocumentPeer>;
+  /** A guest's page beside the captioner's. */
+  guestPage: () => Promise<{ page: Page }>;
+  open: (page: Page, path: string) => Promise<void>;
+}
+
+export const test = harnessTest(WEB_DIR, "captioner-app-", {
+  VITE_COLLAB_SERVER_URL: COLLAB_URL_PLACEHOLDER,
+  VITE_COLLAB_TOKEN: APP_COLLAB_TOKEN,
+  VITE_STT_URL: STT_URL_PLACEHOLDER,
+  VITE_WEB_BASE_URL: "",
+}).extend<CaptionerFixtures>({
+  collab: async ({}, use) => {
+    const server = await startCollabServerProcess({ token: APP_COLLAB_TOKEN });
+    await use(server);
+    await server.stop();
+  },
+  app: async ({ fakeService, appBuildDir, collab }, use) => {
+    const server = await startAppServer({ root: appBuildDir, apiOrigin: fakeService.origin, collabUrl: collab.url, sttUrl: fakeService.origin.replace(/^http:/, "ws:") });
+    await use(server);
+    await server.stop();
+  },
+  stt: async ({ fakeService }, use) => use(captionsControl(fakeService.state)),
+  peer: async ({ collab }, use) => {
+    const peers: DocumentPeer[] = [];
+    await use(async (session) => {
+      const peer = await openDocumentPeer({ url: collab.url, name: session, token: collab.token });
+      peers.push(peer);
+      return peer;
+    });
+    for (const peer of peers) await peer.close();
+  },
+  // A guest is another tab of the same browser context (the network guard covers it): a new tab
+  // has its own sessionStorage, so its own guest id.
+  guestPage: async ({ context }, use) => {
+    await use(async () => ({ page: await context.newPage() }));
+  },
+  open: async ({ app }, use) => {
+    await use(async (page, path) => {
+      await firstPaint(page, page.goto(app.url(path), { timeout: FIRST_PAINT_MS }));
+    });
+  },
+});
+
+export { expect } from "../support/fixtures.ts";
