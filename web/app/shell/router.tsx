@@ -19,6 +19,7 @@ import { SessionsAllPage } from "../../library/sessions/sessions-all-page.tsx";
 import { FolderDetailPage } from "../../library/folder-pages/folder-detail-page.tsx";
 import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx";
 import { SessionPage } from "../../session/session-page.tsx";
+import { PopoutPage } from "../../session/popout/index.ts";
 import { ProfilePage } from "../profile/profile-page.tsx";
 import { ScreenRecordPage } from "../../recording/screen-page/screen-record-page.tsx";
 
@@ -78,7 +79,7 @@ const popoutRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/popout/$sessionId/$panelId",
   beforeLoad: signedInGuard,
-  component: placeholderFor("PopoutPage"),
+  component: PopoutPage,
 });
 
 export const routeTree = rootRoute.addChildren([
