@@ -171,9 +171,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
       return null;
     });
     this.handlers.set("plugin:window|close", async (args, call) => {
-      const page = target(args, call);
-      // As the real host: the page hears the request, and the window closes once its handlers settled.
-      void this.deliver(page, HOST_EVENTS_CLOSE_REQUESTED, null, true).then(() => page.close().catch(() => undefined));
+      void this.requestClose(target(args, call));
       return null;
     });
     this.handlers.set("plugin:window|destroy", async (args, call) => {
@@ -235,6 +233,22 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   /** The attached windows that are still open. */
   windows(): { label: string; page: P }[] {
     return [...this.pages].filter(([page]) => !page.isClosed()).map(([page, label]) => ({ label, page }));
+  }
+
+  /**
+   * Asks a window to close, as its close button does: its page hears the request, and the window
+   * closes once the page's handlers have settled (even when they failed).
+   */
+  async requestClose(window: string | P): Promise<void> {
+    const page = typeof window === "string" ? this.windows().find((entry) => entry.label === window)?.page : window;
+    if (!page) return;
+    await this.deliver(page, HOST_EVENTS_CLOSE_REQUESTED, null, true);
+    await page.close().catch(() => undefined);
+  }
+
+  /** The open window with this label. */
+  window(label: string): P | undefined {
+    return this.windows().find((entry) => entry.label === label)?.page;
   }
 
   /** Registers (or replaces) the handler of a command. */
