@@ -19,10 +19,13 @@ import { FakeScreenRecorder, registerScreenRecorderCommands } from "./screen-rec
 import { FakeStores, registerStoreCommands } from "./store-plugin.ts";
 import { FakeSystemAudio } from "./system-audio.ts";
 import { FakeUpdater } from "./updater.ts";
+import { FakeCapabilities } from "./capabilities.ts";
+import { registerPopoutRelay } from "./popout-relay.ts";
 
 export { HOST_GLOBAL };
 const BINDING_NAME = "__vtFakeHostBroker";
 const INTERNAL_KEY = "vantrel.fakeHost.internal";
+const HOST_EVENTS_CLOSE_REQUESTED = "window://close-requested";
 
 export interface FakeHostOptions {
   platform?: "linux" | "macos";
@@ -35,6 +38,12 @@ export interface FakeHostOptions {
 export interface AttachOptions {
   /** Label of the window this page plays; default "main". */
   windowLabel?: string;
+}
+
+/** A window the interface opened with create_webview_window. */
+export interface CreatedWindow {
+  label: string;
+  options: Record<string, unknown>;
 }
 
 export interface CommandLogEntry {
@@ -107,7 +116,12 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   private readonly context: BrowserContextLike<P>;
   private readonly platform: "linux" | "macos";
   private readonly bytes = new ByteChannel();
+  private readonly capabilities = new FakeCapabilities();
   private seq = 0;
+  /** The windows opened by the interface, in order, with the options they were opened with. */
+  readonly createdWindows: CreatedWindow[] = [];
+  /** The labels that set_focus focused, in order. */
+  readonly focused: string[] = [];
 
   private constructor(context: BrowserContextLike<P>, options: FakeHostOptions) {
     this.context = context;
@@ -134,6 +148,46 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
       return null;
     });
     this.handlers.set("plugin:app|version", () => options.appVersion ?? "0.1.0");
+    registerPopoutRelay(this.handlers, (event, payload) => this.emitTo("main", event, payload));
+    this.registerWindowCommands();
+  }
+
+  // The window registry: the attached pages by label. A window opened at run time (a pop-out)
+  // may act only on itself, as in the real host; "main" may act on any window.
+  private registerWindowCommands(): void {
+    const target = (args: Record<string, unknown>, call: CommandCall): P => {
+      const label = typeof args.label === "string" ? args.label : call.windowLabel;
+      if (label !== call.windowLabel && call.windowLabel !== "main") {
+        throw new FakeHostError(`The window '${call.windowLabel}' may act only on itself, not on '${label}'`);
+      }
+      const window = this.windows().find((entry) => entry.label === label);
+      if (!window) throw new FakeHostError(`no window with the label '${label}'`);
+      return window.page;
+    };
+    this.handlers.set("plugin:window|get_all_windows", () => this.windows().map(({ label }) => label));
+    this.handlers.set("plugin:window|set_focus", (args, call) => {
+      target(args, call);
+      this.focused.push(typeof args.label === "string" ? args.label : call.windowLabel);
+      return null;
+    });
+    this.handlers.set("plugin:window|close", async (args, call) => {
+      void this.requestClose(target(args, call));
+      return null;
+    });
+    this.handlers.set("plugin:window|destroy", async (args, call) => {
+      void target(args, call).close().catch(() => undefined);
+      return null;
+    });
+    this.handlers.set("plugin:webview|create_webview_window", async (args, call) => {
+      const options = (args.options ?? {}) as Record<string, unknown>;
+      const label = String(options.label ?? "");
+      if (this.windows().some((entry) => entry.label === label)) throw new FakeHostError(`a window with the label '${label}' already exists`);
+      this.createdWindows.push({ label, options });
+      const page = await this.context.newPage();
+      await this.attach(page, { windowLabel: label });
+      void page.goto(new URL(String(options.url ?? "/"), call.page.url()).href, { waitUntil: "commit" }).catch(() => undefined);
+      return null;
+    });
   }
 
   /** Removes the temporary files this host made: the save dialog's home and its own recordings. */
@@ -179,6 +233,22 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   /** The attached windows that are still open. */
   windows(): { label: string; page: P }[] {
     return [...this.pages].filter(([page]) => !page.isClosed()).map(([page, label]) => ({ label, page }));
+  }
+
+  /**
+   * Asks a window to close, as its close button does: its page hears the request, and the window
+   * closes once the page's handlers have settled (even when they failed).
+   */
+  async requestClose(window: string | P): Promise<void> {
+    const page = typeof window === "string" ? this.windows().find((entry) => entry.label === window)?.page : window;
+    if (!page) return;
+    await this.deliver(page, HOST_EVENTS_CLOSE_REQUESTED, null, true);
+    await page.close().catch(() => undefined);
+  }
+
+  /** The open window with this label. */
+  window(label: string): P | undefined {
+    return this.windows().find((entry) => entry.label === label)?.page;
   }
 
   /** Registers (or replaces) the handler of a command. */
@@ -272,14 +342,16 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     return next;
   }
 
-  private deliver(page: PageLike, event: string, payload: unknown): Promise<void> {
+  /** With `settle`, waits until the page's listeners' answers have settled. */
+  private deliver(page: PageLike, event: string, payload: unknown, settle = false): Promise<void> {
     return this.enqueue(page, () =>
       page.evaluate(
-        ([key, name, value]) => {
-          const internal = (window as unknown as Record<symbol, { deliver(event: string, payload: unknown): void } | undefined>)[Symbol.for(key)];
-          internal?.deliver(name, value);
+        ([key, name, value, wait]) => {
+          const internal = (window as unknown as Record<symbol, { deliver(event: string, payload: unknown): Promise<unknown> } | undefined>)[Symbol.for(key)];
+          const settled = internal?.deliver(name, value);
+          return wait ? settled?.then(() => null) : null;
         },
-        [INTERNAL_KEY, event, payload] as const,
+        [INTERNAL_KEY, event, payload, settle] as const,
       ),
     ).catch(() => {
       // A page that navigates or closes meanwhile misses the event, as a real window would.
@@ -295,6 +367,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
     try {
       // The page may name any command; only the interface's have handlers or failures.
       const cmd = request.cmd as HostCommandName;
+      this.capabilities.check(windowLabel, request.cmd);
       const failure = this.takeFailure(cmd);
       if (failure) {
         const value = typeof failure.error === "function" ? (failure.error as () => unknown)() : failure.error;

@@ -14,7 +14,7 @@ export interface PageScriptConfig {
 }
 
 export function installFakeDesktopHost(config: PageScriptConfig): void {
-  type Listener = { event: string; handler: (event: { event: string; payload: unknown }) => void };
+  type Listener = { event: string; handler: (event: { event: string; payload: unknown }) => unknown };
   type Answer = { ok: true; value: unknown } | { ok: false; error: unknown };
   const w = window as unknown as Record<string | symbol, unknown>;
   if (w[config.globalName] !== undefined) return;
@@ -35,15 +35,18 @@ export function installFakeDesktopHost(config: PageScriptConfig): void {
   };
 
   const internal = {
-    deliver(event: string, payload: unknown): void {
+    /** Settles once every listener's answer has (a close request waits for its handlers). */
+    deliver(event: string, payload: unknown): Promise<unknown> {
+      const answers: unknown[] = [];
       for (const listener of [...listeners.values()]) {
         if (listener.event !== event) continue;
         try {
-          listener.handler({ event, payload });
+          answers.push(listener.handler({ event, payload }));
         } catch (error) {
           console.error("fake host: an event listener threw", error);
         }
       }
+      return Promise.allSettled(answers);
     },
     channelSend(id: number, message: unknown): boolean {
       const onmessage = channels.get(id);

@@ -12,7 +12,9 @@ export interface PageLike {
   evaluate(fn: (arg: any) => unknown, arg: any): Promise<any>;
   on(event: "close", listener: () => void): unknown;
   isClosed(): boolean;
-  goto(url: string): Promise<unknown>;
+  goto(url: string, options?: any): Promise<unknown>;
+  url(): string;
+  close(): Promise<unknown>;
 }
 
 export interface BrowserContextLike<P extends PageLike = PageLike> {

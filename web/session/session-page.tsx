@@ -14,21 +14,17 @@ import type { WordTiming } from "./data/transcript-cache.ts";
 import type { TranscriptWord } from "./data/transcript-word.ts";
 import { useTranscriptCache } from "./data/transcript-cache.ts";
 import { transcriptInputHash } from "./data/transcript-input-hash.ts";
+import { personalNotesRoom } from "./data/notes-room.ts";
 import { useSessionData } from "./data/use-session-data.ts";
 import { useWaveformCache } from "./data/waveform-cache.ts";
 import { useSupplements } from "./details/use-supplements.ts";
 import { markOrderInReview } from "./viewer/orders-api.ts";
 import { SessionViewer } from "./viewer/session-viewer.tsx";
+import { useSessionPopout } from "./popout/index.ts";
 
 const log = createLogger("SessionPage");
 
-/**
- * The personal notes' document: the session id, or for someone else's shared session the id and
- * the viewer's user id. The owner keeps the plain id, so sharing never hides the owner's notes.
- */
-export function personalNotesRoom(session: { id: string; userId: string; isShared: boolean }, userId: string | null): string {
-  return session.isShared && userId !== null && session.userId !== userId ? `${session.id}-${userId}` : session.id;
-}
+export { personalNotesRoom };
 
 export function SessionPage() {
   const { sessionId } = useParams({ strict: false }) as { sessionId: string };
@@ -50,6 +46,7 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
     return () => useUiPreferencesStore.getState().setCurrentSessionUploadId(null);
   }, [data.recordingUploadId]);
 
+  const popout = useSessionPopout(sessionId, session?.title ?? "Loading...");
   const transcriptCache = useTranscriptCache();
   const waveformEntries = useWaveformCache((state) => state.cache);
   const peaks = useMemo(() => useWaveformCache.getState().getPeaks(sessionId), [waveformEntries, sessionId]);
@@ -137,6 +134,7 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
       notesRoom={personalNotesRoom(session, userId)}
       onRenameTitle={onRenameTitle}
       onBack={onBack}
+      popout={popout}
       details={{ createdAt: session.createdAt, updatedAt: session.updatedAt, uploads: session.uploads, supplements }}
     />
   );

@@ -1,35 +1,39 @@
+#include <fstream>
+
 #include "app_fixture.h"
 
 using vt::fw::Answer;
 using vt::fw::Json;
 
-TEST(PopoutEmit, RefusalsInCheckOrder) {
-    const std::string kStamp = "so the verified sender can be stamped";
-    vt_test::AppFixture f({"panel-s1-notes", "panel-", "other"});
-    struct Case {
-        const char* label;
-        Json event;
-        Json payload;
-        std::string error;
-    } cases[] = {
-        // A caller that is not a pop-out is refused before the event or payload are looked at.
-        {"main", "vt:session-state", nullptr, "caller 'main' is not a pop-out window"},
-        {"other", "vt:seek-request", Json::object(), "caller 'other' is not a pop-out window"},
-        {"panel-s1-notes", "vt:notes-insert", 5, "'vt:notes-insert' is not an allowed pop-out mutation"},
-        {"panel-s1-notes", "VT:SEEK-REQUEST", Json::object(), "'VT:SEEK-REQUEST' is not an allowed pop-out mutation"},
-        {"panel-", "vt:add-bookmark", nullptr, "'vt:add-bookmark' payload must be a JSON object, " + kStamp},
-        {"panel-", "vt:bookmark-colour", Json::array(),
-         "'vt:bookmark-colour' payload must be a JSON object, " + kStamp},
-        {"panel-s1-notes", "vt:seek-request", "text", "'vt:seek-request' payload must be a JSON object, " + kStamp},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(f.call(c.label, "popout_emit", {{"event", c.event}, {"payload", c.payload}}).error,
-                  "popout_emit rejected: " + c.error);
+// The relay's cases the web suite's fake desktop host runs too (testing/fake-host/popout-emit-cases.json):
+// refusals in check order, and forwarded payloads stamped with the caller's label, reaching "main" only.
+TEST(PopoutEmit, SharedCases) {
+    std::ifstream in(VT_POPOUT_EMIT_CASES);
+    const Json cases = Json::parse(in)["cases"];
+    ASSERT_FALSE(cases.empty());
+    vt_test::AppFixture f({"panel-s1-notes", "panel-s1-transcript", "panel-", "other"});
+    std::vector<vt::fw::FakeEvent> seen;
+    for (auto label : {"main", "panel-s1-notes", "panel-s1-transcript"}) {
+        for (auto event : {"vt:seek-request", "vt:popout-lifecycle", "vt:add-bookmark", "vt:bookmark-colour"}) {
+            f.backend->listen(label, event, [&](const vt::fw::FakeEvent& e) { seen.push_back(e); });
+        }
     }
-    EXPECT_EQ(f.call("panel-s1-notes", "popout_emit", {{"event", "vt:seek-request"}}).error,
-              "Missing required argument `payload` for command `popout_emit`");
-    f.backend->drain();
-    EXPECT_TRUE(f.backend->events().empty()) << "a refusal forwards nothing";
+    for (const auto& c : cases) {
+        const std::string window = c["window"];
+        seen.clear();
+        Answer a = f.call(window, "popout_emit", c["args"]);
+        f.backend->drain();
+        if (c.contains("error")) {
+            EXPECT_EQ(a.error, c["error"].get<std::string>()) << c.dump();
+            EXPECT_TRUE(seen.empty()) << "a refusal forwards nothing: " << c.dump();
+        } else {
+            EXPECT_TRUE(a.kind == Answer::Kind::Json && a.json.is_null()) << a.error;
+            ASSERT_EQ(seen.size(), 1u) << c.dump();
+            EXPECT_EQ(seen[0].window, "main");
+            EXPECT_EQ(seen[0].event, c["delivered"]["event"].get<std::string>());
+            EXPECT_EQ(seen[0].payload, c["delivered"]["payload"]);
+        }
+    }
 }
 
 TEST(PopoutEmit, StampsTheRealSenderAndReachesMainOnly) {

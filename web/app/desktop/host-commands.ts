@@ -143,6 +143,8 @@ export const HOST_COMMAND_TABLE = {
   stop_system_audio: command()(nothing),
   check_for_update: command()(availableUpdateSchema.nullable()),
   install_update: command()(nothing),
+  // A pop-out's request to the main window; the host stamps the caller's label into the payload.
+  popout_emit: command<{ event: string; payload: unknown }>()(nothing),
 
   // ---- application identity ----
   "plugin:app|name": command()(z.string()),

@@ -19,6 +19,7 @@ import { SessionsAllPage } from "../../library/sessions/sessions-all-page.tsx";
 import { FolderDetailPage } from "../../library/folder-pages/folder-detail-page.tsx";
 import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx";
 import { SessionPage } from "../../session/session-page.tsx";
+import { PopoutPage } from "../../session/popout/index.ts";
 import { ProfilePage } from "../profile/profile-page.tsx";
 import { ScreenRecordPage } from "../../recording/screen-page/screen-record-page.tsx";
 import { CaptionerPage, CaptionerReviewPage, GuestCaptionPage, isSessionUuid } from "../../captioning/pages/index.ts";
@@ -92,7 +93,7 @@ const popoutRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/popout/$sessionId/$panelId",
   beforeLoad: signedInGuard,
-  component: placeholderFor("PopoutPage"),
+  component: PopoutPage,
 });
 
 export const routeTree = rootRoute.addChildren([

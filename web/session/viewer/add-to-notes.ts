@@ -6,8 +6,8 @@ import { toast } from "sonner";
 import { t } from "../../i18n/index.ts";
 
 export interface NotesTarget {
-  /** The notes window takes the HTML (the notes panel is popped out). */
-  sendToPopout?: (html: string) => void;
+  /** The notes window takes the HTML (the notes panel is popped out); it reports its own failure. */
+  sendToPopout?: (html: string) => unknown;
   editor: Editor | null;
 }
 

@@ -46,6 +46,7 @@ import { SessionDetails, type SessionDetailsProps } from "../details/session-det
 import { countSpeakers } from "../details/detail-values.ts";
 import { NotesDownloadMenu, TranscriptDownloads, useSessionExports } from "./session-exports.tsx";
 import { useViewerShortcuts } from "./use-viewer-shortcuts.ts";
+import { useViewerPopout, type PopoutCoordinator } from "../popout/index.ts";
 import { ViewerHeader } from "./viewer-header.tsx";
 
 const NUDGE_PX = 8;
@@ -99,6 +100,8 @@ export interface SessionViewerProps {
   onBack(): void;
   /** The session's dates, uploads and supplementary-file actions, for the details popover. */
   details?: Pick<SessionDetailsProps, "createdAt" | "updatedAt" | "uploads" | "supplements">;
+  /** The main window's side of the pop-out windows. */
+  popout?: PopoutCoordinator;
 }
 
 /** A window at most 640 px wide. */
@@ -217,8 +220,26 @@ export function SessionViewer(props: SessionViewerProps) {
     props.bookmarks.onCreate(Math.round(timeMs), nearestWord(props.transcript, timeMs) ?? 0);
     toast.success(t("session.bookmarkAdded"));
   };
+  const popout = useViewerPopout({
+    coordinator: props.popout,
+    titleOf,
+    playback: { subscribeTime: controller.subscribeTime, getCurrentTimeMs: controller.getCurrentTimeMs, isPlaying: controller.isPlaying, durationMs: controller.mediaDurationMs ?? props.duration },
+    bookmarks: props.bookmarks.items,
+    transcript: { names: props.speakers.names, colours: props.speakers.colours, showSpeakers, showTimestamps },
+    handlers: {
+      seek: controller.handleSeek,
+      addBookmark: bookmarksEditable ? addBookmark : undefined,
+      addToNotes: (html) => addToNotes(notesTarget(), html, { toastOnFailure: true }),
+      removeBookmark: bookmarksEditable ? props.bookmarks.onDelete : undefined,
+      recolourBookmark: bookmarksEditable ? props.bookmarks.onUpdateColour : undefined,
+    },
+  });
+  const notesTarget = () => ({ editor: notesEditor.current, sendToPopout: popout.notesSink });
   const addBookmarkToNotes = (text: string) => {
-    if (addToNotes({ editor: notesEditor.current }, `<p>${escapeHtml(text)}</p>`, { toastOnFailure: true })) toast.success(t("session.addedToNotes"));
+    const html = `<p>${escapeHtml(text)}</p>`;
+    // Into the notes window, the toast follows its delivery.
+    if (popout.notesSink) void popout.notesSink(html).then((sent) => sent && toast.success(t("session.addedToNotes")));
+    else if (addToNotes(notesTarget(), html, { toastOnFailure: true })) toast.success(t("session.addedToNotes"));
   };
 
   // The AI tools and adding to the notes are withheld while the note-taker writes professional notes.
@@ -422,6 +443,7 @@ export function SessionViewer(props: SessionViewerProps) {
     const closable = !(noteTaker.enabled && panel === "proNotes");
     return (
       <div className="flex items-center gap-0.5 pr-1">
+        {closable && popout.popOutButton(panel)}
         {panel === "transcript" && (
           <TranscriptOptions
             words={props.transcript}
@@ -580,7 +602,7 @@ export function SessionViewer(props: SessionViewerProps) {
               titleOf={(id) => titleOf(id as PanelId)}
               toolbarControls={toolbarControls}
               bodyAttributes={(id): Record<string, string> => (SURFACES[id as PanelId] ? { "data-surface": SURFACES[id as PanelId]! } : {})}
-              renderTile={(id) => (
+              renderTile={(id) => popout.placeholder(id) ?? (
                 <ErrorBoundary fallback={(_error, reset) => <TileFallback title={titleOf(id as PanelId)} onTryAgain={reset} />}>{renderTile(id)}</ErrorBoundary>
               )}
               emptyView={emptyView}
@@ -589,7 +611,7 @@ export function SessionViewer(props: SessionViewerProps) {
           {!dockTop && bar}
           <SelectionToolbar
             containerRef={containerRef}
-            onAddToNotes={noteTaker.enabled ? undefined : (html) => addToNotes({ editor: notesEditor.current }, html, { toastOnFailure: false })}
+            onAddToNotes={noteTaker.enabled ? undefined : (html) => addToNotes(notesTarget(), html, { toastOnFailure: false })}
             addToNotesDisabled={!activePanelIds.includes("notes")}
             onBookmark={bookmarksEditable && !props.isPdf ? addBookmark : undefined}
             onDefine={aiTools?.define}
@@ -611,7 +633,9 @@ export function SessionViewer(props: SessionViewerProps) {
             onPreviewVoice={(voiceId) => getVoiceSampleUrl(voiceId, randomSampleNumber())}
             returnFocusRef={readTrigger}
           />
-          <div aria-live="polite" className="sr-only" data-testid="viewer-announcement" />
+          <div aria-live="polite" className="sr-only" data-testid="viewer-announcement">
+            {popout.announcement}
+          </div>
           <div aria-live="polite" className="sr-only" data-testid="export-announcement">
             {exports.running ? t("session.exporting") : ""}
           </div>
