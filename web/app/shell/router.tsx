@@ -21,6 +21,9 @@ import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx"
 import { SessionPage } from "../../session/session-page.tsx";
 import { ProfilePage } from "../profile/profile-page.tsx";
 import { ScreenRecordPage } from "../../recording/screen-page/screen-record-page.tsx";
+import { RecordPage } from "../../recording/audio-page/record-page.tsx";
+import { RecoveryPage } from "../../upload/page/recovery-page.tsx";
+import { UploadPage } from "../../upload/page/upload-page.tsx";
 
 function RootOutlet() {
   const navigate = useNavigate();
@@ -61,7 +64,7 @@ const recordRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/record",
   validateSearch: textKeys(["recover", "folderId"]),
-  component: placeholderFor("RecordPage"),
+  component: RecordPage,
 });
 
 const podiumRoute = createRoute({
@@ -95,10 +98,10 @@ export const routeTree = rootRoute.addChildren([
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/profile", component: ProfilePage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/archive", component: ArchivePage }),
     recordRoute,
-    signedInPage("/upload", "UploadPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/upload", component: UploadPage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/session/$sessionId", component: SessionPage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/screen-record", component: ScreenRecordPage }),
-    signedInPage("/recovery", "RecoveryPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/recovery", component: () => <RecoveryPage /> }),
     signedInPage("/notetaker-dashboard", "NoteTakerDashboardPage"),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/folders", component: () => <FoldersAllView shared={false} /> }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/sessions", component: SessionsAllPage }),
