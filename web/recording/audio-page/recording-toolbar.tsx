@@ -15,6 +15,8 @@ export interface RecordingToolbarProps {
   openPanels: ReadonlySet<string>;
   availablePanels: readonly RecordingPanel[];
   saveLocked: boolean;
+  /** False until the microphone is open (or for a restored recording, which cannot go on). */
+  canRecord: boolean;
   onToggleRecording(): void;
   onDiscard(): void;
   onBookmark(): void;
@@ -98,7 +100,7 @@ export function RecordingToolbar(props: RecordingToolbarProps) {
       ) : (
         <Tooltip>
           <TooltipTrigger asChild>
-            <Button type="button" size={compact ? "icon" : "sm"} variant="destructive" onClick={props.onToggleRecording} aria-label={t("recording.startRecording")}>
+            <Button type="button" size={compact ? "icon" : "sm"} variant="destructive" disabled={!props.canRecord} onClick={props.onToggleRecording} aria-label={t("recording.startRecording")}>
               <CircleIcon className="fill-current" />
               {!compact && t("recording.record")}
             </Button>

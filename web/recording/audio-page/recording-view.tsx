@@ -163,6 +163,7 @@ export function RecordingView(props: RecordingViewProps) {
     openPanels,
     availablePanels: available,
     saveLocked: props.saveLocked,
+    canRecord: recorder.analyserNode !== null && props.recoveredSession === null,
     onToggleRecording: handleToggleRecording,
     onDiscard: () => {
       setDiscardOpen(true);
