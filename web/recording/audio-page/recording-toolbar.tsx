@@ -54,7 +54,7 @@ export function RecordingToolbar(props: RecordingToolbarProps) {
       aria-label={t("recording.controls")}
       data-tour="recording-controls"
       data-variant={variant}
-      className={cn("flex items-center gap-1 rounded-full border border-border bg-card px-2 py-1 shadow-md", variant === "docked" && "rounded-lg shadow-none")}
+      className={cn("flex flex-wrap items-center justify-center gap-1 rounded-3xl border border-border bg-card px-2 py-1 shadow-md", variant === "docked" && "rounded-lg shadow-none")}
     >
       {variant === "floating" && (
         <span data-drag-handle className="cursor-grab px-1 text-muted-foreground" aria-hidden>

@@ -181,7 +181,7 @@ export function RecordingView(props: RecordingViewProps) {
   const partLine = progress ? (progress.current >= progress.total ? "Finalizing..." : `Uploading part ${progress.current + 1} of ${progress.total}`) : null;
 
   return (
-    <div className="flex h-full min-h-0 flex-col" data-slot="record-page">
+    <div className="flex h-full min-h-0 flex-col" data-slot="record-page" data-microphone={recorder.microphoneStatus} data-monitor={recorder.analyserNode ? "open" : "closed"}>
       <header className="flex flex-wrap items-center gap-3 border-b border-border px-4 py-2">
         <Button type="button" variant="ghost" size="icon" aria-label={t("nav.home")} onClick={() => void navigate({ to: "/dashboard" })}>
           <HomeIcon />
@@ -239,7 +239,7 @@ export function RecordingView(props: RecordingViewProps) {
           <div
             ref={drag.toolbarRef}
             onMouseDown={drag.handleToolbarDragStart}
-            className="absolute z-30 flex flex-col items-center gap-1"
+            className="absolute z-30 flex w-max max-w-[calc(100%-1rem)] flex-col items-center gap-1"
             style={drag.toolbarPos ? { left: drag.toolbarPos.x, top: drag.toolbarPos.y } : { left: "50%", bottom: "15%", transform: "translateX(-50%)" }}
           >
             {windowWidth > NO_VISUALISER_WIDTH_PX && visualiser}

@@ -55,7 +55,7 @@ export function RecoveryTable({ entries, progress, busy, onRecover, onRecoverMan
     const percent = progress[entry.recoveryId];
     const running = percent !== undefined;
     return (
-      <div className="flex justify-end gap-2">
+      <div className="flex flex-wrap justify-end gap-2">
         <Button type="button" size="sm" disabled={running} aria-label={t("recovery.recoverSession", { title: entry.title })} onClick={() => onRecover(entry)}>
           {running ? t("recovery.uploadingPercent", { percent }) : t("recovery.recover")}
         </Button>
@@ -133,7 +133,7 @@ export function RecoveryTable({ entries, progress, busy, onRecover, onRecoverMan
                 />
               </TableHead>
               <TableHead>{t("recovery.session")}</TableHead>
-              <TableHead>{t("recovery.cached")}</TableHead>
+              <TableHead className="hidden md:table-cell">{t("recovery.cached")}</TableHead>
               <TableHead className="text-right">{t("recovery.actions")}</TableHead>
             </TableRow>
           </TableHeader>
@@ -144,10 +144,13 @@ export function RecoveryTable({ entries, progress, busy, onRecover, onRecoverMan
                 <TableCell>
                   <div className="flex items-center gap-3">
                     <EntryIcon mimeType={entry.mimeType} />
-                    <span className="font-medium">{entry.title}</span>
+                    <div className="flex min-w-0 flex-col">
+                      <span className="font-medium break-words whitespace-normal">{entry.title}</span>
+                      <span className="text-xs text-muted-foreground md:hidden">{facts(entry)}</span>
+                    </div>
                   </div>
                 </TableCell>
-                <TableCell className="text-sm text-muted-foreground">{facts(entry)}</TableCell>
+                <TableCell className="hidden text-sm text-muted-foreground md:table-cell">{facts(entry)}</TableCell>
                 <TableCell>{actions(entry)}</TableCell>
               </TableRow>
             ))}

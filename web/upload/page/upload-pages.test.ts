@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { PendingSession } from "../../app/services/recovery-index.ts";
+import type { PendingSession, UploadPlan } from "../../app/services/recovery-index.ts";
 import { durationLabel, fileKindLabel } from "../file-labels.ts";
 import { ageLabel, discardEntry, filterByTitle, listedRecoveryEntries, recoverEntry, recoveryRowKind, type RecoveryDependencies } from "./recovery-rules.ts";
 import { initialFileName, isAcceptedUpload, pollTranscription, uploadFileName, type TranscriptionUpdate } from "./upload-rules.ts";
@@ -97,7 +97,7 @@ describe("the recovery page's rules", () => {
   afterEach(() => vi.restoreAllMocks());
 
   it("lists plan-less entries other than captioner sessions, by kind", () => {
-    const plan = { phase: "waiting", ownerUserId: "u", partSize: 1, totalParts: 1, completedParts: [], updatedAt: 0 } as const;
+    const plan: UploadPlan = { phase: "waiting", ownerUserId: "u", partSize: 1, totalParts: 1, completedParts: [], updatedAt: 0 };
     const entries = [entry({ recoveryId: "a" }), entry({ recoveryId: "b", type: "captioner-session" }), entry({ recoveryId: "c", upload: plan }), entry({ recoveryId: "d", nativeRecordingId: "n" })];
     expect(listedRecoveryEntries(entries).map((item) => item.recoveryId)).toEqual(["a", "d"]);
     expect([entry({ nativeRecordingId: "n" }), entry(), entry({ mimeType: "video/webm" }), entry({ type: "file-upload", mimeType: "audio/mpeg" })].map(recoveryRowKind)).toEqual([
