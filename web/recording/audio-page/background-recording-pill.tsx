@@ -19,7 +19,7 @@ export function RecordingPill({ recordingState, elapsedSeconds, title, onNavigat
   return (
     <div role="region" aria-label={t("recording.controls")} data-slot="recording-pill" className="pointer-events-auto absolute bottom-4 left-1/2 z-40 flex w-max max-w-[calc(100%-1rem)] -translate-x-1/2 items-center gap-1 rounded-full border border-border bg-card px-2 py-1 shadow-lg">
       <span aria-hidden className={cn("ml-1 size-2.5 rounded-full", recordingState === "recording" ? "animate-pulse bg-destructive" : "bg-muted-foreground")} />
-      <Button type="button" variant="ghost" size="sm" className="min-w-0" onClick={onNavigateToRecording}>
+      <Button type="button" variant="ghost" size="sm" className="min-w-0 shrink" onClick={onNavigateToRecording}>
         <span className="min-w-0 max-w-48 truncate">{title || t("recording.untitled")}</span>
         <span className="font-mono tabular-nums" role="timer">
           {formatDurationSeconds(elapsedSeconds)}
