@@ -16,22 +16,33 @@ async function withRecovery<T>(
   cacheWarning: string,
   upload: () => Promise<T>,
   store: RecoveryEntryStore,
+  onCached?: (cached: boolean) => Promise<void>,
 ): Promise<T> {
   const recoveryId = globalThis.crypto.randomUUID();
   try {
     await putRecoveryBlob(recoveryId, blob);
   } catch (error) {
     log.warn(cacheWarning, error);
+    await onCached?.(false);
     return upload();
   }
   store.addPendingSession(entry(recoveryId));
+  await onCached?.(true);
   const result = await upload();
   await deleteRecovery(recoveryId).catch(() => undefined);
   store.removePendingSession(recoveryId);
   return result;
 }
 
-export function uploadRecordingWithRecovery(request: AudioUploadRequest, store: RecoveryEntryStore): Promise<{ sessionId: string; uploadId: string }> {
+/**
+ * `onCached` hears whether the safety copy is stored (and listed) before the upload starts, so a
+ * caller may drop its own copy of the bytes only once this one holds them.
+ */
+export function uploadRecordingWithRecovery(
+  request: AudioUploadRequest,
+  store: RecoveryEntryStore,
+  onCached?: (cached: boolean) => Promise<void>,
+): Promise<{ sessionId: string; uploadId: string }> {
   const { mimeType, filename } = audioFileOf(request.audioBlob);
   return withRecovery(
     request.audioBlob,
@@ -48,6 +59,7 @@ export function uploadRecordingWithRecovery(request: AudioUploadRequest, store: 
     "Failed to cache recording for recovery, uploading without recovery",
     () => uploadAudioRecording(request),
     store,
+    onCached,
   );
 }
 

@@ -11,7 +11,22 @@ import { selfFeature } from "./self.ts";
 import { bookmarksFeature } from "./bookmarks.ts";
 import { demoMediaFeature } from "./demo-media.ts";
 import { sessionsFeature } from "./sessions.ts";
+import { slidesFeature } from "./slides.ts";
 import { uploadsFeature } from "./uploads.ts";
 import { voicesFeature } from "./voices.ts";
 
-export const FEATURES: readonly Feature[] = [authFeature, selfFeature, sessionsFeature, foldersFeature, uploadsFeature, voicesFeature, bookmarksFeature, ordersFeature, captionsFeature, demoMediaFeature, aiTextFeature, podiumsFeature];
+export const FEATURES: readonly Feature[] = [
+  authFeature,
+  selfFeature,
+  sessionsFeature,
+  foldersFeature,
+  uploadsFeature,
+  voicesFeature,
+  bookmarksFeature,
+  ordersFeature,
+  captionsFeature,
+  demoMediaFeature,
+  aiTextFeature,
+  podiumsFeature,
+  slidesFeature,
+];

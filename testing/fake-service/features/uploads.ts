@@ -33,9 +33,28 @@ interface UploadsData {
   files: Map<string, MediaName>;
   /** A second session with a known localSessionId is refused with 409 (the service's rule). */
   refuseRepeatedLocalSessionId: boolean;
+  /** A finished audio or video upload gains its abstract at this status read (the transcription). */
+  transcribedAtPoll: number;
+  /** Upload id → status reads since it finished. */
+  statusPolls: Map<string, number>;
 }
 
-export const uploadsData = (state: FakeState) => state.feature<UploadsData>("uploads", () => ({ files: new Map(), refuseRepeatedLocalSessionId: true }));
+export const TRANSCRIBED_AT_POLL = 3;
+export const TRANSCRIBED_ABSTRACT = "A short test recording.";
+
+export const uploadsData = (state: FakeState) =>
+  state.feature<UploadsData>("uploads", () => ({ files: new Map(), refuseRepeatedLocalSessionId: true, transcribedAtPoll: TRANSCRIBED_AT_POLL, statusPolls: new Map() }));
+
+const TRANSCRIBED_TYPES = new Set(["vt-desktop-recording", "vt-video"]);
+
+/** Counts a status read of a finished media upload and gives it its abstract at the set read. */
+function notePoll(state: FakeState, upload: ServerUpload): void {
+  if (upload.status !== "upload-complete" || upload.abstract || !TRANSCRIBED_TYPES.has(upload.type)) return;
+  const data = uploadsData(state);
+  const polls = (data.statusPolls.get(upload.id) ?? 0) + 1;
+  data.statusPolls.set(upload.id, polls);
+  if (polls >= data.transcribedAtPoll) upload.abstract = TRANSCRIBED_ABSTRACT;
+}
 
 /** The user's session created under that localSessionId, if any. */
 export function sessionByLocalId(state: FakeState, userId: string, localSessionId: string): ServerSession | undefined {
@@ -90,7 +109,7 @@ export function upload(sessionId: string, id: string, type: string, mimeType: st
     updatedAt: iso(SEED_TIME),
     deletedAt: null,
     title: null,
-    abstract: type === "vt-document" ? null : "A short test recording.",
+    abstract: type === "vt-document" ? null : TRANSCRIBED_ABSTRACT,
     ostraneProjectStatus: null,
     uploadSource: "desktop",
     keywords: type === "vt-document" ? null : ["test"],
@@ -214,6 +233,7 @@ export const uploadsFeature: Feature = {
 
     table.get("/self/uploads/:id", (request) => {
       const { upload: found } = visibleUpload(state, service.requireUser(request).id, request.params.id!);
+      notePoll(state, found);
       return ok(found);
     });
 

@@ -18,6 +18,8 @@ import { focusRing } from "../ui/styles.ts";
 import { useLogoutGuard } from "../wipe/logout-guard.tsx";
 import { SettingsHost } from "../settings/settings-host.tsx";
 import { UploadQueue } from "../../upload/upload-queue.ts";
+import { getBackgroundAudioRecording } from "../../recording/audio/background-recording.ts";
+import { BackgroundRecordingPill } from "../../recording/audio-page/background-recording-pill.tsx";
 import { runsHousekeeping, sweepStaleRecordingFiles } from "../../upload/salvage-orphaned-recordings.ts";
 import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
 import { resolveDateFormat } from "../stores/date-format.ts";
@@ -37,10 +39,14 @@ import { useLayoutShortcuts } from "./use-layout-shortcuts.ts";
 const log = createLogger("Layout");
 const WIDE_VIEWPORT = "(min-width: 768px)";
 
+/** An audio recorder parked in this page (its recording goes on behind other screens). */
+const hasParkedRecorder = () => getBackgroundAudioRecording().mediaRecorder !== null;
+
 /** Recordings waiting for recovery, as the sidebar counts them (none while recording here). */
 function usePendingRecoveryCount(pathname: string): number {
   const unplanned = useUploadRecoveryStore((state) => state.pendingSessions.filter((entry) => !entry.upload).length);
-  return isRecordingPath(pathname) ? 0 : unplanned;
+  const recordingInBackground = useRecordingActivityStore((state) => state.isActive) && hasParkedRecorder();
+  return isRecordingPath(pathname) || recordingInBackground ? 0 : unplanned;
 }
 
 export function AuthenticatedLayout() {
@@ -129,10 +135,12 @@ export function AuthenticatedLayout() {
     sweepStaleRecordingFiles().catch((error: unknown) => log.warn("Could not sweep stale recordings", error));
   }, []);
 
-  // No recorder lives in this page outside the recording screens: a flag left set is stale.
+  // Outside the recording screens only a parked audio recorder keeps the flag: else it is stale.
   useEffect(() => {
-    if (!isRecordingPath(pathname) && useRecordingActivityStore.getState().isActive) useRecordingActivityStore.getState().deactivate();
+    if (!isRecordingPath(pathname) && useRecordingActivityStore.getState().isActive && !hasParkedRecorder()) useRecordingActivityStore.getState().deactivate();
   }, [pathname]);
+  const recordingActive = useRecordingActivityStore((state) => state.isActive);
+  const showPill = recordingActive && hasParkedRecorder() && !isRecordingPath(pathname) && !noteTakerMode;
 
   useEffect(() => {
     const wide = window.matchMedia(WIDE_VIEWPORT);
@@ -190,6 +198,7 @@ export function AuthenticatedLayout() {
                 <Outlet />
               </div>
             </ErrorBoundary>
+            {showPill && <BackgroundRecordingPill onNavigateToRecording={record} />}
           </main>
         </div>
       </div>

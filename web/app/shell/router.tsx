@@ -11,7 +11,7 @@ import { guestGuard, podiumGuard, signedInGuard } from "./guards.ts";
 import { GuestLayout } from "./guest-layout.tsx";
 import { useZoom } from "../bridges/use-zoom.ts";
 import { useDeepLinkHandler } from "../deep-links/use-deep-link-handler.ts";
-import { DashboardRoute, ScreenPlaceholder } from "./placeholders.tsx";
+import { DashboardRoute } from "./dashboard-route.tsx";
 import { textKeys } from "./search-params.ts";
 import { ArchivePage } from "../../library/archive/archive-page.tsx";
 import { InstructorPodiumPage } from "../../podium/page/index.ts";
@@ -24,6 +24,9 @@ import { ProfilePage } from "../profile/profile-page.tsx";
 import { ScreenRecordPage } from "../../recording/screen-page/screen-record-page.tsx";
 import { CaptionerPage, CaptionerReviewPage, GuestCaptionPage, isSessionUuid } from "../../captioning/pages/index.ts";
 import { NoteTakerDashboardPage } from "../../library/note-taker/note-taker-dashboard-page.tsx";
+import { RecordPage } from "../../recording/audio-page/record-page.tsx";
+import { RecoveryPage } from "../../upload/page/recovery-page.tsx";
+import { UploadPage } from "../../upload/page/upload-page.tsx";
 
 function RootOutlet() {
   const navigate = useNavigate();
@@ -51,20 +54,11 @@ const authenticatedRoute = createRoute({
   component: AuthenticatedLayout,
 });
 
-function placeholderFor(screen: string) {
-  return function Placeholder() {
-    return <ScreenPlaceholder screen={screen} />;
-  };
-}
-
-const signedInPage = (path: string, screen: string) =>
-  createRoute({ getParentRoute: () => authenticatedRoute, path, component: placeholderFor(screen) });
-
 const recordRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/record",
   validateSearch: textKeys(["recover", "folderId"]),
-  component: placeholderFor("RecordPage"),
+  component: RecordPage,
 });
 
 const podiumRoute = createRoute({
@@ -110,10 +104,10 @@ export const routeTree = rootRoute.addChildren([
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/profile", component: ProfilePage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/archive", component: ArchivePage }),
     recordRoute,
-    signedInPage("/upload", "UploadPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/upload", component: UploadPage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/session/$sessionId", component: SessionPage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/screen-record", component: ScreenRecordPage }),
-    signedInPage("/recovery", "RecoveryPage"),
+    createRoute({ getParentRoute: () => authenticatedRoute, path: "/recovery", component: () => <RecoveryPage /> }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/notetaker-dashboard", component: NoteTakerDashboardPage }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/folders", component: () => <FoldersAllView shared={false} /> }),
     createRoute({ getParentRoute: () => authenticatedRoute, path: "/sessions", component: SessionsAllPage }),

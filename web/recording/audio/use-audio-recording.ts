@@ -310,6 +310,7 @@ export function useAudioRecording(options: UseAudioRecordingOptions = {}) {
     elapsedSeconds,
     devices: inputs.devices,
     selectedDeviceId: inputs.selectedDeviceId,
+    microphoneStatus: inputs.status,
     analyserNode,
     isActive: recordingState === "recording" || recordingState === "paused",
     hasBackgroundRecording: getBackgroundAudioRecording().mediaRecorder !== null,

@@ -48,27 +48,28 @@ const isShare = (value: unknown): value is number => typeof value === "number" &
 const isDirection = (value: unknown) => value === "row" || value === "column";
 
 /** A layout node of known panels and numeric shares, or null when the value is anything else. */
-export function readLayoutNode(value: unknown, depth = 0): LayoutNode | null {
+/** A stored tree, checked; `isId` says which tile ids it may hold (the viewer's panels by default). */
+export function readLayoutNode(value: unknown, depth = 0, isId: (id: unknown) => id is string = STORED_PANEL_IDS): LayoutNode | null {
   if (depth > MAX_DEPTH) return null;
-  if (typeof value === "string") return STORED_PANEL_IDS(value) ? value : null;
+  if (typeof value === "string") return isId(value) ? value : null;
   if (!isObject(value)) return null;
   if ("tabs" in value) {
     const { tabs, activeTabIndex } = value;
-    if (!Array.isArray(tabs) || !tabs.every(STORED_PANEL_IDS) || !Number.isInteger(activeTabIndex)) return null;
+    if (!Array.isArray(tabs) || !tabs.every(isId) || !Number.isInteger(activeTabIndex)) return null;
     return { tabs: [...tabs], activeTabIndex: activeTabIndex as number };
   }
   if (!isDirection(value.direction)) return null;
   const direction = value.direction as "row" | "column";
   if ("children" in value) {
     if (!Array.isArray(value.children) || value.children.length === 0) return null;
-    const children = value.children.map((child) => readLayoutNode(child, depth + 1));
+    const children = value.children.map((child) => readLayoutNode(child, depth + 1, isId));
     if (children.some((child) => child === null)) return null;
     const shares = value.splitPercentages;
     if (shares !== undefined && (!Array.isArray(shares) || shares.length !== children.length || !shares.every(isShare))) return null;
     return { direction, children: children as LayoutNode[], ...(shares === undefined ? {} : { splitPercentages: [...(shares as number[])] }) };
   }
-  const first = readLayoutNode(value.first, depth + 1);
-  const second = readLayoutNode(value.second, depth + 1);
+  const first = readLayoutNode(value.first, depth + 1, isId);
+  const second = readLayoutNode(value.second, depth + 1, isId);
   if (first === null || second === null) return null;
   const share = value.splitPercentage;
   if (share !== undefined && !isShare(share)) return null;

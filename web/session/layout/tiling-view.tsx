@@ -24,6 +24,8 @@ export interface TilingViewProps {
   /** Attributes of a tile's body (e.g. the selection toolbar's surface name). */
   bodyAttributes?(panelId: string): Record<string, string>;
   emptyView?: ReactNode;
+  /** Smallest pane while resizing, as a share of its split. */
+  minPanePercent?: number;
 }
 
 /** The component's own tree form: every split n-way with explicit shares. */
@@ -38,7 +40,7 @@ export function toMosaicNode(node: LayoutNode): MosaicNode<string> {
   return { type: "split", direction: node.direction, children: [toMosaicNode(node.first), toMosaicNode(node.second)], splitPercentages: [share, 100 - share] };
 }
 
-export function TilingView({ layout, onLayoutChange, width, height, titleOf, renderTile, toolbarControls, bodyAttributes, emptyView }: TilingViewProps) {
+export function TilingView({ layout, onLayoutChange, width, height, titleOf, renderTile, toolbarControls, bodyAttributes, emptyView, minPanePercent = MIN_PANE_PERCENT }: TilingViewProps) {
   const onChange = useCallback(
     (next: MosaicNode<string> | null) => onLayoutChange(acceptChange(normaliseLayout(next as Layout), layout, width, height)),
     [layout, onLayoutChange, width, height],
@@ -48,7 +50,7 @@ export function TilingView({ layout, onLayoutChange, width, height, titleOf, ren
       className="vt-tiling"
       value={layout === null ? null : toMosaicNode(layout)}
       onChange={onChange}
-      resize={{ minimumPaneSizePercentage: MIN_PANE_PERCENT }}
+      resize={{ minimumPaneSizePercentage: minPanePercent }}
       zeroStateView={<div className="vt-tiling-empty">{emptyView}</div>}
       renderTile={(id, path) => (
         <MosaicWindow<string> path={path} title={titleOf(id)} toolbarControls={toolbarControls ? toolbarControls(id) : <></>} className="vt-tile" renderPreview={() => <div className="vt-tile-preview" />}>

@@ -1,20 +1,9 @@
-// Stand-in screens for routes whose pages land later, and the dashboard's binding to the shell's
-// search.
+// The dashboard's binding to the shell's search.
 import { DashboardPage, type DashboardSearchBinding } from "../../library/dashboard/index.ts";
 import { isDesktopShell } from "../desktop/shell-flags.ts";
 import { DashboardSearch } from "./search/dashboard-search.tsx";
 import { useSearchHistoryStore, useSearchQueryStore } from "./search/search-stores.ts";
 import { UploadsInProgressPanel } from "../../upload/uploads-in-progress-panel.tsx";
-
-export function ScreenPlaceholder({ screen, children }: { screen: string; children?: React.ReactNode }) {
-  return (
-    <section data-testid="screen-placeholder" data-screen={screen} className="flex flex-col gap-6 p-8">
-      {children}
-      <h1 className="font-heading text-3xl">{screen}</h1>
-      <p className="text-sm text-muted-foreground">This screen is not built yet.</p>
-    </section>
-  );
-}
 
 /** The dashboard bound to the shell's shared query, its history and, in a browser, the header field. */
 export function DashboardRoute() {
