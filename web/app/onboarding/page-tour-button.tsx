@@ -10,20 +10,27 @@ import { hasPageTour } from "./steps.ts";
 import { useTourControl } from "./tour-control.tsx";
 
 /**
+ * The tour a button started, kept outside the button: a dialog that turns modal or not as a tour
+ * starts or ends draws its content, the button included, anew.
+ */
+let startedBy: string | null = null;
+
+/**
  * Focus back after the tour it started, and the click that a held Enter key fires on a button
  * that just took the focus is not a fresh press: it would start the tour again at once.
  */
-function useFocusReturn(running: boolean) {
+function useFocusReturn(moduleKey: string, running: boolean) {
   const button = useRef<HTMLButtonElement>(null);
-  const started = useRef(false);
   const ignoreSyntheticClick = useRef(false);
 
   useEffect(() => {
-    if (running || !started.current) return;
-    started.current = false;
+    if (running || startedBy !== moduleKey) return;
+    startedBy = null;
     ignoreSyntheticClick.current = true;
-    button.current?.focus();
-  }, [running]);
+    // After the turn in which the tour ends, when what moves the focus on a dialog's change is done.
+    const timer = setTimeout(() => button.current?.focus(), 0);
+    return () => clearTimeout(timer);
+  }, [running, moduleKey]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -40,7 +47,7 @@ function useFocusReturn(running: boolean) {
     return !ignored;
   };
   const markStarted = () => {
-    started.current = true;
+    startedBy = moduleKey;
     button.current?.blur();
   };
   return { button, accept, markStarted };
@@ -49,7 +56,7 @@ function useFocusReturn(running: boolean) {
 export function PageTourButton({ moduleKey, className }: { moduleKey: string; className?: string }) {
   const { t } = useTranslation();
   const { running, startModule } = useTourControl();
-  const { button, accept, markStarted } = useFocusReturn(running);
+  const { button, accept, markStarted } = useFocusReturn(moduleKey, running);
   if (!hasPageTour(moduleKey)) return null;
   const label = t("onboarding.replayPageTour");
   return (
