@@ -82,13 +82,18 @@ test("offered once, 800 ms into the dashboard; the record step waits for its but
   await expect(card(page)).toContainText("Step 10 of 29");
   await expect(card(page)).toContainText("Try it to continue");
   await expect(card(page).getByRole("button", { name: "Next" })).toHaveCount(0);
-  // Presses beside the highlighted button stay on the overlay; 400 ms on, the button has the focus.
-  await page.mouse.click(640, 790);
-  await expect(card(page)).toContainText("Step 10 of 29");
+  // 400 ms after the step shows (200 of them in `next`), its button has the focus.
   await tick(page, 150);
   await expect(mark(page, "record-button")).not.toBeFocused();
   await tick(page, 100);
   await expect(mark(page, "record-button")).toBeFocused();
+  // Presses beside the highlighted button stay on the overlay.
+  const archiveEntry = await mark(page, "sidebar-archive").boundingBox();
+  await page.mouse.click(archiveEntry!.x + archiveEntry!.width / 2, archiveEntry!.y + archiveEntry!.height / 2);
+  await tick(page);
+  await expect(page).toHaveURL(/\/dashboard$/);
+  await expect(card(page)).toContainText("Step 10 of 29");
+  await mark(page, "record-button").focus();
 
   // The upload page instead, by keyboard: the tour hides at its step until the dashboard is back.
   await page.keyboard.press("ArrowRight");
@@ -188,11 +193,15 @@ test.describe("with the tour already offered", () => {
     await expect(card(page)).toContainText("Step 1 of 4");
     // Reduced motion: the progress bar's fill does not animate.
     await expect(card(page).getByRole("progressbar").locator("div")).toHaveCSS("transition-property", "none");
+    // While a tour runs, no drag starts.
+    const dragStarts = () => page.evaluate(() => document.querySelector("main")!.dispatchEvent(new DragEvent("dragstart", { bubbles: true, cancelable: true })));
+    expect(await dragStarts()).toBe(false);
     for (const title of ["Archive", "List or grid", "Search the archive"]) await next(page, title);
     await expect(card(page).getByRole("progressbar")).toHaveAttribute("aria-valuenow", "4");
     await card(page).getByRole("button", { name: "Finish tour" }).click();
     await expect(card(page)).toHaveCount(0);
     expect(await completed(page)).toBe(false);
+    expect(await dragStarts()).toBe(true);
 
     await openSettingsOn(page, "customisation");
     const dialog = settingsDialog(page);
