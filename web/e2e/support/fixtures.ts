@@ -114,7 +114,14 @@ export const test = base.extend<Fixtures & Options, WorkerFixtures>({
   // The guard and the host are set up before the page exists, so both see its first request.
   page: async ({ page, networkGuard, host, desktopHost, tourOffered }, use) => {
     void networkGuard;
-    if (tourOffered) await page.addInitScript(() => localStorage.getItem("vt-onboarding-offered") ?? localStorage.setItem("vt-onboarding-offered", "1"));
+    // Read as offered even after a sign-in's wipe of the device's data has removed the key.
+    if (tourOffered)
+      await page.addInitScript(() => {
+        const getItem = Storage.prototype.getItem;
+        Storage.prototype.getItem = function (key: string) {
+          return key === "vt-onboarding-offered" ? "1" : getItem.call(this, key);
+        };
+      });
     if (host) await host.attach(page, { windowLabel: typeof desktopHost === "object" ? desktopHost.windowLabel : undefined });
     await use(page);
   },
