@@ -6,7 +6,7 @@
 //   app/services, app/wipe               local data and the wipe that clears it
 //   app/api                              the HTTP client (tokens are handed in, see token-source.ts)
 //   app/auth, app/sessions, app/stores   sign-in and shared data over the client
-//   app/feedback, app/bridges, app/deep-links, app/updater   notices and host-facing features
+//   app/feedback, app/bridges, app/deep-links, app/updater, app/onboarding   notices, host-facing features, the tour
 //   library, session, recording, upload, captioning, podium        the feature folders
 //   app/shell, app/signin, app/profile, app/settings, app/main.tsx, app/start.tsx   screens and start-up, on top
 //   (app/ui/fixture/, the kit's test page, stands on top as well)
@@ -17,7 +17,7 @@ const LAYERS = [
   ["app/api"],
   ["app/auth", "app/sessions", "app/stores"],
   // The reading-voice chooser lives with the settings but is opened by the session page too.
-  ["app/feedback", "app/bridges", "app/deep-links", "app/updater", "app/settings/reading-voice-chooser.tsx"],
+  ["app/feedback", "app/bridges", "app/deep-links", "app/updater", "app/onboarding", "app/settings/reading-voice-chooser.tsx"],
   ["library", "session", "recording", "upload", "captioning", "podium"],
   ["app/shell", "app/signin", "app/profile", "app/settings", "app/main.tsx", "app/start.tsx"],
 ];

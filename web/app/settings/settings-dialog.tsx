@@ -8,6 +8,7 @@ import { isMacPlatform } from "../core/platform.ts";
 import { hasDesktopHost } from "../desktop/index.ts";
 import type { CountryCode, UserRecord } from "../records/user.ts";
 import { newestVersion, ReleaseNotesView, type Release } from "../release-notes/index.ts";
+import { PageTourButton, SETTINGS_TOUR } from "../onboarding/index.ts";
 import { Button } from "../ui/button.tsx";
 import { cn } from "../ui/cn.ts";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../ui/dialog.tsx";
@@ -129,6 +130,7 @@ export function SettingsDialog({
                 {t(labelKey)}
               </button>
             ))}
+            <PageTourButton moduleKey={SETTINGS_TOUR} className="mt-auto" />
           </nav>
           <div data-slot="settings-content" className="min-w-0 flex-1 overflow-y-auto p-6">
             {content}

@@ -11,6 +11,7 @@ import { SettingsDialog, type SettingsDialogProps } from "./settings-dialog.tsx"
 import { changePasswordOrExplain, updateLocationAndKeep } from "./settings-requests.ts";
 import { formatHotkey, keyCapsOf, SHORTCUT_ROWS, visibleShortcutGroups } from "./shortcuts.ts";
 import { SupportTab } from "./support-tab.tsx";
+import { TooltipProvider } from "../ui/tooltip.tsx";
 import { telHref } from "./support-contacts.ts";
 
 const FUTURE = "2099-01-01T00:00:00.000Z";
@@ -127,7 +128,7 @@ const currentTab = () => document.querySelector('[aria-current="page"]')?.getAtt
 
 describe("SettingsDialog", () => {
   it("opens on the requested tab, on the account tab without one, and shows 0.0.0 without releases", () => {
-    const view = render(<SettingsDialog {...dialogProps({ initialTab: "shortcuts" })} />);
+    const view = render(<SettingsDialog {...dialogProps({ initialTab: "shortcuts" })} />, { wrapper: TooltipProvider });
     expect(currentTab()).toBe("settings-tab-shortcuts");
     expect(screen.getByText("v0.0.0")).toBeTruthy();
     view.rerender(<SettingsDialog {...dialogProps({ open: false })} />);
@@ -139,7 +140,7 @@ describe("SettingsDialog", () => {
 
   it("while locked, Escape leaves it open and the close button closes it", () => {
     const onOpenChange = vi.fn();
-    render(<SettingsDialog {...dialogProps({ dismissalLocked: true, onOpenChange })} />);
+    render(<SettingsDialog {...dialogProps({ dismissalLocked: true, onOpenChange })} />, { wrapper: TooltipProvider });
     fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
     expect(onOpenChange).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole("button", { name: "Close settings" }));
@@ -148,7 +149,7 @@ describe("SettingsDialog", () => {
 
   it("the password form: a mismatch alerts and blocks; success empties all three inputs", async () => {
     const onChangePassword = vi.fn(() => Promise.resolve());
-    render(<SettingsDialog {...dialogProps({ onChangePassword })} />);
+    render(<SettingsDialog {...dialogProps({ onChangePassword })} />, { wrapper: TooltipProvider });
     const [current, next, confirmation] = ["Current password *", "New password *", "Confirm new password *"].map((label) => screen.getByLabelText(label) as HTMLInputElement);
     const submit = screen.getByRole("button", { name: "Change password" }) as HTMLButtonElement;
     fireEvent.change(current!, { target: { value: "old-secret" } });
@@ -166,7 +167,7 @@ describe("SettingsDialog", () => {
   });
 
   it("the customisation tab has no reading voice without a session, and no zoom row in a browser", () => {
-    render(<SettingsDialog {...dialogProps({ initialTab: "customisation" })} />);
+    render(<SettingsDialog {...dialogProps({ initialTab: "customisation" })} />, { wrapper: TooltipProvider });
     expect(screen.getByText("Display Language")).toBeTruthy();
     expect(screen.queryByText("Reading Voice")).toBeNull();
     expect(screen.queryByText("App Zoom")).toBeNull();

@@ -35,6 +35,8 @@ import { signedInUserId, useSignOut } from "./use-sign-out.ts";
 import { COLLAPSED_SIDEBAR_WIDTH, Sidebar } from "./sidebar.tsx";
 import { TitleBar } from "./title-bar.tsx";
 import { useLayoutShortcuts } from "./use-layout-shortcuts.ts";
+import { OnboardingTour, TourControlContext } from "../onboarding/index.ts";
+import { useOnboardingTour } from "./use-onboarding-tour.ts";
 
 const log = createLogger("Layout");
 const WIDE_VIEWPORT = "(min-width: 768px)";
@@ -65,6 +67,8 @@ export function AuthenticatedLayout() {
   const go = useCallback((path: string) => void navigate({ to: path }), [navigate]);
   const home = noteTakerMode ? "/notetaker-dashboard" : "/dashboard";
   const record = useCallback(() => void navigate({ to: "/record", search: {} }), [navigate]);
+
+  const tour = useOnboardingTour({ pathname, noteTakerMode, folderDialogOpen: newFolderOpen });
 
   const { requestLogout, dialog: logoutDialog } = useLogoutGuard(useSignOut(), signedInUserId);
 
@@ -157,7 +161,7 @@ export function AuthenticatedLayout() {
   const fullWidth = isFullWidthPath(pathname);
 
   return (
-    <>
+    <TourControlContext.Provider value={tour.control}>
       <div className="flex h-screen flex-col bg-background text-foreground">
         {isDesktopShell && <TitleBar />}
         <div className="flex min-h-0 flex-1 max-md:pt-8 xs:max-md:pt-11 sm:max-md:pt-14">
@@ -199,6 +203,7 @@ export function AuthenticatedLayout() {
               </div>
             </ErrorBoundary>
             {showPill && <BackgroundRecordingPill onNavigateToRecording={record} />}
+            <OnboardingTour {...tour.view} />
           </main>
         </div>
       </div>
@@ -206,6 +211,6 @@ export function AuthenticatedLayout() {
       {logoutDialog}
       <FolderDialogHost open={newFolderOpen} onOpenChange={setNewFolderOpen} />
       <SettingsHost />
-    </>
+    </TourControlContext.Provider>
   );
 }

@@ -14,6 +14,7 @@ import { MobileBar } from "./sidebar/mobile-bar.tsx";
 import { SidebarNavigation } from "./sidebar/navigation.tsx";
 import { useResizeDrag } from "./sidebar/resize-drag.ts";
 import { SidebarHeader } from "./sidebar/sidebar-header.tsx";
+import { TourEntry } from "./sidebar/tour-entry.tsx";
 
 export { clampSidebarWidth, MAX_SIDEBAR_WIDTH, MIN_SIDEBAR_WIDTH } from "./sidebar/resize-drag.ts";
 
@@ -106,6 +107,7 @@ export function Sidebar(props: SidebarProps) {
 
         <div className="flex flex-col gap-2 border-t border-border p-3">
           {!isDesktopShell && !noteTaker && downloadShown && expanded && download && <DownloadCard href={download} onDismiss={() => setDownloadShown(false)} />}
+          <TourEntry currentPath={currentPath} expanded={expanded} onBeforeStart={() => onMobileOpenChange(false)} />
           <AccountMenu fullName={user.name.fullName} expanded={expanded} noteTaker={noteTaker} onNavigate={onNavigate} onLogout={props.onLogout} />
         </div>
 

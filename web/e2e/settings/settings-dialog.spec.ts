@@ -33,8 +33,8 @@ test("the frame: requested tab, the account tab by default, the tour's lock, foc
   await expect(dialog).toHaveCount(0);
   await expect(entry).toBeFocused();
 
-  // While the tour runs only the close button closes it.
-  await page.evaluate(() => window.__vtApp.onboarding.setState({ running: true, stepIndex: 22 }));
+  // While the tour runs only the close button closes it (a tour waiting, hidden, for its page).
+  await page.evaluate(() => window.__vtApp.onboarding.setState({ running: true, moduleRoute: "/archive", stepIndex: 1 }));
   await entry.click();
   await expect(dialog).toBeVisible();
   await page.keyboard.press("Escape");

@@ -7,6 +7,8 @@
 //   host          the fake desktop host (testing/fake-host) when the test sets
 //                 test.use({ desktopHost: true }) or { desktopHost: { windowLabel, platform } };
 //                 it is attached to `page` as the window "main" before the first navigation
+//   tourOffered   true unless a test sets test.use({ tourOffered: false }): the page starts with
+//                 the onboarding tour already offered, so it does not cover other tests' screens
 // Each test runs in a new browser context (fresh storage) of the worker's browser, which
 // Playwright starts once per worker with a new temporary profile.
 import { test as base, expect, type Page } from "@playwright/test";
@@ -50,6 +52,7 @@ interface Options {
   desktopHost: boolean | DesktopHostOption;
   /** The e2e build to serve (APP_BUILD_DIR unless a test needs another one). */
   appBuildDir: string;
+  tourOffered: boolean;
 }
 
 interface WorkerFixtures {
@@ -67,6 +70,7 @@ interface Fixtures {
 export const test = base.extend<Fixtures & Options, WorkerFixtures>({
   desktopHost: [false, { option: true }],
   appBuildDir: [APP_BUILD_DIR, { option: true }],
+  tourOffered: [true, { option: true }],
 
   networkGuard: async ({ context }, use) => {
     const guard = await installNetworkGuard(context);
@@ -108,8 +112,16 @@ export const test = base.extend<Fixtures & Options, WorkerFixtures>({
   },
 
   // The guard and the host are set up before the page exists, so both see its first request.
-  page: async ({ page, networkGuard, host, desktopHost }, use) => {
+  page: async ({ page, networkGuard, host, desktopHost, tourOffered }, use) => {
     void networkGuard;
+    // Read as offered even after a sign-in's wipe of the device's data has removed the key.
+    if (tourOffered)
+      await page.addInitScript(() => {
+        const getItem = Storage.prototype.getItem;
+        Storage.prototype.getItem = function (key: string) {
+          return key === "vt-onboarding-offered" ? "1" : getItem.call(this, key);
+        };
+      });
     if (host) await host.attach(page, { windowLabel: typeof desktopHost === "object" ? desktopHost.windowLabel : undefined });
     await use(page);
   },

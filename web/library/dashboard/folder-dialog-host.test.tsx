@@ -32,4 +32,10 @@ describe("the create-folder dialog while the tour runs", () => {
     expect(screen.getByTestId("state").textContent).toBe("closed");
     expect(useOnboardingStore.getState().lastEventName).toBe("folder-dialog-closed");
   });
+
+  it("closes when the tour ends, although it ignores Escape and Cancel meanwhile", () => {
+    render(<Harness />);
+    act(() => useOnboardingStore.getState().finish());
+    expect(screen.getByTestId("state").textContent).toBe("closed");
+  });
 });

@@ -23,7 +23,8 @@ function useTourHooks(open: boolean, onOpenChange: (open: boolean) => void): voi
     const close = () => latest.current(false);
     const tour = useOnboardingStore.getState();
     tour.signalEvent("folder-dialog-opened");
-    const unregister = tour.registerCleanup(() => document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    // Closed directly: while the tour runs the dialog ignores Escape and Cancel.
+    const unregister = tour.registerCleanup(close);
     document.addEventListener(TOUR_CLOSE_FOLDER_DIALOG_EVENT, close);
     return () => {
       unregister();
