@@ -23,7 +23,7 @@ export interface Collaboration {
   userName: string;
 }
 
-export type SessionData = Omit<SessionLoadFields, "quiz" | "documentUploadId"> & {
+export type SessionData = Omit<SessionLoadFields, "documentUploadId"> & {
   user: UserRecord | null;
   noteTakerMode: boolean;
   setSession(session: SessionDetail | null): void;
@@ -73,7 +73,7 @@ export function useSessionData(sessionId: string): SessionData {
 
   const bookmarkActions = useBookmarkActions(fields.recordingUploadId, fields.bookmarks);
 
-  const { quiz: _quiz, documentUploadId: _document, ...loaded } = fields;
+  const { documentUploadId: _document, ...loaded } = fields;
   return {
     ...loaded,
     bookmarks: bookmarkActions.items,
