@@ -39,7 +39,7 @@ export function SessionPage() {
 function SessionPageFor({ sessionId }: { sessionId: string }) {
   const { t, i18n } = useTranslation();
   const navigate = useNavigate();
-  const data = useSessionData(sessionId);
+  const data = useSessionData(sessionId, true);
   const { session, user, noteTakerMode } = data;
   const userId = user?.id ?? null;
   const supplements = useSupplements(sessionId, data.setSession);
