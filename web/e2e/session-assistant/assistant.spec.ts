@@ -32,6 +32,8 @@ test("the assistant: start options, settling, messages, thinking, stored choices
   // Docked, the bar leaves the tiles uncovered.
   await page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" }).press("Enter");
   await page.getByRole("menuitemradio", { name: "Dock to bottom" }).press("Enter");
+  if ((await page.getByRole("menu").count()) > 0) await page.keyboard.press("Escape");
+  await expect(page.getByRole("menu")).toHaveCount(0);
 
   // The bar's own button opens the panel: the start screen with its orb on a WebGL canvas.
   const toggle = page.getByRole("button", { name: "Study Assistant", exact: true });
