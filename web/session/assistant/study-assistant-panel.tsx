@@ -158,7 +158,7 @@ function Conversation() {
             {t("session.restart")}
           </Button>
         ) : assistant.userAudio ? (
-          <div className="flex items-center gap-1">
+          <div className="flex flex-wrap items-center justify-center gap-1">
             {micSettings}
             {agentToggle}
             <div className="mx-auto size-14">
