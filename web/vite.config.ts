@@ -2,7 +2,9 @@ import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { defineConfig, type Plugin } from "vite";
 import { e2eFakePreviewRoom } from "./e2e/podium/fake-room-alias.ts";
+import { fileURLToPath } from "node:url";
 import { e2eFixturePages } from "./e2e/ui/fixture-pages.ts";
+import { ORB_NOISE_PATH, orbNoisePng } from "./scripts/orb-noise.ts";
 
 // The interface is one single-page application. `index.html` sits in web/ and loads app/main.tsx.
 // Build settings (VITE_API_BASE_URL, VITE_COLLAB_SERVER_URL, VITE_COLLAB_TOKEN, VITE_STT_URL, VITE_WEB_BASE_URL,
@@ -44,8 +46,43 @@ function hostBuildNote(): Plugin {
   };
 }
 
+// The assistant orb's noise picture, made from its seed: emitted by builds, served by the dev server.
+function orbNoiseAsset(): Plugin {
+  return {
+    name: "vt-orb-noise",
+    configureServer(server) {
+      server.middlewares.use(ORB_NOISE_PATH, (_request, response) => {
+        response.setHeader("Content-Type", "image/png");
+        response.end(orbNoisePng());
+      });
+    },
+    generateBundle() {
+      this.emitFile({ type: "asset", fileName: ORB_NOISE_PATH.slice(1), source: orbNoisePng() });
+    },
+  };
+}
+
+// Builds of the "e2e" mode (the browser suite's only) talk to a stand-in voice-agent conversation;
+// no other build contains it.
+function e2eConversation(): Plugin {
+  const fake = fileURLToPath(new URL("./session/assistant/testing/fake-conversation.ts", import.meta.url));
+  let mode = "";
+  return {
+    name: "vt-e2e-conversation",
+    enforce: "pre",
+    configResolved(config) {
+      mode = config.mode;
+    },
+    async resolveId(source, importer, options) {
+      if (mode !== "e2e" || !importer || !/(^|\/)conversation\.ts$/.test(source)) return null;
+      const resolved = await this.resolve(source, importer, { ...options, skipSelf: true });
+      return resolved && resolved.id.endsWith("/session/assistant/conversation.ts") ? fake : null;
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss(), e2eFixturePages(), e2eFakePreviewRoom(), hostBuildNote()],
+  plugins: [react(), tailwindcss(), e2eFixturePages(), e2eFakePreviewRoom(), hostBuildNote(), orbNoiseAsset(), e2eConversation()],
   base: "/",
   server: { host: "127.0.0.1", port: 5173 },
   preview: { host: "127.0.0.1", port: 4173 },

@@ -14,6 +14,8 @@ export const SEED_USERS = {
   instructor: { id: "user-instructor", email: "instructor@vantrel.test" },
   /** A student whose account has no first name. */
   unnamed: { id: "user-unnamed", email: "unnamed@vantrel.test" },
+  /** An organisation's student whose organisation sets no notes turnaround. */
+  orgStudent: { id: "user-org-student", email: "orgstudent@vantrel.test" },
 } as const;
 
 const SEED_TIME = Date.parse("2025-01-06T09:00:00.000Z");
@@ -52,6 +54,14 @@ function seedAccounts(): FakeAccount[] {
         user_type: "instructor",
         organization: { id: "org-1", name: "Example College" },
         services: { summary_notes: { enabled: 1, turnaround_time: 48, enabled_specific: 0, permission_anytime: 1, periods: [] } },
+      },
+    }),
+    account(SEED_USERS.orgStudent.id, SEED_USERS.orgStudent.email, "Olive", "Member", "student", {
+      korrinthAdmin: {
+        userId: "korrinth-org-student",
+        user_type: "student",
+        organization: { id: "org-1", name: "Example College" },
+        services: { summary_notes: { enabled: 1, enabled_specific: 0, permission_anytime: 1, periods: [] } },
       },
     }),
   ];

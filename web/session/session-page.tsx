@@ -18,7 +18,12 @@ import { personalNotesRoom } from "./data/notes-room.ts";
 import { useSessionData } from "./data/use-session-data.ts";
 import { useWaveformCache } from "./data/waveform-cache.ts";
 import { useSupplements } from "./details/use-supplements.ts";
-import { markOrderInReview } from "./viewer/orders-api.ts";
+import { getAgentToken, getAgentVoices } from "./assistant/agent-requests.ts";
+import { fetchLegacyProNotes } from "./pro-notes/legacy-seed.ts";
+import { markOrderInReview } from "./pro-notes/pro-notes-api.ts";
+import { useProNotesRequest } from "./pro-notes/use-pro-notes-request.tsx";
+import { useReadingVoiceStore } from "./voices/reading-voice-store.ts";
+import { getVoiceSampleUrl, randomSampleNumber } from "./voices/voice-requests.ts";
 import { SessionViewer } from "./viewer/session-viewer.tsx";
 import { useSessionPopout } from "./popout/index.ts";
 
@@ -34,7 +39,7 @@ export function SessionPage() {
 function SessionPageFor({ sessionId }: { sessionId: string }) {
   const { t, i18n } = useTranslation();
   const navigate = useNavigate();
-  const data = useSessionData(sessionId);
+  const data = useSessionData(sessionId, true);
   const { session, user, noteTakerMode } = data;
   const userId = user?.id ?? null;
   const supplements = useSupplements(sessionId, data.setSession);
@@ -47,6 +52,26 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
   }, [data.recordingUploadId]);
 
   const popout = useSessionPopout(sessionId, session?.title ?? "Loading...");
+  const proNotes = useProNotesRequest({
+    sessionId,
+    title: session?.title ?? "",
+    duration: data.duration,
+    orders: session?.orders ?? [],
+    recordingUploadId: data.recordingUploadId,
+    user,
+    setSession: data.setSession,
+  });
+  const preferredVoiceId = useReadingVoiceStore((state) => state.getVoiceForLanguage(i18n.language)) ?? null;
+  const assistant = useMemo(
+    () => ({
+      onGetToken: () => getAgentToken(sessionId),
+      onGetVoices: () => getAgentVoices("eng"),
+      onPreviewVoice: (voiceId: string) => getVoiceSampleUrl(voiceId, randomSampleNumber()),
+      preferredVoiceId,
+    }),
+    [sessionId, preferredVoiceId],
+  );
+
   const transcriptCache = useTranscriptCache();
   const waveformEntries = useWaveformCache((state) => state.cache);
   const peaks = useMemo(() => useWaveformCache.getState().getPeaks(sessionId), [waveformEntries, sessionId]);
@@ -110,32 +135,40 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
     void navigate({ to: "/notetaker-dashboard" });
   };
 
+  const orders = session.orders;
   return (
-    <SessionViewer
-      sessionId={session.id}
-      title={session.title}
-      abstract={data.abstract}
-      keywords={data.keywords}
-      transcript={data.transcript}
-      audioUrl={data.audioUrl}
-      voiceUploadId={data.isPdf ? null : data.recordingUploadId}
-      isVideo={data.isVideo}
-      isPdf={data.isPdf}
-      pdfUrl={data.pdfUrl}
-      isPodium={session.podiumHardwareId !== null || session.uploads.some((upload) => upload.uploadSource === "podium")}
-      duration={data.duration}
-      bookmarks={data.bookmarkActions}
-      speakers={data.speakerConfig}
-      cache={{ transcriptFor, peaks, storePeaks: (computed, duration) => useWaveformCache.getState().setPeaks(sessionId, computed, duration) }}
-      hasProNotes={session.orders.some((item) => item.orderType === "pro-notes" && item.orderStatus === "completed")}
-      noteTaker={{ enabled: noteTakerMode, orderId: order?.id ?? null, onSubmit }}
-      collaboration={data.collaboration}
-      readOnlyMode={readOnlyMode}
-      notesRoom={personalNotesRoom(session, userId)}
-      onRenameTitle={onRenameTitle}
-      onBack={onBack}
-      popout={popout}
-      details={{ createdAt: session.createdAt, updatedAt: session.updatedAt, uploads: session.uploads, supplements }}
-    />
+    <>
+      <SessionViewer
+        sessionId={session.id}
+        title={session.title}
+        abstract={data.abstract}
+        keywords={data.keywords}
+        transcript={data.transcript}
+        audioUrl={data.audioUrl}
+        voiceUploadId={data.isPdf ? null : data.recordingUploadId}
+        isVideo={data.isVideo}
+        isPdf={data.isPdf}
+        pdfUrl={data.pdfUrl}
+        isPodium={session.podiumHardwareId !== null || session.uploads.some((upload) => upload.uploadSource === "podium")}
+        duration={data.duration}
+        bookmarks={data.bookmarkActions}
+        speakers={data.speakerConfig}
+        cache={{ transcriptFor, peaks, storePeaks: (computed, duration) => useWaveformCache.getState().setPeaks(sessionId, computed, duration) }}
+        hasProNotes={session.orders.some((item) => item.orderType === "pro-notes" && item.orderStatus === "completed")}
+        noteTaker={{ enabled: noteTakerMode, orderId: order?.id ?? null, onSubmit }}
+        collaboration={data.collaboration}
+        readOnlyMode={readOnlyMode}
+        notesRoom={personalNotesRoom(session, userId)}
+        onRenameTitle={onRenameTitle}
+        onBack={onBack}
+        popout={popout}
+        details={{ createdAt: session.createdAt, updatedAt: session.updatedAt, uploads: session.uploads, supplements }}
+        assistant={assistant}
+        quiz={data.quiz}
+        onRequestProNotes={data.recordingUploadId && !data.isPdf ? proNotes.open : undefined}
+        onFetchLegacyProNotes={() => fetchLegacyProNotes(orders)}
+      />
+      {proNotes.dialog}
+    </>
   );
 }

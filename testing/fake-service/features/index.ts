@@ -2,6 +2,7 @@
 // folder (for example features/auth.ts for sign-in) and lists it here.
 import type { Feature } from "../feature.ts";
 import { aiTextFeature } from "./ai-text.ts";
+import { assistantFeature } from "./assistant.ts";
 import { authFeature } from "./auth.ts";
 import { captionsFeature } from "./captions.ts";
 import { foldersFeature } from "./folders.ts";
@@ -29,4 +30,5 @@ export const FEATURES: readonly Feature[] = [
   aiTextFeature,
   podiumsFeature,
   slidesFeature,
+  assistantFeature,
 ];

@@ -23,7 +23,7 @@ export interface Collaboration {
   userName: string;
 }
 
-export type SessionData = Omit<SessionLoadFields, "quiz" | "documentUploadId"> & {
+export type SessionData = Omit<SessionLoadFields, "documentUploadId"> & {
   user: UserRecord | null;
   noteTakerMode: boolean;
   setSession(session: SessionDetail | null): void;
@@ -45,7 +45,8 @@ export function collaborationFor(serverUrl: string | null, user: UserRecord | nu
   return { serverUrl, userName: user?.name?.fullName || "Anonymous" };
 }
 
-export function useSessionData(sessionId: string): SessionData {
+/** `forPage`: the session page's load, which also takes the quiz. */
+export function useSessionData(sessionId: string, forPage = false): SessionData {
   const user = useAuthStore((state) => state.user);
   const userId = user?.id ?? null;
   const accountMode = useNoteTakerMode();
@@ -57,13 +58,14 @@ export function useSessionData(sessionId: string): SessionData {
     setFields((current) => ({ ...current, loading: true, error: null }));
     void loadSession(sessionId, {
       userId,
+      forPage,
       isCancelled: () => cancelled || !isCurrentStoreGeneration(generation),
       apply: (partial) => setFields((current) => ({ ...current, ...partial })),
     });
     return () => {
       cancelled = true;
     };
-  }, [sessionId, userId]);
+  }, [sessionId, userId, forPage]);
 
   const speakers = useSpeakerStore((state) => state.customisations[sessionId]);
   const { names, colours } = useMemo(() => speakerMaps(speakers), [speakers]);
@@ -73,7 +75,7 @@ export function useSessionData(sessionId: string): SessionData {
 
   const bookmarkActions = useBookmarkActions(fields.recordingUploadId, fields.bookmarks);
 
-  const { quiz: _quiz, documentUploadId: _document, ...loaded } = fields;
+  const { documentUploadId: _document, ...loaded } = fields;
   return {
     ...loaded,
     bookmarks: bookmarkActions.items,

@@ -6,6 +6,7 @@ import {
   ArrowRightIcon,
   ArrowUpIcon,
   AudioWaveformIcon,
+  FileTextIcon,
   BookmarkPlusIcon,
   GripVerticalIcon,
   PauseIcon,
@@ -13,11 +14,12 @@ import {
   RotateCcwIcon,
   RotateCwIcon,
   SettingsIcon,
+  SparklesIcon,
   Volume1Icon,
   Volume2Icon,
   VolumeXIcon,
 } from "lucide-react";
-import type { ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import {
   Button,
@@ -81,6 +83,24 @@ export interface PlaybackBarProps {
   readingVoiceName?: string;
   /** Present for a note-taker with an order: the last settings entry. */
   onSubmitProNotes?: () => void;
+  /** Opens the professional-notes order dialog, where it is offered. */
+  onRequestProNotes?: () => void;
+  /** The study assistant's own button, on windows wider than 450 px (else it stays in the panels list). */
+  assistant?: { open: boolean; unavailable: boolean; onToggle(): void };
+}
+
+/** Whether the window is wider than 450 px. */
+function useWiderThan450(): boolean {
+  const query = "(min-width: 451px)";
+  const [wide, setWide] = useState(() => window.matchMedia(query).matches);
+  useEffect(() => {
+    const list = window.matchMedia(query);
+    const update = () => setWide(list.matches);
+    update();
+    list.addEventListener("change", update);
+    return () => list.removeEventListener("change", update);
+  }, []);
+  return wide;
 }
 
 function IconButton({ label, children, ...props }: { label: string; children: ReactNode } & React.ComponentProps<typeof Button>) {
@@ -138,6 +158,8 @@ export function PlaybackBar(props: PlaybackBarProps) {
   const { controller, dockPosition, narrow, voiceGenerating = false } = props;
   const floating = dockPosition === "floating" && !narrow;
   const waveform = props.waveformShown && !narrow;
+  const assistantButton = useWiderThan450() ? props.assistant : undefined;
+  const panelsListed = assistantButton ? props.availablePanels.filter((id) => id !== "assistant") : props.availablePanels;
   const nudges: [NudgeDirection, string, ReactNode][] = [
     ["up", t("session.moveToolbarUp"), <ArrowUpIcon aria-hidden />],
     ["down", t("session.moveToolbarDown"), <ArrowDownIcon aria-hidden />],
@@ -191,6 +213,22 @@ export function PlaybackBar(props: PlaybackBarProps) {
         <div data-no-drag className="flex min-w-40 flex-1 px-1 @max-[40rem]:order-last @max-[40rem]:basis-full @max-[40rem]:pb-1">
           <TimeAndTrack {...props} waveform={waveform} />
         </div>
+        {assistantButton && (
+          <Tooltip>
+            <TooltipTrigger asChild>
+              <Toggle
+                pressed={assistantButton.open}
+                onPressedChange={assistantButton.onToggle}
+                aria-label={assistantButton.unavailable ? t("session.studyAssistantUnavailable") : t("session.studyAssistant")}
+                className="rounded-full"
+                data-slot="assistant-button"
+              >
+                <SparklesIcon aria-hidden />
+              </Toggle>
+            </TooltipTrigger>
+            <TooltipContent>{assistantButton.unavailable ? t("session.studyAssistantUnavailable") : t("session.studyAssistant")}</TooltipContent>
+          </Tooltip>
+        )}
         <DropdownMenu>
           <DropdownMenuTrigger asChild>
             <Button variant="ghost" size="sm" aria-label={t("session.playbackSpeed")} className="tabular-nums">
@@ -223,6 +261,12 @@ export function PlaybackBar(props: PlaybackBarProps) {
             <TooltipContent>{t("session.waveform")}</TooltipContent>
           </Tooltip>
         )}
+        {props.onRequestProNotes && (
+          <Button variant="ghost" size="sm" onClick={props.onRequestProNotes}>
+            <FileTextIcon aria-hidden />
+            {t("dashboard.requestProNotes")}
+          </Button>
+        )}
         <DropdownMenu>
           <DropdownMenuTrigger asChild>
             <Button variant="ghost" size="icon-sm" aria-label={t("nav.settings")}>
@@ -238,7 +282,7 @@ export function PlaybackBar(props: PlaybackBarProps) {
             </DropdownMenuRadioGroup>
             <DropdownMenuSeparator />
             <DropdownMenuLabel>{t("session.panels")}</DropdownMenuLabel>
-            {props.availablePanels.map((id) => (
+            {panelsListed.map((id) => (
               <DropdownMenuCheckboxItem key={id} checked={props.openPanels.includes(id)} onCheckedChange={() => props.onTogglePanel(id)} onSelect={(event) => event.preventDefault()}>
                 {props.titleOf(id)}
               </DropdownMenuCheckboxItem>

@@ -13,11 +13,14 @@ export interface NotesTileProps {
   onHtml?(html: string): void;
   onEditorReady?(editor: Editor | null): void;
   onOpenAltTextReady?(open: (pos?: number) => void): void;
+  /** Fills an empty shared document once; `seedingMessage` shows meanwhile. */
+  seedIfEmpty?: () => Promise<string | null | undefined>;
+  seedingMessage?: string;
 }
 
 const cursorColour = () => getComputedStyle(document.documentElement).getPropertyValue("--color-collab-cursor").trim() || "#7c5cff";
 
-export function NotesTile({ roomName, collaboration, editable, emptyReadOnlyMessage, onHtml, onEditorReady, onOpenAltTextReady }: NotesTileProps) {
+export function NotesTile({ roomName, collaboration, editable, emptyReadOnlyMessage, onHtml, onEditorReady, onOpenAltTextReady, seedIfEmpty, seedingMessage }: NotesTileProps) {
   const { t } = useTranslation();
   const settings = useMemo<CollabSettings | undefined>(
     () => (collaboration ? { serverUrl: collaboration.serverUrl, roomName, token: defaultCollabToken() || undefined, user: { name: collaboration.userName, color: cursorColour() } } : undefined),
@@ -30,6 +33,8 @@ export function NotesTile({ roomName, collaboration, editable, emptyReadOnlyMess
         collaboration={settings}
         editable={editable}
         emptyReadOnlyMessage={emptyReadOnlyMessage}
+        seedIfEmpty={seedIfEmpty}
+        seedingMessage={seedingMessage}
         onUpdate={(_json, html) => onHtml?.(html)}
         onEditorReady={onEditorReady}
         onOpenAltTextModalReady={onOpenAltTextReady}

@@ -41,6 +41,8 @@ import { CaptionedVideo } from "../video/captioned-video.tsx";
 import { captionCues, overlayVisible, overrideAfterSwitch } from "../video/captions.ts";
 import { useCaptionTrackUrl } from "../video/use-caption-track.ts";
 import { addToNotes, imagesWithoutAltText } from "./add-to-notes.ts";
+import { QuizCards, type QuizCard } from "../assistant/quiz-cards.tsx";
+import { StudyAssistant, studyAssistantAvailable, type StudyAssistantProps } from "../assistant/study-assistant.tsx";
 import { NotesTile } from "./notes-tile.tsx";
 import { SessionDetails, type SessionDetailsProps } from "../details/session-details.tsx";
 import { countSpeakers } from "../details/detail-values.ts";
@@ -52,7 +54,7 @@ import { ViewerHeader } from "./viewer-header.tsx";
 const NUDGE_PX = 8;
 
 /** The panels this viewer can show so far; the others leave the layout. */
-const SHOWN_PANELS: readonly PanelId[] = ["video", "document", "transcript", "notes", "proNotes", "aiNotes", "bookmarks"];
+const SHOWN_PANELS: readonly PanelId[] = ["video", "document", "transcript", "notes", "proNotes", "aiNotes", "bookmarks", "assistant", "quiz"];
 
 const TITLE_KEYS: Record<PanelId, string> = {
   transcript: "session.transcript",
@@ -98,6 +100,13 @@ export interface SessionViewerProps {
   notesRoom: string;
   onRenameTitle?: (title: string) => Promise<boolean>;
   onBack(): void;
+  /** The study assistant's operations; absent ones leave it unavailable. */
+  assistant?: Omit<StudyAssistantProps, "active" | "displayLanguageName">;
+  quiz?: readonly QuizCard[] | null;
+  /** Opens the professional-notes order dialog; absent where it is not offered. */
+  onRequestProNotes?: () => void;
+  /** The read-only professional notes' seed from notes delivered in the older form. */
+  onFetchLegacyProNotes?: () => Promise<string | null>;
   /** The session's dates, uploads and supplementary-file actions, for the details popover. */
   details?: Pick<SessionDetailsProps, "createdAt" | "updatedAt" | "uploads" | "supplements">;
   /** The main window's side of the pop-out windows. */
@@ -154,9 +163,9 @@ export function SessionViewer(props: SessionViewerProps) {
     isPdf: props.isPdf,
     hasProNotes: props.hasProNotes || noteTaker.enabled,
     showNotes: !noteTaker.enabled,
-    showStudyAssistant: false,
+    showStudyAssistant: !noteTaker.enabled,
     isPodium: props.isPodium,
-    hasQuiz: false,
+    hasQuiz: (props.quiz?.length ?? 0) > 0,
     containerWidth: areaSize.width,
     containerHeight: areaSize.height,
   });
@@ -235,6 +244,9 @@ export function SessionViewer(props: SessionViewerProps) {
     },
   });
   const notesTarget = () => ({ editor: notesEditor.current, sendToPopout: popout.notesSink });
+  const addQuizToNotes = (card: QuizCard) => {
+    if (addToNotes(notesTarget(), `<p><strong>${escapeHtml(card.question)}</strong></p><p>${escapeHtml(card.answer)}</p>`, { toastOnFailure: true })) toast.success(t("session.quizAddedToNotes"));
+  };
   const addBookmarkToNotes = (text: string) => {
     const html = `<p>${escapeHtml(text)}</p>`;
     // Into the notes window, the toast follows its delivery.
@@ -298,6 +310,7 @@ export function SessionViewer(props: SessionViewerProps) {
     else playNow(fromStart);
   };
   const languageName = DISPLAY_LANGUAGES.find((language) => language.tag === i18n.language)?.label ?? i18n.language;
+  const assistantProps = { displayLanguageName: languageName, ...props.assistant };
 
   const readAloud = async (text: string, label: string) => {
     const refusal = readAloudRefusal(text);
@@ -421,6 +434,8 @@ export function SessionViewer(props: SessionViewerProps) {
             roomName={`${sessionId}-ProNotes`}
             collaboration={props.collaboration}
             editable={noteTaker.enabled}
+            seedIfEmpty={noteTaker.enabled ? undefined : props.onFetchLegacyProNotes}
+            seedingMessage={t("session.proNotesLoadingLegacy")}
             onHtml={(html) => exports.setHtml("proNotes", html)}
             onEditorReady={(editor) => {
               proNotesEditor.current = editor;
@@ -431,6 +446,10 @@ export function SessionViewer(props: SessionViewerProps) {
             }}
           />
         );
+      case "assistant":
+        return <StudyAssistant {...assistantProps} active />;
+      case "quiz":
+        return <QuizCards questions={props.quiz ?? []} onAddToNotes={noteTaker.enabled ? undefined : addQuizToNotes} />;
       case "aiNotes":
         return <NotesTile roomName={`${sessionId}.aiNotes`} collaboration={props.collaboration} editable={false} emptyReadOnlyMessage={t("session.aiNotesEmpty")} />;
       default:
@@ -564,6 +583,8 @@ export function SessionViewer(props: SessionViewerProps) {
         cachedPeaks={props.cache.peaks}
         onPeaksComputed={props.cache.storePeaks}
         onSubmitProNotes={noteTaker.enabled && noteTaker.orderId ? startSubmit : undefined}
+        onRequestProNotes={props.readOnlyMode || props.isPdf || noteTaker.enabled ? undefined : props.onRequestProNotes}
+        assistant={available.includes("assistant") ? { open: activePanelIds.includes("assistant"), unavailable: !studyAssistantAvailable(assistantProps), onToggle: () => layout.handleTogglePanel("assistant") } : undefined}
       />
     </div>
   );

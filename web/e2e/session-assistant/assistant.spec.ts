@@ -1,0 +1,135 @@
+// The study assistant and the professional-notes dialog on the session page, in
+// Chromium with the fake host and a fake microphone. The e2e build's conversation is the
+// stand-in of session/assistant/testing, driven here through window.__vtFakeConversation; the
+// page's clock is moved on by hand for the assistant's timers.
+import type { Page } from "@playwright/test";
+import { test } from "../support/fixtures.ts";
+import { CHROMIUM_PATH } from "../support/paths.ts";
+import { addMediaSession, expect, spacedWords } from "../session-page/support.ts";
+import { signInToHost, viewerShown } from "../session-files/support.ts";
+import type { FakeConversationControl } from "../../session/assistant/testing/fake-conversation.ts";
+
+test.describe.configure({ timeout: 120_000 });
+test.use({
+  desktopHost: true,
+  launchOptions: { executablePath: CHROMIUM_PATH, args: ["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"] },
+});
+
+type Fake = FakeConversationControl;
+/** Runs `run` on the page's stand-in conversation control. */
+const fake = <T>(page: Page, run: (control: Fake) => T): Promise<Awaited<T>> => page.evaluate(`(${run.toString()})(window.__vtFakeConversation)`) as Promise<Awaited<T>>;
+test.beforeEach(({ fakeService, host }) => signInToHost(host!, fakeService));
+
+const assistantPanel = (page: Page) => page.getByRole("region", { name: "Study assistant panel" });
+
+test("the assistant: start options, settling, messages, thinking, stored choices, a lost connection", async ({ page, openApp, fakeService }, testInfo) => {
+  addMediaSession(fakeService, { id: "assist", title: "Cell division", words: spacedWords(10) });
+  await page.clock.install();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openApp("/session/assist");
+  await viewerShown(page);
+
+  // Docked, the bar leaves the tiles uncovered.
+  await page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" }).press("Enter");
+  await page.getByRole("menuitemradio", { name: "Dock to bottom" }).press("Enter");
+  if ((await page.getByRole("menu").count()) > 0) await page.keyboard.press("Escape");
+  await expect(page.getByRole("menu")).toHaveCount(0);
+
+  // The bar's own button opens the panel: the start screen with its orb on a WebGL canvas.
+  const toggle = page.getByRole("button", { name: "Study Assistant", exact: true });
+  await toggle.press("Enter");
+  await expect(toggle).toHaveAttribute("aria-pressed", "true");
+  const panel = assistantPanel(page);
+  await expect(panel.getByText("Hi! I'm your study assistant. Let me know what you're looking for.")).toBeVisible();
+  const voiceButton = panel.getByRole("button", { name: "Assistant voice: Iris" });
+  await expect(voiceButton).toBeVisible();
+  const canvas = panel.locator("[data-slot='assistant-orb'] canvas");
+  await expect(canvas).toHaveCount(1);
+  expect(await canvas.evaluate((element: HTMLCanvasElement) => element.width > 0 && element.height > 0)).toBe(true);
+  await page.clock.runFor(1_000);
+  await page.screenshot({ path: testInfo.outputPath("assistant-start-light.png") });
+
+  // The voice chooser picks the agent's voice.
+  await voiceButton.press("Enter");
+  const chooser = page.getByRole("dialog", { name: "Choose a reading voice" });
+  await chooser.getByRole("button", { name: "Select voice: Otto" }).press("Enter");
+  await chooser.getByRole("button", { name: "Use Otto" }).press("Enter");
+  await expect(chooser).toHaveCount(0);
+  await expect(panel.getByRole("button", { name: "Assistant voice: Otto" })).toBeFocused();
+
+  await panel.getByRole("button", { name: "Start conversation" }).press("Enter");
+  await expect.poll(() => fake(page, (control) => control.starts.length)).toBe(1);
+  const [start] = await fake(page, (control) => control.starts);
+  expect(start).toMatchObject({ conversationToken: "agent-token-assist", connectionType: "webrtc", overrides: { tts: { voiceId: "agent-voice-otto" } } });
+  expect(typeof start!.inputDeviceId === "string" && start!.inputDeviceId !== "").toBe(true);
+  await fake(page, (control) => control.connect());
+  await page.clock.runFor(500);
+  await expect.poll(() => fake(page, (control) => control.calls.map((call) => call.name))).toEqual(expect.arrayContaining(["setMicMuted", "setVolume"]));
+  expect(await fake(page, (control) => control.calls.filter((call) => call.name === "setVolume").map((call) => call.args[0]))).toEqual([{ volume: 0.5 }]);
+
+  // Messages, line by line; a 2.1 s utterance shows thinking 1 s after it ends.
+  await fake(page, (control) => control.message("ai", "Mitosis splits a cell.\n\nIt has four phases.\nProphase comes first."));
+  await expect(panel.locator("li[data-role='agent']")).toHaveCount(3);
+  await fake(page, (control) => control.vad(0.9));
+  await page.clock.runFor(2_100);
+  await fake(page, (control) => control.vad(0.1));
+  await page.clock.runFor(1_000);
+  await expect(panel.getByRole("status", { name: "Thinking" })).toBeVisible();
+  await fake(page, (control) => (control.inputLevel = 180));
+  await page.clock.runFor(100);
+  await page.screenshot({ path: testInfo.outputPath("assistant-conversation-light.png") });
+  await page.evaluate(() => document.documentElement.classList.add("dark"));
+  await page.clock.runFor(100);
+  await page.screenshot({ path: testInfo.outputPath("assistant-conversation-dark.png") });
+  await page.evaluate(() => document.documentElement.classList.remove("dark"));
+  await fake(page, (control) => control.message("ai", "Then metaphase."));
+  await expect(panel.getByRole("status", { name: "Thinking" })).toHaveCount(0);
+
+  // The disclaimer's dismissal and the talk preference are stored.
+  await panel.getByRole("button", { name: "Close" }).press("Enter");
+  await panel.getByRole("button", { name: "Mute assistant" }).press("Enter");
+  expect(await page.evaluate(() => [localStorage.getItem("vt-ai-disclaimer-hidden"), localStorage.getItem("vt-agent-talk-preference")])).toEqual(["true", "mute"]);
+
+  // An error loses the connection; Restart goes back to the start screen.
+  await fake(page, (control) => control.error());
+  await expect(panel.getByRole("alert")).toHaveText("Connection lost - try again soon.");
+  await panel.getByRole("button", { name: "Restart" }).press("Enter");
+
+  await expect(panel.getByRole("button", { name: "Start text-only conversation" })).toBeVisible();
+});
+
+test("the order dialog: one quote on opening, Confirm & Pay, the placed view; then Already requested", async ({ page, openApp, fakeService }, testInfo) => {
+  addMediaSession(fakeService, { id: "order", title: "Cell division", durationMs: 90 * 60_000, words: spacedWords(6) });
+  await page.setViewportSize({ width: 800, height: 800 });
+  await openApp("/session/order");
+  await viewerShown(page);
+  const posts = () => fakeService.requests().filter((request) => request.method === "POST" && request.path === "/self/orders").length;
+
+  const request = page.getByRole("button", { name: "Request Pro Notes" });
+  await request.click();
+  const dialog = page.locator("[data-slot='pro-notes-dialog']");
+  await expect(dialog.getByRole("heading", { name: "Request Professional Notes" })).toBeVisible();
+  await expect(dialog.getByText("Subtotal: $45 USD")).toBeVisible();
+  await expect(dialog.getByText("Cost: $30 per hour × 01:30:00")).toBeVisible();
+  expect(posts()).toBe(1);
+  await page.screenshot({ path: testInfo.outputPath("order-form-light.png") });
+  await dialog.getByRole("button", { name: "Confirm & Pay" }).click();
+  await expect(dialog.getByText("Order placed!")).toBeVisible();
+  await expect(dialog.getByText("Delivered within 48 hours")).toBeVisible();
+  await page.evaluate(() => document.documentElement.classList.add("dark"));
+  await page.screenshot({ path: testInfo.outputPath("order-placed-dark.png") });
+  await dialog.getByRole("button", { name: "Close" }).click();
+  await expect(dialog).toHaveCount(0);
+  await expect(request).toBeFocused();
+
+  // The service now holds a live order: the next opening's POST is refused, and says so calmly.
+  for (const order of fakeService.state.sessions.find((item) => item.id === "order")!.orders) order.orderStatus = "pending-payment";
+  const { ordersData } = await import("../../../testing/fake-service/features/orders.ts");
+  ordersData(fakeService.state).orders.forEach((order) => (order.orderStatus = "in-progress"));
+  await page.setViewportSize({ width: 400, height: 800 });
+  await request.click();
+  await expect(page.getByRole("dialog").getByText("Already requested")).toBeVisible();
+  await expect(page.getByRole("dialog").getByRole("alert")).toHaveCount(0);
+  await page.screenshot({ path: testInfo.outputPath("order-already-dark-400.png") });
+  expect(posts()).toBe(2);
+});
