@@ -27,7 +27,7 @@ import {
   writeToolbarDocked,
   type RecordingPanel,
 } from "./recording-layout.ts";
-import { RecordingSettingsDialog } from "./recording-settings-dialog.tsx";
+import { MicrophoneSettingsDialog } from "../settings/microphone-settings-dialog.tsx";
 import { RecordingToolbar } from "./recording-toolbar.tsx";
 import { SilenceWatch, formatSaveDuration, LengthLimit, MAX_TITLE_LENGTH } from "./recording-rules.ts";
 
@@ -299,16 +299,17 @@ export function RecordingView(props: RecordingViewProps) {
         }}
       />
 
-      <RecordingSettingsDialog
+      <MicrophoneSettingsDialog
         open={settingsOpen}
         onOpenChange={setSettingsOpen}
         devices={recorder.devices}
         selectedDeviceId={recorder.selectedDeviceId}
         onDeviceChange={recorder.handleDeviceChange}
         deviceChangeDisabled={recordingState !== "idle"}
-        controlBar={{
-          docked,
-          onDockedChange: (next) => {
+        controlBarPosition={{
+          value: docked ? "docked" : "floating",
+          onChange: (position) => {
+            const next = position === "docked";
             setDocked(next);
             writeToolbarDocked(next);
             if (next) drag.setNudgeMode(false);

@@ -22,6 +22,7 @@ export function MicrophoneSettingsDialog(props: MicrophoneSettingsDialogProps) {
   const { open, onOpenChange, devices, selectedDeviceId, onDeviceChange, deviceChangeDisabled = false, controlBarPosition } = props;
   const { t } = useTranslation();
   const id = useId();
+  const whyId = `${id}-why`;
   const [draft, setDraft] = useState(selectedDeviceId);
   const [position, setPosition] = useState<ControlBarPosition>(controlBarPosition?.value ?? "docked");
 
@@ -52,7 +53,7 @@ export function MicrophoneSettingsDialog(props: MicrophoneSettingsDialogProps) {
       <div className="flex flex-col gap-2">
         <Label htmlFor={`${id}-device`}>{t("recording.inputDevice")}</Label>
         <Select value={draft === "" ? undefined : draft} onValueChange={setDraft} disabled={deviceChangeDisabled || devices.length === 0}>
-          <SelectTrigger id={`${id}-device`} className="w-full">
+          <SelectTrigger id={`${id}-device`} className="w-full" aria-describedby={deviceChangeDisabled ? whyId : undefined}>
             <SelectValue placeholder={t("recording.noMicrophoneFound")} />
           </SelectTrigger>
           <SelectContent>
@@ -63,6 +64,11 @@ export function MicrophoneSettingsDialog(props: MicrophoneSettingsDialogProps) {
             ))}
           </SelectContent>
         </Select>
+        {deviceChangeDisabled && (
+          <p id={whyId} className="text-sm text-muted-foreground">
+            {t("recording.whyDisabled")}
+          </p>
+        )}
       </div>
       {controlBarPosition && (
         <fieldset className="flex flex-col gap-2">
