@@ -24,7 +24,7 @@ endif()
 # A unity build includes each source into a generated file, so GCC takes a source's own
 # anonymous-namespace types for a header's and warns where a class of the source uses them.
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(vt_warnings INTERFACE -Wno-subobject-linkage)
+  target_compile_options(vt_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
 if(VT_SANITIZE_ADDRESS AND VT_SANITIZE_THREAD)

@@ -9,12 +9,12 @@ using vt::fw::Json;
 
 namespace {
 
-struct Harness {
+struct WindowHarness {
     vt::fw::FakeBackend* backend = nullptr;
     std::optional<vt::fw::App> app;
     std::vector<std::string> destroyed;
 
-    Harness() {
+    WindowHarness() {
         auto b = std::make_unique<vt::fw::FakeBackend>();
         backend = b.get();
         vt::fw::Context ctx;
@@ -43,7 +43,7 @@ struct Harness {
 }  // namespace
 
 TEST(WindowCommands, QueriesAnswerForTheCallerOrTheNamedWindow) {
-    Harness h;
+    WindowHarness h;
     struct Case {
         const char* caller;
         const char* command;
@@ -102,7 +102,7 @@ TEST(WindowCommands, QueriesAnswerForTheCallerOrTheNamedWindow) {
 }
 
 TEST(WindowCommands, ControlsChangeTheWindowAndItsPageHearsTheResize) {
-    Harness h;
+    WindowHarness h;
     std::vector<Json> resized;
     h.backend->listen("main", vt::fw::kWindowResizedEvent,
                       [&](const vt::fw::FakeEvent& e) { resized.push_back(e.payload); });
@@ -135,7 +135,7 @@ TEST(WindowCommands, ControlsChangeTheWindowAndItsPageHearsTheResize) {
 }
 
 TEST(WindowCommands, CloseLetsThePageHearTheRequestAndDestroyDoesNot) {
-    Harness h;
+    WindowHarness h;
     std::vector<std::string> heard;
     h.backend->listen("panel-s-notes", vt::fw::kWindowCloseRequestedEvent, [&](const vt::fw::FakeEvent& e) {
         heard.push_back(e.window + " still open: " + (h.backend->has_window(e.window) ? "yes" : "no"));
@@ -157,7 +157,7 @@ TEST(WindowCommands, CloseLetsThePageHearTheRequestAndDestroyDoesNot) {
 }
 
 TEST(WindowCommands, APopOutActsOnlyOnItselfWhileTheConfiguredWindowsReachAll) {
-    Harness h;
+    WindowHarness h;
     ASSERT_FALSE(h.call("main", "plugin:webview|create_webview_window",
                         {{"options", {{"label", "panel-s-ai"}, {"url", "/popout/s/ai"}}}})
                      .is_error());
@@ -183,7 +183,7 @@ TEST(WindowCommands, APopOutActsOnlyOnItselfWhileTheConfiguredWindowsReachAll) {
 }
 
 TEST(WebviewCommands, CreateWindowReadsItsOptions) {
-    Harness h;
+    WindowHarness h;
     Json options = {{"label", "panel-s-transcript"},
                     {"url", "/popout/s/transcript"},
                     {"title", "Transcript — Week 3"},
@@ -229,7 +229,7 @@ TEST(WebviewCommands, CreateWindowReadsItsOptions) {
 }
 
 TEST(MonitorCommands, ScreensByPositionAndForAWindow) {
-    Harness h;
+    WindowHarness h;
     EXPECT_EQ(h.value("main", "plugin:window|available_monitors").size(), 2u);
     EXPECT_EQ(h.value("main", "plugin:window|primary_monitor")["name"], "FAKE-1");
     EXPECT_EQ(h.value("main", "plugin:window|current_monitor")["name"], "FAKE-1");
@@ -245,7 +245,7 @@ TEST(MonitorCommands, ScreensByPositionAndForAWindow) {
 }
 
 TEST(EventCommands, ListenChecksTheNameAndAnswersANumber) {
-    Harness h;
+    WindowHarness h;
     Json first = h.value("main", "plugin:event|listen", {{"event", "vt:popout-closed"}, {"handler", 3}});
     Json second = h.value("main", "plugin:event|listen", {{"event", "deep-link://new-url"}, {"handler", 4}});
     EXPECT_TRUE(first.is_number_unsigned());
