@@ -63,6 +63,8 @@ test("one kind at a time, Rename for one item only, and a bulk archive with its 
   await expect(page.getByText("No sessions yet.")).toBeVisible();
   await expect(toolbar).toHaveCount(0);
   expect(requestsTo(fakeService, "PUT", /^\/self\/sessions\/[^/]+\/archive$/)).toHaveLength(3);
+  // Only an instructor's dashboard looks for a running podium recording.
+  expect(requestsTo(fakeService, "GET", "/self/podiums/active-session")).toHaveLength(0);
 });
 
 test("a folder archive that fails keeps the selection", async ({ page, openApp, fakeService }) => {

@@ -35,14 +35,12 @@ async function next(page: Page, title: string) {
   await expect(card(page).getByRole("heading")).toHaveText(title);
 }
 
-test("offered once, 800 ms into the dashboard; the record step waits for its button, hides off its page, and a missing element ends the tour", async ({ page, fakeService, openHarness }) => {
+test("offered once, 800 ms into the dashboard; the record step waits for its button, hides off its page, and leads into the record page", async ({ page, fakeService, openHarness }) => {
   await page.setViewportSize({ width: 1280, height: 800 });
   // Paused from the first load (which passes the dashboard on its way in).
   await page.clock.install({ time: Date.parse("2026-03-02T09:00:00Z") });
   await page.clock.pauseAt(Date.parse("2026-03-02T09:00:01Z"));
   clockPaused = true;
-  const warnings: string[] = [];
-  page.on("console", (message) => void (message.type() === "warning" && warnings.push(message.text())));
 
   // Leaving the dashboard within the 800 ms: no tour, no key.
   await open(page, fakeService, openHarness, "/archive");
@@ -108,12 +106,15 @@ test("offered once, 800 ms into the dashboard; the record step waits for its but
   await tick(page, 500);
   await expect(card(page).getByRole("heading")).toHaveText("Start a recording");
 
-  // Pressed with the pointer through the spotlight: the record page, the next step, and no
-  // element of it there (the page is not built yet), so the tour ends without an overlay.
+  // Pressed with the pointer through the spotlight: the record page and its first step.
   await mark(page, "record-button").click();
   await expect(page).toHaveURL(/\/record/);
   await page.clock.runFor(1_500);
-  await expect.poll(() => warnings).toContain("Tour target not found at step 10 - ending tour to avoid a stuck overlay.");
+  await expect(card(page).getByRole("heading")).toHaveText("Recording controls");
+
+  // Escape ends the tour there, without an overlay left behind.
+  await page.keyboard.press("Escape");
+  await tick(page);
   await expect(card(page)).toHaveCount(0);
   await expect(page.locator(".react-joyride__overlay")).toHaveCount(0);
   expect(await completed(page)).toBe(true);

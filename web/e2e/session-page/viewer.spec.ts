@@ -50,10 +50,11 @@ test("Ctrl+; and the arrows nudge the floating bar 8 px and keep it inside, but 
   addMediaSession(fakeService, { id: "nudge", words: spacedWords(10) });
   await page.setViewportSize({ width: 1280, height: 800 });
   await openSession(page, fakeService, openApp, "nudge");
-  const start = await barBox(page);
   await page.getByRole("button", { name: "Skip back 10s" }).focus();
   await page.keyboard.press("Control+;");
   await expect(page.getByRole("button", { name: "Move toolbar up" })).toBeVisible();
+  // Measured with the nudge buttons shown, as they widen the bar about its centre.
+  const start = await barBox(page);
   await page.keyboard.press("ArrowUp");
   await page.keyboard.press("ArrowLeft");
   await expect.poll(async () => { const box = await barBox(page); return [Math.round(start.x - box.x), Math.round(start.y - box.y)]; }).toEqual([8, 8]);
