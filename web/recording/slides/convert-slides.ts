@@ -3,33 +3,16 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiBlobPost } from "../../app/api/client.ts";
 import { createLogger } from "../../app/core/logger.ts";
+import { isPdfSlide, isSupportedSlide } from "../../app/records/slides.ts";
 
 const log = createLogger("Slides");
-
-export const CONVERTED_SLIDE_EXTENSIONS = [".pptx", ".ppt", ".odp", ".docx", ".doc", ".odt"] as const;
-export const SLIDE_EXTENSIONS = [...CONVERTED_SLIDE_EXTENSIONS, ".pdf"] as const;
-export const SLIDE_MIME_TYPES = [
-  "application/vnd.openxmlformats-officedocument.presentationml.presentation",
-  "application/vnd.ms-powerpoint",
-  "application/vnd.oasis.opendocument.presentation",
-  "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-  "application/msword",
-  "application/vnd.oasis.opendocument.text",
-  "application/pdf",
-] as const;
-/** The picker's filter: the extensions and the media types. */
-export const SLIDE_PICKER_ACCEPT = [...SLIDE_EXTENSIONS, ...SLIDE_MIME_TYPES].join(",");
-/** 45 MiB: the service's limit in practice, although the warning speaks of 50MB. */
-export const SLIDE_SIZE_WARNING_BYTES = 47_185_920;
-
-export const isSupportedSlideName = (name: string): boolean => SLIDE_EXTENSIONS.some((extension) => name.toLowerCase().endsWith(extension));
 
 export type SlidesConverter = (file: File) => Promise<string>;
 
 /** An object URL of the file as a PDF. */
 export async function convertSlidesToPdf(file: File): Promise<string> {
-  if (!isSupportedSlideName(file.name)) throw new Error(`Unsupported slide file type: ${file.name}`);
-  if (file.name.toLowerCase().endsWith(".pdf")) return URL.createObjectURL(file);
+  if (!isSupportedSlide(file.name)) throw new Error(`Unsupported slide file type: ${file.name}`);
+  if (isPdfSlide(file.name)) return URL.createObjectURL(file);
   log.info(`Converting "${file.name}" (${file.size} bytes) to PDF on the server`);
   const pdf = await apiBlobPost(`/self/slides/convert?fileName=${encodeURIComponent(file.name)}`, file, "application/octet-stream");
   return URL.createObjectURL(pdf);
@@ -65,7 +48,7 @@ export function useSlidesConverter(convert: SlidesConverter | undefined) {
     async (file: File) => {
       if (!convert) return;
       const mine = ++attempt.current;
-      if (!isSupportedSlideName(file.name)) {
+      if (!isSupportedSlide(file.name)) {
         setState((previous) => ({ ...previous, status: "error", fileName: file.name, file: null }));
         return;
       }

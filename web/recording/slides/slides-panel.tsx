@@ -4,7 +4,8 @@ import { forwardRef, useId, useImperativeHandle, useRef, useState } from "react"
 import { useTranslation } from "react-i18next";
 import { Button, FormDialog, Input, Label, Spinner } from "../../app/ui/index.ts";
 import { DocumentPanel } from "../../session/document/document-panel.tsx";
-import { renamedSlideFile, SLIDE_PICKER_ACCEPT, SLIDE_SIZE_WARNING_BYTES, splitSlideName, type SlidesStatus } from "./convert-slides.ts";
+import { SLIDE_ACCEPT, SLIDE_SIZE_LIMIT_BYTES } from "../../app/records/slides.ts";
+import { renamedSlideFile, splitSlideName, type SlidesStatus } from "./convert-slides.ts";
 
 export interface SlidesPanelProps {
   status: SlidesStatus;
@@ -40,7 +41,7 @@ export const SlidesPanel = forwardRef<SlidesPanelHandle, SlidesPanelProps>(funct
       <input
         ref={inputRef}
         type="file"
-        accept={SLIDE_PICKER_ACCEPT}
+        accept={SLIDE_ACCEPT}
         className="hidden"
         tabIndex={-1}
         aria-hidden="true"
@@ -106,7 +107,7 @@ export const SlidesPanel = forwardRef<SlidesPanelHandle, SlidesPanelProps>(funct
             <Input id={nameId} value={displayName} onChange={(event) => setDisplayName(event.target.value)} autoFocus />
             {extension && <span className="text-sm text-muted-foreground">{extension}</span>}
           </div>
-          {picked && picked.size > SLIDE_SIZE_WARNING_BYTES && (
+          {picked && picked.size > SLIDE_SIZE_LIMIT_BYTES && (
             <p role="alert" className="text-sm text-destructive">
               {t("recording.slidesSizeWarning", { size: megabytes(picked.size) })}
             </p>
