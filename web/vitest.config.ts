@@ -11,6 +11,10 @@ export default mergeConfig(
       // Worker threads start faster than child processes; most of a file's time is its start.
       pool: "threads",
       maxWorkers: unitWorkers(),
+      setupFiles: ["./vitest.setup.ts"],
+      // Bounds for a loaded machine, not expectations of speed: a test ends when its work does.
+      testTimeout: 60_000,
+      hookTimeout: 60_000,
       include: ["**/*.test.{ts,tsx}"],
       exclude: ["**/node_modules/**", "dist/**", "e2e/**", "test-results/**"],
       // A loopback API base so that modules reading appConfig load in unit tests.

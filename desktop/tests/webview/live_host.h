@@ -102,7 +102,7 @@ public:
     vt::fw::WebKitGtkBackend& backend() const { return *backend_; }
 
     // Returns the loop's exit code; `events` sees every run event.
-    int run(std::function<void(LiveHost&)> scenario, std::chrono::seconds limit = 40s,
+    int run(std::function<void(LiveHost&)> scenario, std::chrono::seconds limit = 120s,
             vt::fw::RunEventHandler events = {}) {
         auto h = handle();
         std::thread worker([this, h, scenario] {
@@ -146,8 +146,10 @@ public:
         return future.get();
     }
 
-    // Waits until the page of `label` has loaded with the host global in place.
-    bool wait_ready(const std::string& label, std::chrono::milliseconds timeout = 15s) {
+    // Waits until the page of `label` has loaded with the host global in place. The waits end as
+    // soon as their condition holds; their limits are sized for a loaded machine, where a web
+    // process can take many seconds to start and load the whole interface.
+    bool wait_ready(const std::string& label, std::chrono::milliseconds timeout = 60s) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             auto r = eval(
@@ -159,7 +161,7 @@ public:
     }
 
     // Polls `body` until it answers true.
-    bool wait_true(const std::string& label, const std::string& body, std::chrono::milliseconds timeout = 10s) {
+    bool wait_true(const std::string& label, const std::string& body, std::chrono::milliseconds timeout = 45s) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             auto r = eval(label, body, 2s);

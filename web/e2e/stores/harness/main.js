@@ -1,7 +1,7 @@
 // A page that loads the stores, requests and desktop bridges as the app does and hands them to
 // the browser tests; `mountRoot()` runs the root hooks (zoom, deep links) with recorded
 // navigation and toasts, since the router and the toaster come with the app's pages.
-import { createElement } from "react";
+import { createElement, useEffect } from "react";
 import { createRoot } from "react-dom/client";
 import * as api from "../../../app/api/client.ts";
 import { useAuthStore } from "../../../app/auth/auth-store.ts";
@@ -27,9 +27,11 @@ const record = (kind) => (text) => notices.push([kind, text]);
 const notify = { info: record("info"), success: record("success"), error: record("error") };
 const navigate = (path) => paths.push(path);
 
-function Root() {
+function Root({ onMounted }) {
   bridges.useZoom();
   useDeepLinkHandler({ navigate, notify });
+  // Effects run in order, so this one runs once the hooks above have added their listeners.
+  useEffect(onMounted, []);
   return createElement("main", { id: "main-content" }, "harness");
 }
 
@@ -43,6 +45,8 @@ window.__vtStores = {
   paths,
   notices,
   wipe: () => clearUserData().done,
-  mountRoot: () => createRoot(document.getElementById("root")).render(createElement(Root)),
+  // Resolves once the root's listeners are in place: a key pressed sooner would go unanswered.
+  mountRoot: () =>
+    new Promise((resolve) => createRoot(document.getElementById("root")).render(createElement(Root, { onMounted: () => resolve() }))),
 };
 document.documentElement.dataset.harness = "ready";
