@@ -1,6 +1,7 @@
 // The settings dialog in the running interface: its frame, the account changes against the fake
 // service, the preferences taking effect at once, the desktop host's extras, and screenshots.
 import { SEED_PASSWORD } from "../../../testing/fake-service/index.ts";
+import { EXPECT_MS } from "../support/timeouts.ts";
 import { signInOnHost } from "../updater/support.ts";
 import { choose, expect, openSettingsOn, openSignedIn, settingsDialog, student, SUPPORT_CHAT, SUPPORT_EMAIL, test } from "./support.ts";
 
@@ -25,7 +26,13 @@ test("the frame: requested tab, the account tab by default, the tour's lock, foc
 
   // From the sidebar by keyboard: the account tab, and the focus back on the entry when closed.
   const entry = page.locator('[data-tour="sidebar-settings"]');
-  await entry.focus();
+  // The closed dialog hands the focus back on a timer of its own, which a loaded machine can
+  // run after this test's focus: focus the entry until it keeps it.
+  await expect(async () => {
+    await entry.focus();
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(await entry.evaluate((element) => element === document.activeElement)).toBe(true);
+  }).toPass({ timeout: EXPECT_MS });
   await page.keyboard.press("Enter");
   await expect(dialog.getByRole("heading", { name: "Profile" })).toBeVisible();
   await expect(dialog.locator('[aria-current="page"]')).toHaveAttribute("data-tour", "settings-tab-account");

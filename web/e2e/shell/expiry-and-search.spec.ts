@@ -8,9 +8,13 @@ const at = (ms: number) => new Date(START + ms).toISOString();
 
 test.describe("session-expiry watch", () => {
   test("250 s left warns once, in minutes rounded up", async ({ page, openApp, fakeService }) => {
+    // Paused while the app starts, so that a slow start does not eat into the 250 s: the
+    // warning's minutes are read at mount, 249 s before the expiry whatever the load.
     await page.clock.install({ time: START });
+    await page.clock.pauseAt(START + 1_000);
     await seedStoredSignIn(page, fakeService, "student", at(250_000));
     await openApp("/dashboard");
+    await page.clock.resume();
     const warning = page.getByText("Your session expires in 5 minutes. Save your work to avoid losing progress.");
     await expect(warning).toBeVisible();
     // The toast lasts 15 s; the next check, a minute later, must not raise it again.
