@@ -4,6 +4,7 @@
 import type { Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
 import { addMediaSession, expect, openSession, spacedWords } from "../session-page/support.ts";
+import { selectAllOf, toolbar } from "./support.ts";
 
 test.describe.configure({ timeout: 90_000 });
 
@@ -205,13 +206,8 @@ test("a document session reads notes and a selection aloud with its document's v
   // A selection in the document is read with the same voice, and stops the notes.
   const text = page.locator("[data-slot='document-scroller'] .react-pdf__Page .textLayer span").filter({ hasText: "Page 1 of 3" }).first();
   await expect(text).toBeVisible();
-  await text.evaluate((node) => {
-    const range = document.createRange();
-    range.selectNodeContents(node);
-    window.getSelection()!.removeAllRanges();
-    window.getSelection()!.addRange(range);
-  });
-  await page.getByRole("toolbar", { name: "Text selection toolbar" }).getByRole("button", { name: "Read" }).click();
+  await selectAllOf(text);
+  await toolbar(page).getByRole("button", { name: "Read" }).click();
   await expect(pill).toContainText("Reading selection");
   await expect.poll(async () => (await played(page)).map((media) => media.paused)).toEqual([true, false]);
   expect(fakeService.requests().filter((request) => request.path === "/self/voices/tts").at(-1)?.body).toMatchObject({ voiceId: "voice-ava" });
