@@ -146,6 +146,7 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
         transcript={data.transcript}
         audioUrl={data.audioUrl}
         voiceUploadId={data.isPdf ? null : data.recordingUploadId}
+        documentUploadId={data.isPdf ? data.documentUploadId : null}
         isVideo={data.isVideo}
         isPdf={data.isPdf}
         pdfUrl={data.pdfUrl}

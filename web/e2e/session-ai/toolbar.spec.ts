@@ -1,41 +1,11 @@
 // The selection toolbar on the session page: what each surface offers, its place and keyboard
 // use, the define and simplify dialog, the writing-tools menu, and adding to the notes.
-import type { Locator, Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
 import { aiTextSettings } from "../../../testing/fake-service/features/ai-text.ts";
 import { bookmarksData } from "../../../testing/fake-service/features/bookmarks.ts";
 import { test } from "../support/fixtures.ts";
 import { addMediaSession, expect, openSession, spacedWords } from "../session-page/support.ts";
-
-const toolbar = (page: Page) => page.getByRole("toolbar", { name: "Text selection toolbar" });
-const notes = (page: Page) => page.locator(".vt-tile-body[data-panel='notes'] .tiptap");
-const transcriptWord = (page: Page, index: number) => page.locator(`.vt-tile-body[data-panel='transcript'] span[id$='-${index}']`);
-
-/** Selects the words of the transcript from `first` to `last` (without the trailing space). */
-async function selectWords(page: Page, first: number, last: number): Promise<void> {
-  await transcriptWord(page, last).waitFor();
-  await page.evaluate(
-    ([from, to]) => {
-      const start = document.querySelector(`.vt-tile-body[data-panel='transcript'] span[id$='-${from}']`)!.firstChild!;
-      const end = document.querySelector(`.vt-tile-body[data-panel='transcript'] span[id$='-${to}']`)!.firstChild!;
-      const range = document.createRange();
-      range.setStart(start, 0);
-      range.setEnd(end, end.textContent!.trimEnd().length);
-      window.getSelection()!.removeAllRanges();
-      window.getSelection()!.addRange(range);
-    },
-    [first, last],
-  );
-}
-
-/** Selects the whole text of the element. */
-async function selectAllOf(target: Locator): Promise<void> {
-  await target.evaluate((element) => {
-    const range = document.createRange();
-    range.selectNodeContents(element);
-    window.getSelection()!.removeAllRanges();
-    window.getSelection()!.addRange(range);
-  });
-}
+import { notes, selectAllOf, selectWords, toolbar } from "./support.ts";
 
 const selectedText = (page: Page) => page.evaluate(() => window.getSelection()?.toString() ?? "");
 

@@ -4,6 +4,7 @@
 import type { Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
 import { addMediaSession, expect, openSession, spacedWords } from "../session-page/support.ts";
+import { selectAllOf, toolbar } from "./support.ts";
 
 test.describe.configure({ timeout: 90_000 });
 
@@ -149,4 +150,65 @@ test("reading aloud: empty notes, no voice, too long, then speech as a data URL,
   await expect.poll(async () => (await played(page)).map((media) => media.paused)).toEqual([true, false]);
   await pill.getByRole("button", { name: "Close" }).click();
   await expect(pill).toHaveCount(0);
+});
+
+/** Holds the requests whose path ends with `suffix` until `release` is called. */
+async function holdRequests(page: Page, suffix: string): Promise<{ release(): void }> {
+  let release!: () => void;
+  const released = new Promise<void>((resolve) => (release = resolve));
+  await page.route((url) => url.pathname.endsWith(suffix), async (route) => {
+    await released;
+    await route.continue().catch(() => undefined);
+  });
+  return { release };
+}
+
+test("a document session reads notes and a selection aloud with its document's voices, the notes' Read busy meanwhile", async ({ page, openApp, fakeService }, testInfo) => {
+  test.slow();
+  addMediaSession(fakeService, { id: "aloud-doc", kind: "document", file: "three-pages.pdf", words: [] });
+  const listPath = "/self/uploads/aloud-doc-upload/voices/list";
+  const listRequests = () => fakeService.requests().filter((request) => request.path === listPath).length;
+  // At first the document has no voice of its own, so reading has to look again.
+  const onlyDefault = fakeService.addFault({ path: listPath, status: 200, body: { status: "success", data: { voices: [{ voiceId: "default", name: "Original recording", status: "ready" }] } } });
+  await recordPlays(page);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openSession(page, fakeService, openApp, "aloud-doc");
+  await expect.poll(listRequests).toBe(1);
+  fakeService.removeFault(onlyDefault.id);
+  const list = await holdRequests(page, "/voices/list");
+  const speech = await holdRequests(page, "/self/voices/tts");
+
+  await page.locator(".vt-tile-body[data-panel='notes'] .tiptap").click();
+  await page.keyboard.type("Page one says hello.");
+  const notesRead = tile(page, "notes").getByRole("button", { name: "Read", exact: true });
+  const pill = page.locator("[data-slot='read-aloud-player']");
+  await notesRead.click();
+  // Looking for a voice: busy, no player yet.
+  await expect(notesRead).toHaveAttribute("aria-busy", "true");
+  await expect(notesRead).toBeDisabled();
+  await expect(pill).toHaveCount(0);
+  list.release();
+  // Waiting for the speech: the player loads, the button stays busy.
+  await expect(pill).toContainText("Reading notes");
+  await expect(pill).toContainText("Ava");
+  await expect(pill.getByRole("button", { name: "Play" })).toBeDisabled();
+  await expect(notesRead).toHaveAttribute("aria-busy", "true");
+  await page.screenshot({ path: testInfo.outputPath("notes-read-busy.png") });
+  speech.release();
+  await expect(pill.getByRole("button", { name: "Pause" })).toBeVisible();
+  await expect(notesRead).toBeEnabled();
+  await expect(notesRead).not.toHaveAttribute("aria-busy");
+  expect(listRequests()).toBe(2);
+  expect(fakeService.requests().some((request) => request.path.endsWith("/voices/list") && request.path !== listPath)).toBe(false);
+  expect(fakeService.requests().find((request) => request.path === "/self/voices/tts")?.body).toEqual({ text: "Page one says hello.", voiceId: "voice-ava" });
+  await expect.poll(async () => (await played(page)).map((media) => media.src.slice(0, 23))).toEqual(["data:audio/mpeg;base64,"]);
+
+  // A selection in the document is read with the same voice, and stops the notes.
+  const text = page.locator("[data-slot='document-scroller'] .react-pdf__Page .textLayer span").filter({ hasText: "Page 1 of 3" }).first();
+  await expect(text).toBeVisible();
+  await selectAllOf(text);
+  await toolbar(page).getByRole("button", { name: "Read" }).click();
+  await expect(pill).toContainText("Reading selection");
+  await expect.poll(async () => (await played(page)).map((media) => media.paused)).toEqual([true, false]);
+  expect(fakeService.requests().filter((request) => request.path === "/self/voices/tts").at(-1)?.body).toMatchObject({ voiceId: "voice-ava" });
 });

@@ -23,7 +23,7 @@ export interface Collaboration {
   userName: string;
 }
 
-export type SessionData = Omit<SessionLoadFields, "documentUploadId"> & {
+export type SessionData = SessionLoadFields & {
   user: UserRecord | null;
   noteTakerMode: boolean;
   setSession(session: SessionDetail | null): void;
@@ -75,9 +75,8 @@ export function useSessionData(sessionId: string, forPage = false): SessionData 
 
   const bookmarkActions = useBookmarkActions(fields.recordingUploadId, fields.bookmarks);
 
-  const { documentUploadId: _document, ...loaded } = fields;
   return {
-    ...loaded,
+    ...fields,
     bookmarks: bookmarkActions.items,
     bookmarkActions,
     user,

@@ -11,7 +11,7 @@ import { SelectionToolbar } from "../ai/selection-toolbar.tsx";
 import { readAloudMaxCharacters } from "../../app/records/ai-text.ts";
 import { ReadingVoiceChooser } from "../../app/settings/reading-voice-chooser.tsx";
 import { DISPLAY_LANGUAGES } from "../../i18n/languages.ts";
-import { ReadAloudPill, readAloudRefusal, readAloudVoice, useReadAloudPlayer } from "../voices/read-aloud.tsx";
+import { ReadAloudButton, ReadAloudPill, readAloudRefusal, readAloudVoice, useReadAloudPlayer } from "../voices/read-aloud.tsx";
 import { ReadMenu, type ReadOutcome } from "../voices/read-menu.tsx";
 import { anchorAt, anchorStartMs, hasOtherVoice, voiceName, voiceStatus, type ReadAnchor } from "../voices/reading-voice-state.ts";
 import { useReadingVoiceStore } from "../voices/reading-voice-store.ts";
@@ -77,8 +77,10 @@ export interface SessionViewerProps {
   keywords: string[] | null;
   transcript: readonly TranscriptWord[];
   audioUrl: string | null;
-  /** The upload whose reading voices the page offers. */
+  /** The media upload whose reading voices the page offers. */
   voiceUploadId?: string | null;
+  /** A document session's upload, whose voice list reads notes and selections aloud. */
+  documentUploadId?: string | null;
   isVideo: boolean;
   isPdf: boolean;
   pdfUrl: string | null;
@@ -146,7 +148,7 @@ export function SessionViewer(props: SessionViewerProps) {
   const { t, i18n } = useTranslation();
   const { sessionId, noteTaker } = props;
   // A reading voice replaces the recording's audio and timing while it is in use.
-  const voice = useReadingVoice(props.voiceUploadId ?? null, props.transcript, i18n.language);
+  const voice = useReadingVoice({ media: props.voiceUploadId ?? null, document: props.documentUploadId ?? null }, props.transcript, i18n.language);
   const voiceSnapshot = voice.snapshot;
   const transcript = voiceSnapshot.words ?? props.transcript;
   const voiceActive = voiceSnapshot.currentVoiceId !== DEFAULT_VOICE_ID || voiceSnapshot.generating;
@@ -312,11 +314,19 @@ export function SessionViewer(props: SessionViewerProps) {
   const languageName = DISPLAY_LANGUAGES.find((language) => language.tag === i18n.language)?.label ?? i18n.language;
   const assistantProps = { displayLanguageName: languageName, ...props.assistant };
 
+  const [findingVoiceFor, setFindingVoiceFor] = useState<string | null>(null);
+  const readingBusy = (label: string) => findingVoiceFor === label || (player.loading && player.label === label);
   const readAloud = async (text: string, label: string) => {
     const refusal = readAloudRefusal(text);
     if (refusal === "empty") return void toast.error(t("session.noNotesToRead"));
     if (refusal === "tooLong") return void toast.error(t("session.readAloudTooLong", { max: readAloudMaxCharacters }));
-    if (!hasOtherVoice(voice.state.getSnapshot().voices) && !(await voice.state.retry())) return void toast.error(t("session.readAloudNoVoice"));
+    if (!hasOtherVoice(voice.state.getSnapshot().voices)) {
+      // Looking for a voice again takes a request; the Read button that asked shows it busy.
+      setFindingVoiceFor(label);
+      const found = await voice.state.retry();
+      setFindingVoiceFor((current) => (current === label ? null : current));
+      if (!found) return void toast.error(t("session.readAloudNoVoice"));
+    }
     const now = voice.state.getSnapshot();
     const chosen = readAloudVoice(now.selectedVoiceId, useReadingVoiceStore.getState().getVoiceForLanguage(i18n.language), now.voices);
     const name = chosen ? voiceName(now, chosen.voiceId) : "";
@@ -495,9 +505,7 @@ export function SessionViewer(props: SessionViewerProps) {
           />
         )}
         {panel === "notes" && (
-          <Button variant="ghost" size="xs" onClick={() => void readAloud(notesEditor.current?.getText() ?? "", t("session.readingNotes"))}>
-            {t("session.readAloud")}
-          </Button>
+          <ReadAloudButton busy={readingBusy(t("session.readingNotes"))} onClick={() => void readAloud(notesEditor.current?.getText() ?? "", t("session.readingNotes"))} />
         )}
         {panel === "notes" && <NotesDownloadMenu exports={exports} source="notes" label={t("session.downloadNotes")} />}
         {panel === "proNotes" && <NotesDownloadMenu exports={exports} source="proNotes" label={t("session.downloadProNotes")} />}

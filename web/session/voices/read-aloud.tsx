@@ -1,6 +1,6 @@
 // Reading notes or a selection aloud: the checks before asking for speech, the voice it uses,
 // and the small floating player (one reading at a time; a newer request drops an older one).
-import { PauseIcon, PlayIcon, XIcon } from "lucide-react";
+import { PauseIcon, PlayIcon, Volume2Icon, XIcon } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { readAloudMaxCharacters } from "../../app/records/ai-text.ts";
@@ -118,5 +118,16 @@ export function ReadAloudPill({ player }: { player: ReadAloudPlayer }) {
         <XIcon aria-hidden />
       </Button>
     </div>
+  );
+}
+
+/** A tile's Read button: while its reading is being prepared it spins and takes no second press. */
+export function ReadAloudButton({ busy, onClick }: { busy: boolean; onClick(): void }) {
+  const { t } = useTranslation();
+  return (
+    <Button variant="ghost" size="xs" className="gap-1" aria-busy={busy || undefined} disabled={busy} onClick={onClick}>
+      {busy ? <Spinner className="size-3.5" /> : <Volume2Icon aria-hidden />}
+      <span className="text-xs">{t("session.readAloud")}</span>
+    </Button>
   );
 }

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TranscriptWord } from "../data/transcript-word.ts";
 import { anchorAt, anchorStartMs, ReadingVoiceState, voiceStatus, VOICE_MAX_POLLS, VOICE_POLL_INTERVAL_MS, type ReadingVoiceRequests } from "./reading-voice-state.ts";
 import type { VoiceEntry, VoiceVersion } from "./voice-requests.ts";
+import { capturedLogs, messagesAt } from "../../app/services/testing/captured-log.ts";
 
 vi.mock("../../app/core/logger.ts", () => import("../../app/services/testing/captured-log.ts"));
 
@@ -142,5 +143,67 @@ describe("reading voice", () => {
   ])("reads from the current position at %s", (_name, words, expected) => {
     // Asked at 1.1 s, on "divide" (index 1) of the recording's own words.
     expect(anchorStartMs(anchorAt(ORIGINAL, 1_100), words)).toBe(expected);
+  });
+
+  describe("a document session", () => {
+    const ONLY_DEFAULT: VoiceEntry[] = [VOICES[0]!];
+
+    async function documentState(lists: (VoiceEntry[] | Error)[]) {
+      capturedLogs.length = 0;
+      const { requests } = requestsFor({ versions: {} });
+      requests.listVoices = vi.fn(async () => {
+        const answer = lists.length > 1 ? lists.shift()! : lists[0]!;
+        if (answer instanceof Error) throw answer;
+        return answer;
+      });
+      const state = new ReadingVoiceState(requests);
+      await state.startDocument("document-1");
+      return { state, requests };
+    }
+
+    it("keeps its document upload's voices and generates nothing from them", async () => {
+      const { state, requests } = await documentState([VOICES]);
+      expect(requests.listVoices).toHaveBeenCalledWith("document-1");
+      expect(state.getSnapshot()).toMatchObject({ voices: VOICES, currentVoiceId: "default", selectedVoiceId: "default", generating: false });
+      // No media upload: no voice is requested and there is no recording to go back to.
+      expect(state.requestVoice("voice-leo")).toBe(false);
+      state.choose("voice-leo");
+      expect(state.useOriginalAudio()).toBe(false);
+      await settle();
+      expect(requests.getVoiceVersion).not.toHaveBeenCalled();
+      expect(requests.fetchMediaUrl).not.toHaveBeenCalled();
+      expect(state.getSnapshot().generating).toBe(false);
+    });
+
+    it.each([
+      ["a voice listed on the second try", [ONLY_DEFAULT, VOICES], true, []],
+      ["still only the recording's own voice", [ONLY_DEFAULT, ONLY_DEFAULT], false, []],
+      ["a failure of the list", [ONLY_DEFAULT, new Error("offline")], false, ["Failed to load reading voices for PDF session"]],
+    ])("retrying fetches the document's list again: %s", async (_name, lists, found, warnings) => {
+      const { state, requests } = await documentState([...lists]);
+      await expect(state.retry()).resolves.toBe(found);
+      expect(requests.listVoices).toHaveBeenNthCalledWith(2, "document-1");
+      expect(messagesAt("warn")).toEqual(warnings);
+    });
+
+    it("logs a failed first list and answers the retry from a list fetched again", async () => {
+      const { state } = await documentState([new Error("offline"), VOICES]);
+      expect(messagesAt("warn")).toEqual(["Failed to load reading voices for PDF session"]);
+      expect(state.getSnapshot().voices).toEqual([]);
+      await expect(state.retry()).resolves.toBe(true);
+      expect(state.getSnapshot().voices).toEqual(VOICES);
+    });
+
+    it("drops a list that answers after the page went", async () => {
+      let answer!: (voices: VoiceEntry[]) => void;
+      const { requests } = requestsFor({ versions: {} });
+      requests.listVoices = vi.fn(() => new Promise<VoiceEntry[]>((resolve) => (answer = resolve)));
+      const state = new ReadingVoiceState(requests);
+      const started = state.startDocument("document-1");
+      state.stop();
+      answer(VOICES);
+      await started;
+      expect(state.getSnapshot().voices).toEqual([]);
+    });
   });
 });

@@ -10,6 +10,7 @@ const log = createLogger("ReadingVoice");
 
 export const VOICE_POLL_INTERVAL_MS = 5_000;
 export const VOICE_MAX_POLLS = 120;
+const DOCUMENT_VOICES_FAILED = "Failed to load reading voices for PDF session";
 
 export interface ReadingVoiceRequests {
   listVoices(uploadId: string): Promise<VoiceEntry[]>;
@@ -60,6 +61,8 @@ export class ReadingVoiceState {
   private pollTimer: ReturnType<typeof setTimeout> | null = null;
   private defaultWords: TranscriptWord[] = [];
   private uploadId: string | null = null;
+  /** A document session's upload: its voices read text aloud; nothing is generated from it. */
+  private documentUploadId: string | null = null;
   private readonly listeners = new Set<() => void>();
 
   constructor(private readonly requests: ReadingVoiceRequests) {}
@@ -89,6 +92,7 @@ export class ReadingVoiceState {
   async start(uploadId: string, preferredVoiceId: string | undefined, loadedWords: readonly TranscriptWord[]): Promise<void> {
     const generation = this.nextGeneration();
     this.uploadId = uploadId;
+    this.documentUploadId = null;
     this.defaultWords = [...loadedWords];
     this.set({ generating: false, requestedVoiceId: null });
     let voices: VoiceEntry[];
@@ -122,6 +126,20 @@ export class ReadingVoiceState {
     this.set({ currentVoiceId: DEFAULT_VOICE_ID });
   }
 
+  /** A document session's upload is known: its voice list is all that is kept. */
+  async startDocument(uploadId: string): Promise<void> {
+    const generation = this.nextGeneration();
+    this.uploadId = null;
+    this.documentUploadId = uploadId;
+    this.set({ voices: [], generating: false, requestedVoiceId: null });
+    try {
+      const voices = await this.requests.listVoices(uploadId);
+      if (this.isCurrent(generation)) this.set({ voices });
+    } catch (error) {
+      log.warn(DOCUMENT_VOICES_FAILED, error);
+    }
+  }
+
   /** The recording's own words as the page loaded them, for merging a voice's times. */
   rememberDefaultWords(words: readonly TranscriptWord[]): void {
     if (words.length > 0 && this.snapshot.words === null) this.defaultWords = [...words];
@@ -131,6 +149,7 @@ export class ReadingVoiceState {
   stop(): void {
     this.nextGeneration();
     this.uploadId = null;
+    this.documentUploadId = null;
     this.set({ generating: false, requestedVoiceId: null });
   }
 
@@ -233,14 +252,15 @@ export class ReadingVoiceState {
 
   /** Fetches the list again; answers whether it has a voice other than the recording's own. */
   async retry(): Promise<boolean> {
-    const uploadId = this.uploadId;
+    const uploadId = this.uploadId ?? this.documentUploadId;
     if (!uploadId) return hasOtherVoice(this.snapshot.voices);
+    const warning = uploadId === this.documentUploadId ? DOCUMENT_VOICES_FAILED : "Failed to load voices";
     try {
       const voices = await this.requests.listVoices(uploadId);
-      if (this.uploadId === uploadId) this.set({ voices });
+      if (this.uploadId === uploadId || this.documentUploadId === uploadId) this.set({ voices });
       return hasOtherVoice(voices);
     } catch (error) {
-      log.warn("Failed to load voices", error);
+      log.warn(warning, error);
       return false;
     }
   }
