@@ -81,6 +81,33 @@ test("files: 15 rows ready, 20 too many, a .csv and an oversized file refused, e
   expect(requestsTo(fakeService, "POST", "/self/students/invite")).toEqual([]);
 });
 
+/** The elements inside that would scroll sideways: scroll containers whose content is wider than they are. */
+const sidewaysScrollers = (within: Locator) =>
+  within.evaluate((root) =>
+    [root, ...root.querySelectorAll("*")]
+      .filter((element) => ["auto", "scroll"].includes(getComputedStyle(element).overflowX) && element.scrollWidth > element.clientWidth + 1)
+      .map((element) => element.getAttribute("data-slot") ?? element.tagName),
+  );
+
+test("at 400 px the preview and the outcome fit the window, their long values wrapped", async ({ page, openApp, fakeService }) => {
+  await forceOutcomes(fakeService, { invites: { "cy@example.org": "already_in_org" } });
+  await page.setViewportSize({ width: 400, height: 900 });
+  await openAs(page, fakeService, openApp, "instructor");
+  const { bulk } = await openBulk(page);
+  const long = "person.number.one@a-rather-long-domain.example.org";
+  await choose(bulk, "people.xlsx", workbook([["Bartholomew-Alexander", "Featherstonehaugh-Smythe", long], ["Cy", "C", "cy@example.org"], ["", "Bob", "bob@"]]));
+  await expect(bulk.getByText("2 users ready")).toBeVisible();
+  expect(await sidewaysScrollers(bulk)).toEqual([]);
+  await expect(bulk.getByRole("row")).toHaveCount(4);
+  await expect(bulk.getByRole("img", { name: "First name missing, Invalid email address" })).toBeVisible();
+  await expect(bulk.getByRole("cell", { name: long })).toBeVisible();
+
+  await bulk.getByRole("button", { name: "Send 2 invites" }).click();
+  await expect(bulk.getByRole("heading", { name: "1 user invited successfully" })).toBeVisible();
+  await expect(bulk.getByRole("row").filter({ hasText: "cy@example.org" })).toContainText("Already has an account — search to add");
+  expect(await sidewaysScrollers(bulk)).toEqual([]);
+});
+
 test("2 invited and 1 failed: the outcome, Continue, and the invited people picked", async ({ page, openApp, fakeService }) => {
   await forceOutcomes(fakeService, { invites: { "c@example.org": "error" } });
   await openAs(page, fakeService, openApp, "instructor");

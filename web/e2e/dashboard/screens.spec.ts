@@ -1,5 +1,5 @@
-// Screenshots of the dashboard (wide and 450 px), the unfolded create dialog and a bulk preview
-// with errors, light and dark, at 1280, 800 and 400 px.
+// Screenshots of the dashboard (wide and 450 px), the unfolded create dialog, a bulk preview
+// with errors and its outcome, light and dark, at 1280, 800 and 400 px.
 import { test } from "../support/fixtures.ts";
 import { expect, numbered, openAs, openShareableCreate, pick, workbook } from "./support.ts";
 
@@ -34,6 +34,12 @@ for (const theme of ["light", "dark"] as const) {
     for (const width of [1280, 800, 400]) {
       await page.setViewportSize({ width, height: 900 });
       await page.screenshot({ path: testInfo.outputPath(`bulk-preview-${theme}-${width}.png`) });
+    }
+    await bulk.getByRole("button", { name: "Send 5 invites" }).click();
+    await expect(bulk.getByRole("heading", { name: "5 users invited successfully" })).toBeVisible();
+    for (const width of [400, 800, 1280]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.screenshot({ path: testInfo.outputPath(`bulk-results-${theme}-${width}.png`) });
     }
   });
 }

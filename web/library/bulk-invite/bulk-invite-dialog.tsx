@@ -185,12 +185,12 @@ export function BulkInviteDialog({ open, onOpenChange, invite, onStudentsAdded, 
           <div className="max-h-72 overflow-auto rounded-md border border-border">
             <Table className="text-xs">
               <TableHeader>
-                <TableRow>
+                <TableRow className={cn(STACKED_ROW, "max-sm:[&>th]:h-auto max-sm:[&>th]:py-1.5")}>
                   <TableHead className="w-10">#</TableHead>
                   <TableHead>{t("folder.share.inviteFirstName")}</TableHead>
                   <TableHead>{t("folder.share.inviteLastName")}</TableHead>
-                  <TableHead>{t("folder.share.inviteEmail")}</TableHead>
-                  <TableHead className="w-9">
+                  <TableHead className={cn(STACKED_EMAIL, "max-sm:pt-0")}>{t("folder.share.inviteEmail")}</TableHead>
+                  <TableHead className={cn("w-9", STACKED_SIGN)}>
                     <span className="sr-only">{t("folder.share.bulkInviteResultStatus")}</span>
                   </TableHead>
                 </TableRow>
@@ -236,7 +236,7 @@ export function BulkInviteDialog({ open, onOpenChange, invite, onStudentsAdded, 
               <TableHeader>
                 <TableRow>
                   <TableHead>{t("folder.share.inviteEmail")}</TableHead>
-                  <TableHead>{t("folder.share.bulkInviteResultStatus")}</TableHead>
+                  <TableHead className="max-sm:whitespace-normal">{t("folder.share.bulkInviteResultStatus")}</TableHead>
                   <TableHead className="w-9">
                     <span className="sr-only">{t("folder.share.bulkInviteResultStatus")}</span>
                   </TableHead>
@@ -260,9 +260,18 @@ export function BulkInviteDialog({ open, onOpenChange, invite, onStudentsAdded, 
   );
 }
 
-function Cell({ value, marked }: { value: string; marked: boolean }) {
+// Below the small breakpoint a preview row stacks: the number, both names and the sign on one
+// line, the e-mail address under the names, and long values wrap rather than hide, so a narrow
+// window never scrolls sideways.
+// The outer tracks are the widths of the number and sign columns, so nothing sticks out.
+const STACKED_ROW = "max-sm:grid max-sm:grid-cols-[2.5rem_minmax(0,1fr)_minmax(0,1fr)_2.25rem]";
+const STACKED_EMAIL = "max-sm:col-span-2 max-sm:col-start-2 max-sm:row-start-2";
+const STACKED_SIGN = "max-sm:col-start-4 max-sm:row-start-1";
+const WRAP_NARROW = "max-sm:whitespace-normal max-sm:wrap-anywhere";
+
+function Cell({ value, marked, className }: { value: string; marked: boolean; className?: string }) {
   return (
-    <TableCell title={value || undefined} className={cn("max-w-40 truncate", marked && "text-destructive")}>
+    <TableCell title={value || undefined} className={cn("max-w-40 truncate max-sm:max-w-none", WRAP_NARROW, marked && "text-destructive", className)}>
       {value === "" ? <span className="text-destructive">—</span> : value}
     </TableCell>
   );
@@ -274,12 +283,12 @@ function PreviewRow({ row }: { row: ParsedRow }) {
   const emailMarked = row.errors.includes("invalidEmail") || row.errors.includes("duplicateEmail");
   const label = row.errors.map((code) => t(ROW_ERROR_KEYS[code])).join(", ");
   return (
-    <TableRow data-row-error={faulty || undefined} className={cn(faulty && "bg-destructive/10")}>
+    <TableRow data-row-error={faulty || undefined} className={cn(STACKED_ROW, faulty && "bg-destructive/10")}>
       <TableCell className="tabular-nums text-muted-foreground">{row.rowIndex}</TableCell>
       <Cell value={row.firstName} marked={row.errors.includes("firstNameMissing")} />
       <Cell value={row.lastName} marked={row.errors.includes("lastNameMissing")} />
-      <Cell value={row.email} marked={emailMarked} />
-      <TableCell className="px-1">
+      <Cell value={row.email} marked={emailMarked} className={cn(STACKED_EMAIL, "max-sm:pt-0")} />
+      <TableCell className={cn("px-1", STACKED_SIGN)}>
         {faulty && (
           <span role="img" aria-label={label} title={label} className="inline-flex text-status-warning-foreground">
             <AlertTriangleIcon aria-hidden className="size-4" />
@@ -302,10 +311,11 @@ function ResultRow({ result }: { result: InviteOutcome }) {
   const look = RESULT_LOOKS[result.status];
   return (
     <TableRow data-status={result.status}>
-      <TableCell title={result.email} className="max-w-60 truncate">
+      <TableCell title={result.email} className={cn("max-w-60 truncate max-sm:max-w-none", WRAP_NARROW)}>
         {result.email}
       </TableCell>
-      <TableCell>{t(look.key)}</TableCell>
+      {/* Between words only: the address is what gives way. */}
+      <TableCell className="max-sm:whitespace-normal">{t(look.key)}</TableCell>
       <TableCell className="px-1">
         <look.Icon aria-hidden className={cn("size-4", look.tone)} />
       </TableCell>

@@ -16,7 +16,8 @@ import { useNoteTakerMode } from "../note-taker/use-note-taker-mode.ts";
 import { archiveSessionWithToast } from "../sessions/archive-action.ts";
 import { useNotesStatuses } from "../sessions/orders-api.ts";
 import { prefetchShownSessions } from "../sessions/prefetch.ts";
-import { SEARCH_DEBOUNCE_MS, searchViewState, serverSearchSort } from "../sessions/search-view.ts";
+import { searchViewState, serverSearchSort } from "../sessions/search-view.ts";
+import { useServerSearch } from "../sessions/use-server-search.ts";
 import { DashboardHome } from "./dashboard-home.tsx";
 import { PodiumBannerMount } from "./podium-banner-mount.tsx";
 
@@ -54,7 +55,6 @@ export function DashboardPage({ search, uploads }: { search: DashboardSearchBind
   const modeKnown = useNoteTakerStore((state) => state.checked || state.hasAssignedSessions !== null) || noteTaker;
   const { statuses } = useNotesStatuses();
   const [page, setPage] = useState(1);
-  const [searchPage, setSearchPage] = useState(1);
   const [searchSort, setSearchSort] = useState<SearchSort | null>(null);
 
   const { query, setQuery } = search;
@@ -92,22 +92,12 @@ export function DashboardPage({ search, uploads }: { search: DashboardSearchBind
     prefetchShownSessions(prefetchKey.split(" ").filter((id) => id !== ""));
   }, [prefetchKey]);
 
-  const debounced = useDebouncedValue(query, SEARCH_DEBOUNCE_MS);
+  const serverSearch = useServerSearch(query, searchSort);
   useRecordedQuery(query, search.record);
-  const orderBy = searchSort?.orderBy;
-  const order = searchSort?.order;
-  useEffect(() => {
-    setSearchPage(1);
-    if (debounced.trim() === "") {
-      useSessionStore.getState().clearSearch();
-      return;
-    }
-    void useSessionStore.getState().searchSessions(debounced, 1, orderBy && order ? { orderBy, order } : null);
-  }, [debounced, orderBy, order]);
 
   const changePerPage = (size: number) => {
     setPage(1);
-    setSearchPage(1);
+    serverSearch.resetPage();
     void useSessionStore.getState().setPerPage(size);
   };
 
@@ -143,11 +133,8 @@ export function DashboardPage({ search, uploads }: { search: DashboardSearchBind
       searchState={searchViewState(query, searchResults, searchStoreState)}
       searchResults={searchResults}
       searchPagination={searchPagination}
-      searchPage={searchPage}
-      onSearchPage={(next) => {
-        setSearchPage(next);
-        void useSessionStore.getState().searchSessions(debounced, next, searchSort);
-      }}
+      searchPage={serverSearch.page}
+      onSearchPage={serverSearch.goToPage}
       pagination={pagination}
       page={page}
       onPage={setPage}

@@ -7,7 +7,6 @@ import { CreateFolderDialog, MoveToFolderDialog, RenameDialog } from "../dialogs
 import { useFolderStore, useOwnFolders } from "../folders/folder-store.ts";
 import { updateSession } from "../../app/sessions/sessions-api.ts";
 import { useSessionStore, useSessionsPage } from "../../app/sessions/session-store.ts";
-import { useDebouncedValue } from "../../app/ui/index.ts";
 import {
   BulkActionToolbar,
   clientSort,
@@ -31,7 +30,8 @@ import {
 import { archiveSessionWithToast } from "./archive-action.ts";
 import { useNotesStatuses } from "./orders-api.ts";
 import { prefetchShownSessions } from "./prefetch.ts";
-import { SEARCH_DEBOUNCE_MS, SEARCH_UNSORTABLE_KEYS, searchViewState, serverSearchSort, shownSearchSort } from "./search-view.ts";
+import { useServerSearch } from "./use-server-search.ts";
+import { SEARCH_UNSORTABLE_KEYS, searchViewState, serverSearchSort, shownSearchSort } from "./search-view.ts";
 
 export function SessionsAllPage() {
   const { t } = useTranslation();
@@ -41,7 +41,6 @@ export function SessionsAllPage() {
   const [sort, setSort] = useState<SortState>(UNSORTED);
   const [page, setPage] = useState(1);
   const [query, setQuery] = useState("");
-  const [searchPage, setSearchPage] = useState(1);
   const [busy, setBusy] = useState<string | null>(null);
   const selection = useSelection();
   const { statuses } = useNotesStatuses();
@@ -68,18 +67,7 @@ export function SessionsAllPage() {
     prefetchShownSessions(prefetchKey.split(" ").filter((id) => id !== ""));
   }, [prefetchKey]);
 
-  const debounced = useDebouncedValue(query, SEARCH_DEBOUNCE_MS);
-  const serverSort = serverSearchSort(sort);
-  const orderBy = serverSort?.orderBy;
-  const order = serverSort?.order;
-  useEffect(() => {
-    setSearchPage(1);
-    if (debounced.trim() === "") {
-      useSessionStore.getState().clearSearch();
-      return;
-    }
-    void useSessionStore.getState().searchSessions(debounced, 1, orderBy && order ? { orderBy, order } : null);
-  }, [debounced, orderBy, order]);
+  const serverSearch = useServerSearch(query, serverSearchSort(sort));
 
   const state = searchViewState(query, searchResults, searchState);
   const searching = state !== "list";
@@ -134,7 +122,7 @@ export function SessionsAllPage() {
 
   const changePageSize = (size: number) => {
     setPage(1);
-    setSearchPage(1);
+    serverSearch.resetPage();
     void useSessionStore.getState().setPerPage(size);
   };
 
@@ -153,14 +141,11 @@ export function SessionsAllPage() {
   if (searching && searchPagination && searchPagination.total > perPage) {
     footer = (
       <PaginationFooter
-        page={searchPage}
+        page={serverSearch.page}
         totalPages={Math.max(1, searchPagination.lastPage)}
         totalCount={searchPagination.total}
         pageSize={perPage}
-        onPageChange={(next) => {
-          setSearchPage(next);
-          void useSessionStore.getState().searchSessions(debounced, next, serverSort);
-        }}
+        onPageChange={serverSearch.goToPage}
         onPageSizeChange={changePageSize}
       />
     );
