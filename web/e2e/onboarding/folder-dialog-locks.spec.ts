@@ -24,7 +24,8 @@ test("while the tour runs the new-folder dialog neither creates nor closes by th
   await page.setViewportSize({ width: 1280, height: 800 });
   studentLibrary(fakeService, [], ["Biology"]);
   await openSignedIn(page, fakeService, openHarness);
-  await expect(mark(page, "folders-section")).toBeVisible();
+  // The section shows before its folders arrive; the tour's steps count the folders.
+  await expect(page.getByRole("region", { name: "My folders (1)" })).toBeVisible();
 
   await openThroughTour(page);
   const dialog = folderDialog(page);

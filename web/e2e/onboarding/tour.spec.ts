@@ -127,7 +127,8 @@ test.describe("with the tour already offered", () => {
   test("the folder dialog and the settings on the way, the end, the replay, Escape and Skip", async ({ page, fakeService, openHarness }) => {
     await page.setViewportSize({ width: 1280, height: 800 });
     await open(page, fakeService, openHarness, "/dashboard");
-    await expect(mark(page, "folders-section")).toBeVisible();
+    // The section shows before its folders arrive, and the tour's step numbers count them.
+    await expect(page.getByRole("region", { name: /^My folders \([1-9]\d*\)$/ })).toBeVisible();
     await page.evaluate(() => window.__vtApp.onboarding.setState({ running: true, stepIndex: 18, moduleRoute: null }));
     await expect(card(page).getByRole("heading")).toHaveText("Organize with folders");
     await expect(card(page)).toContainText("Try it to continue");
