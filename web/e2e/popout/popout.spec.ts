@@ -94,9 +94,7 @@ test("the transcript pops out at the zoomed size, mirrors playback, seeks main a
   await expect(announcement(page)).toHaveText("Transcript returned to the main window");
 });
 
-// Not yet passing: the bookmarks window, opened right after the notes window, stays blank on the
-// fake host; to be looked into before it runs.
-test.fixme("bookmarks and notes pop-outs: a failed open keeps the tile, changes go through main, the close button and sign-out close them", async ({ page, openApp, host, fakeService }) => {
+test("bookmarks and notes pop-outs: a failed open keeps the tile, changes go through main, the close button and sign-out close them", async ({ page, openApp, host, fakeService }) => {
   test.slow();
   const session = addMediaSession(fakeService, { id: "lecture-b", words: [{ text: "<b>Tom", start: 0, end: 1 }, ...spacedWords(20).slice(1)] });
   const uploadId = session.uploads[0]!.id;
@@ -128,14 +126,17 @@ test.fixme("bookmarks and notes pop-outs: a failed open keeps the tile, changes 
   await expect(notes.locator(".ProseMirror b")).toHaveCount(0);
   await expect(page.getByText("Added to notes")).toBeVisible();
 
-  // Recolour, add and remove: each reaches main, and the list comes back through its broadcast.
+  // Recolour, remove and add (the panel offers adding only when it is empty): each reaches main,
+  // and the list comes back through its broadcast.
   await list.getByRole("button", { name: "Bookmark options" }).click();
-  await bookmarks.getByRole("group", { name: "Bookmark color" }).getByRole("button", { name: "Red" }).click();
+  await bookmarks.getByRole("group", { name: "Bookmark color" }).getByRole("menuitem", { name: "Red" }).click();
   await expect.poll(() => bookmarksData(fakeService.state).byUpload.get(uploadId)?.map((item) => item.color)).toEqual(["red"]);
-  await list.getByRole("button", { name: "Add bookmark" }).click();
-  await expect(list.locator("[data-slot='bookmark-item']")).toHaveCount(2);
-  await list.getByRole("button", { name: "Bookmark options" }).first().click();
+  await expect(list.locator("[data-slot='bookmark-item'][data-colour='red']")).toHaveCount(1);
+  await list.getByRole("button", { name: "Bookmark options" }).click();
   await bookmarks.getByRole("menuitem", { name: "Remove bookmark" }).click();
+  await expect(list.locator("[data-slot='bookmark-item']")).toHaveCount(0);
+  await expect.poll(() => bookmarksData(fakeService.state).byUpload.get(uploadId)?.length).toBe(0);
+  await list.getByRole("button", { name: "Add bookmark" }).click();
   await expect(list.locator("[data-slot='bookmark-item']")).toHaveCount(1);
   await expect.poll(() => bookmarksData(fakeService.state).byUpload.get(uploadId)?.length).toBe(1);
 

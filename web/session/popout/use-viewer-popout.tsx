@@ -29,7 +29,8 @@ export interface ViewerPopoutInput {
   handlers: {
     seek(timeMs: number): void;
     addBookmark?: () => void;
-    addToNotes(html: string): void;
+    /** Answers whether the notes took it (false after its own error toast). */
+    addToNotes(html: string): boolean;
     removeBookmark?: (bookmarkId: string) => void;
     recolourBookmark?: (bookmarkId: string, colour: BookmarkColour) => void;
   };
@@ -45,6 +46,7 @@ export function useViewerPopout(input: ViewerPopoutInput) {
   const poppedIds = useMemo(() => popped.filter((entry) => entry.sessionId === sessionId).map((entry) => entry.panelId), [popped, sessionId]);
   const latest = useRef(input);
   latest.current = input;
+  const addRequested = useRef(async (_html: string) => {});
 
   // Announce each panel that goes out or comes back; a newer text restarts the 3 s.
   const [announcement, setAnnouncement] = useState("");
@@ -125,7 +127,7 @@ export function useViewerPopout(input: ViewerPopoutInput) {
       }),
       coordinator.subscribeSeekRequest((timeMs) => latest.current.handlers.seek(clampTime(timeMs, latest.current.playback.durationMs))),
       coordinator.subscribeAddBookmark(() => latest.current.handlers.addBookmark?.()),
-      coordinator.subscribeAddToNotesRequest((html) => latest.current.handlers.addToNotes(html)),
+      coordinator.subscribeAddToNotesRequest((html) => void addRequested.current(html)),
       coordinator.subscribeBookmarkRemove((id) => latest.current.handlers.removeBookmark?.(id)),
       coordinator.subscribeBookmarkColour((id, colour) => latest.current.handlers.recolourBookmark?.(id, colour)),
     ];
@@ -166,6 +168,13 @@ export function useViewerPopout(input: ViewerPopoutInput) {
         return false;
       }
     : undefined;
+
+  // A pop-out's "Add to Notes" is confirmed here as the main window's own would be: into the notes
+  // window only once it has taken it.
+  addRequested.current = async (html) => {
+    const added = notesSink ? await notesSink(html) : latest.current.handlers.addToNotes(html);
+    if (added) toast.success(t("session.addedToNotes"));
+  };
 
   return { poppedIds, announcement, popOutButton, placeholder, notesSink };
 }
