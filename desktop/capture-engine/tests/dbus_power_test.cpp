@@ -1,16 +1,20 @@
 // The display-sleep inhibition and the wake-up signal over a real session bus
-// (the test command runs under one), with the screensaver and logind played
+// (a private dbus-daemon per test), with the screensaver and logind played
 // by a service in this process. logind is reached on the session bus by
 // pointing the system bus address at it.
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -170,6 +174,48 @@ struct ScopedEnv {
     }
 };
 
+// A session bus of the test's own. On the test command's shared bus, tests running beside this
+// one (another of these, or a host recording, which inhibits the screensaver too) would reach
+// this test's services, or own their names first.
+class PrivateBus {
+public:
+    PrivateBus() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            if (fds[1] != 3) {
+                ::dup2(fds[1], 3);
+                ::close(fds[1]);
+            }
+            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string address;
+        char c;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') address.push_back(c);
+        ::close(fds[0]);
+        if (!address.empty()) env_.emplace("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+    ~PrivateBus() {
+        env_.reset();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    bool ok() const { return env_.has_value(); }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<ScopedEnv> env_;
+};
+
 bool closedByPeer(int fd) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 5'000) == 1 && (p.revents & (POLLHUP | POLLIN)) != 0;
@@ -178,7 +224,8 @@ bool closedByPeer(int fd) {
 }  // namespace
 
 TEST(DisplaySleepInhibition, TheScreensaverIsInhibitedUntilTheRelease) {
-    ASSERT_FALSE(sessionBusAddress().empty()) << "run under a session bus (dbus-run-session)";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
     FakeSessionServices services(true, false);
     ASSERT_TRUE(services.connected());
     DbusPowerAssertions power;
@@ -192,7 +239,8 @@ TEST(DisplaySleepInhibition, TheScreensaverIsInhibitedUntilTheRelease) {
 }
 
 TEST(DisplaySleepInhibition, WithoutAScreensaverLogindHoldsAnIdleLockUntilTheRelease) {
-    ASSERT_FALSE(sessionBusAddress().empty()) << "run under a session bus (dbus-run-session)";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
     ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", sessionBusAddress());
     FakeSessionServices services(false, true);
     ASSERT_TRUE(services.connected());
@@ -225,7 +273,8 @@ TEST(DisplaySleepInhibition, WithoutABusTheAssertionIsRefusedAndNoWakeIsHeard) {
 }
 
 TEST(WakeNotifications, OnlyTheEndOfASleepIsAWakeAndARemovedObserverHearsNothing) {
-    ASSERT_FALSE(sessionBusAddress().empty()) << "run under a session bus (dbus-run-session)";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
     ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", sessionBusAddress());
     FakeSessionServices services(false, true);
     ASSERT_TRUE(services.connected());
