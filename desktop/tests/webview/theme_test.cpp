@@ -20,23 +20,34 @@ std::string brotli(const std::string& data) {
     return out;
 }
 
-// Stores "vt-theme" = "dark", reloads, and answers whether the root element then carries "dark"
-// (read as soon as the document is there, before any later change could be made by the interface).
-std::optional<bool> dark_after_reload(const vt::fw::EmbeddedWeb& web) {
+// Stores "vt-theme" = "dark" in one run of the interface, starts it again on the same storage,
+// and answers whether the root element then carries "dark" (read as soon as the document is
+// there, before any later change could be made by the interface). A second start rather than a
+// reload: on a loaded machine a reload of the whole interface at times left its page answering
+// no script at all, and a start with a stored theme is what a user meets.
+std::optional<bool> dark_at_next_start(const vt::fw::EmbeddedWeb& web) {
     auto storage = vt_test::temp_dir("theme");
+    bool stored = false;
+    {
+        vt_test::LiveHost live(web, {vt_test::window("main")}, vt::fw::CommandTable{}, storage);
+        if (!live.ok()) return std::nullopt;
+        live.run([&](vt_test::LiveHost& h) {
+            if (!h.wait_ready("main")) return;
+            auto r =
+                h.eval("main", "localStorage.setItem('vt-theme', 'dark'); return localStorage.getItem('vt-theme');");
+            stored = r && r.value() == "dark";
+        });
+    }
     std::optional<bool> dark;
-    vt_test::LiveHost live(web, {vt_test::window("main")}, vt::fw::CommandTable{}, storage);
-    if (!live.ok()) return std::nullopt;
-    live.run([&](vt_test::LiveHost& h) {
-        if (!h.wait_ready("main")) return;
-        if (!h.eval(
-                "main",
-                "localStorage.setItem('vt-theme', 'dark'); window.__before = true; location.reload(); return true;"))
-            return;
-        if (!h.wait_true("main", "return window.__before === undefined && document.readyState === 'complete';")) return;
-        auto r = h.eval("main", "return document.documentElement.classList.contains('dark');");
-        if (r && r->is_boolean()) dark = r->get<bool>();
-    });
+    if (stored) {
+        vt_test::LiveHost live(web, {vt_test::window("main")}, vt::fw::CommandTable{}, storage);
+        if (!live.ok()) return std::nullopt;
+        live.run([&](vt_test::LiveHost& h) {
+            if (!h.wait_ready("main")) return;
+            auto r = h.eval("main", "return document.documentElement.classList.contains('dark');");
+            if (r && r->is_boolean()) dark = r->get<bool>();
+        });
+    }
     vt_test::remove_quietly(storage);
     return dark;
 }
@@ -53,7 +64,7 @@ TEST(DocumentShell, TheStoredDarkThemeAppliesAndAnAlteredInlineScriptIsBlocked) 
         GTEST_SKIP() << "the embedded interface has no theme script (the web build is missing)";
     }
 
-    EXPECT_EQ(dark_after_reload(app_lib::embedded_web()), true);
+    EXPECT_EQ(dark_at_next_start(app_lib::embedded_web()), true);
 
     // The same table, but index.html's inline script differs by one character from the text
     // whose hash its policy carries.
@@ -67,5 +78,5 @@ TEST(DocumentShell, TheStoredDarkThemeAppliesAndAnAlteredInlineScriptIsBlocked) 
         }
     }
     vt::fw::AssetTable altered(entries);
-    EXPECT_EQ(dark_after_reload({&altered, {}, {}}), false) << "the policy blocks the edited script";
+    EXPECT_EQ(dark_at_next_start({&altered, {}, {}}), false) << "the policy blocks the edited script";
 }
