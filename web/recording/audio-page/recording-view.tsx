@@ -1,4 +1,4 @@
-// The audio recording screen: title, panels (notes, slides), the toolbar floating or docked, the
+// The audio recording screen: title, panels (notes, captions, slides), the toolbar floating or docked, the
 // length limit, the silence check, and the save, discard and settings dialogs.
 import { useNavigate } from "@tanstack/react-router";
 import { HomeIcon } from "lucide-react";
@@ -29,6 +29,7 @@ import {
 } from "./recording-layout.ts";
 import { MicrophoneSettingsDialog } from "../settings/microphone-settings-dialog.tsx";
 import { RecordingToolbar } from "./recording-toolbar.tsx";
+import { CaptionsPanel, useRecordingCaptions } from "./captions-panel.tsx";
 import { SilenceWatch, formatSaveDuration, LengthLimit, MAX_TITLE_LENGTH } from "./recording-rules.ts";
 
 export interface FinishExtras {
@@ -44,6 +45,8 @@ export interface RecordingViewProps extends UseAudioRecordingOptions {
   onDiscard(): void;
   collaboration?: { serverUrl: string; userName: string };
   onConvertSlides?: SlidesConverter;
+  /** A token for the speech-to-text service; without it the page offers no live captions. */
+  onGetLiveCaptionToken?: () => Promise<string>;
   saveLocked: boolean;
   onDiscardConfirmOpen?(): void;
 }
@@ -84,9 +87,10 @@ export function RecordingView(props: RecordingViewProps) {
   const drag = useDraggableToolbar({ floating: !(docked && windowWidth > DOCKED_MIN_WIDTH_PX) });
 
   useEffect(() => recorder.syncTitle(title), [title, recorder]);
+  const captioning = useRecordingCaptions({ recordingState, elapsedSeconds, microphoneDeviceId: recorder.selectedDeviceId || null, getToken: props.onGetLiveCaptionToken });
 
   // ---- panels ----
-  const available = useMemo(() => availableRecordingPanels({ slides: Boolean(props.onConvertSlides), captions: false }), [props.onConvertSlides]);
+  const available = useMemo(() => availableRecordingPanels({ slides: Boolean(props.onConvertSlides), captions: Boolean(props.onGetLiveCaptionToken) }), [props.onConvertSlides, props.onGetLiveCaptionToken]);
   const limit = recordingPanelLimit(windowWidth);
   const [layout, setLayoutState] = useState<Layout>(() => limitRecordingPanels(readRecordingLayout(available), recordingPanelLimit(window.innerWidth)));
   const setLayout = useCallback((next: Layout) => {
@@ -175,7 +179,7 @@ export function RecordingView(props: RecordingViewProps) {
     onFinish: finish,
   };
   const visualiser = <WaveformVisualiser analyserNode={analyserNode} muted={recordingState !== "recording"} className="h-8 w-32" />;
-  const titleOf = (panel: string) => (panel === "slides" ? t("recording.slides") : t("session.personalNotes"));
+  const titleOf = (panel: string) => (panel === "slides" ? t("recording.slides") : panel === "captions" ? t("guestCaption.liveCaption") : t("session.personalNotes"));
 
   const percent = progress ? Math.round((progress.current / Math.max(1, progress.total)) * 100) : 0;
   const partLine = progress ? (progress.current >= progress.total ? "Finalizing..." : `Uploading part ${progress.current + 1} of ${progress.total}`) : null;
@@ -228,6 +232,8 @@ export function RecordingView(props: RecordingViewProps) {
               renderTile={(panel) =>
                 panel === "slides" ? (
                   <SlidesPanel ref={slidesRef} status={slides.status} pdfUrl={slides.pdfUrl} fileName={slides.fileName} onPickFile={(file) => void slides.convertFile(file)} />
+                ) : panel === "captions" ? (
+                  <CaptionsPanel captioning={captioning} recordingState={recordingState} elapsedSeconds={elapsedSeconds} />
                 ) : (
                   <NotesTile roomName={props.localSessionId} collaboration={props.collaboration} editable />
                 )
