@@ -1,5 +1,5 @@
 // The audio recording screen: title, panels (notes, captions, slides), the toolbar floating or docked, the
-// length limit, the silence check, and the save, discard and settings dialogs.
+// writing tools over a selection in the notes, the length limit, the silence check, and the save, discard and settings dialogs.
 import { useNavigate } from "@tanstack/react-router";
 import { HomeIcon } from "lucide-react";
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
@@ -7,7 +7,9 @@ import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Button, ConfirmDialog, FormDialog, Input, ProgressBar } from "../../app/ui/index.ts";
 import { panelSet, TilingView, useContainerSize, type Layout } from "../../session/layout/index.ts";
+import { SelectionToolbar, type AiTextToolsApi } from "../../session/ai/index.ts";
 import { NotesTile } from "../../session/viewer/notes-tile.tsx";
+import type { Editor } from "@tiptap/core";
 import { useAudioRecording, type RecoveredAudioSession, type UseAudioRecordingOptions } from "../audio/use-audio-recording.ts";
 import { useSlidesConverter, type SlidesConverter } from "../slides/convert-slides.ts";
 import { SlidesPanel, type SlidesPanelHandle } from "../slides/slides-panel.tsx";
@@ -47,6 +49,8 @@ export interface RecordingViewProps extends UseAudioRecordingOptions {
   onConvertSlides?: SlidesConverter;
   /** A token for the speech-to-text service; without it the page offers no live captions. */
   onGetLiveCaptionToken?: () => Promise<string>;
+  /** The AI writing tools offered over a selection in the notes. */
+  aiTools?: Pick<AiTextToolsApi, "define" | "simplify" | "rewrite" | "proofread">;
   saveLocked: boolean;
   onDiscardConfirmOpen?(): void;
 }
@@ -83,6 +87,7 @@ export function RecordingView(props: RecordingViewProps) {
   const slides = useSlidesConverter(props.onConvertSlides);
   const slidesRef = useRef<SlidesPanelHandle>(null);
   const panelsRef = useRef<HTMLDivElement>(null);
+  const notesEditor = useRef<Editor | null>(null);
   const size = useContainerSize(panelsRef);
   const drag = useDraggableToolbar({ floating: !(docked && windowWidth > DOCKED_MIN_WIDTH_PX) });
 
@@ -131,6 +136,11 @@ export function RecordingView(props: RecordingViewProps) {
   }, [recordingState, analyserNode, t]);
 
   // ---- actions ----
+  const replaceNotesSelection = (text: string) => {
+    const editor = notesEditor.current;
+    // A text node: the answer goes in as literal characters, never parsed as markup.
+    if (editor && !editor.isDestroyed && text !== "") editor.chain().focus().insertContent({ type: "text", text }).run();
+  };
   const finish = () => {
     if (recordingState === "recording") handleToggleRecording();
     setSaveOpen(true);
@@ -229,17 +239,26 @@ export function RecordingView(props: RecordingViewProps) {
               height={size.height}
               minPanePercent={RECORDING_MIN_PANE_PERCENT}
               titleOf={titleOf}
+              bodyAttributes={(panel): Record<string, string> => (panel === "notes" ? { "data-surface": "personal-notes" } : {})}
               renderTile={(panel) =>
                 panel === "slides" ? (
                   <SlidesPanel ref={slidesRef} status={slides.status} pdfUrl={slides.pdfUrl} fileName={slides.fileName} onPickFile={(file) => void slides.convertFile(file)} />
                 ) : panel === "captions" ? (
                   <CaptionsPanel captioning={captioning} recordingState={recordingState} elapsedSeconds={elapsedSeconds} />
                 ) : (
-                  <NotesTile roomName={props.localSessionId} collaboration={props.collaboration} editable />
+                  <NotesTile roomName={props.localSessionId} collaboration={props.collaboration} editable onEditorReady={(editor) => (notesEditor.current = editor)} />
                 )
               }
             />
           )}
+          <SelectionToolbar
+            containerRef={panelsRef}
+            onDefine={props.aiTools?.define}
+            onSimplify={props.aiTools?.simplify}
+            onRewrite={props.aiTools?.rewrite}
+            onProofread={props.aiTools?.proofread}
+            onReplaceSelection={replaceNotesSelection}
+          />
         </div>
         {!dockedHere && (
           <div
