@@ -531,7 +531,7 @@ function LiveCaptioner({ sessionId, info, recorderEnvironment, submitDependencie
   );
 }
 
-function TagMenu({ onTag }: { onTag: (label: string) => void }) {
+export function TagMenu({ onTag }: { onTag: (label: string) => void }) {
   const { t } = useTranslation();
   return (
     <DropdownMenu>

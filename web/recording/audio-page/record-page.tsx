@@ -16,6 +16,8 @@ import { useOnboardingStore } from "../../app/stores/onboarding-store.ts";
 import { audioFileOf, clearRecordingRecovery } from "../../upload/index.ts";
 import { audioRecordingClock, getBackgroundAudioRecording, resetBackgroundAudioRecording, startBackgroundTicker, stopBackgroundTicker } from "../audio/background-recording.ts";
 import type { AudioRecordingState, RecoveredAudioSession } from "../audio/use-audio-recording.ts";
+import { fetchLiveCaptioningToken } from "../../captioning/stt/index.ts";
+import { AiTextTools } from "../../session/ai/index.ts";
 import { convertSlidesToPdf } from "../slides/convert-slides.ts";
 import { RecordingSaveError, saveRecording } from "./save-recording.ts";
 import { restoredDurationSeconds } from "./recording-rules.ts";
@@ -197,6 +199,8 @@ function RecordScreen({ session, restoredRecoveryId, folderId }: { session: Reco
       onDiscard={onDiscard}
       collaboration={appConfig.collabServerUrl ? { serverUrl: appConfig.collabServerUrl, userName: user?.name?.fullName || "Anonymous" } : undefined}
       onConvertSlides={convertSlidesToPdf}
+      onGetLiveCaptionToken={appConfig.sttUrl ? fetchLiveCaptioningToken : undefined}
+      aiTools={AiTextTools}
       saveLocked={tourRunning}
       onDiscardConfirmOpen={() => useOnboardingStore.getState().signalEvent("recording-discard-confirm-opened")}
     />

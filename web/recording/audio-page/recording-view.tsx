@@ -1,5 +1,5 @@
-// The audio recording screen: title, panels (notes, slides), the toolbar floating or docked, the
-// length limit, the silence check, and the save, discard and settings dialogs.
+// The audio recording screen: title, panels (notes, captions, slides), the toolbar floating or docked, the
+// writing tools over a selection in the notes, the length limit, the silence check, and the save, discard and settings dialogs.
 import { useNavigate } from "@tanstack/react-router";
 import { HomeIcon } from "lucide-react";
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
@@ -7,7 +7,9 @@ import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Button, ConfirmDialog, FormDialog, Input, ProgressBar } from "../../app/ui/index.ts";
 import { panelSet, TilingView, useContainerSize, type Layout } from "../../session/layout/index.ts";
+import { SelectionToolbar, type AiTextToolsApi } from "../../session/ai/index.ts";
 import { NotesTile } from "../../session/viewer/notes-tile.tsx";
+import type { Editor } from "@tiptap/core";
 import { useAudioRecording, type RecoveredAudioSession, type UseAudioRecordingOptions } from "../audio/use-audio-recording.ts";
 import { useSlidesConverter, type SlidesConverter } from "../slides/convert-slides.ts";
 import { SlidesPanel, type SlidesPanelHandle } from "../slides/slides-panel.tsx";
@@ -29,6 +31,7 @@ import {
 } from "./recording-layout.ts";
 import { MicrophoneSettingsDialog } from "../settings/microphone-settings-dialog.tsx";
 import { RecordingToolbar } from "./recording-toolbar.tsx";
+import { CaptionsPanel, useRecordingCaptions } from "./captions-panel.tsx";
 import { SilenceWatch, formatSaveDuration, LengthLimit, MAX_TITLE_LENGTH } from "./recording-rules.ts";
 
 export interface FinishExtras {
@@ -44,6 +47,10 @@ export interface RecordingViewProps extends UseAudioRecordingOptions {
   onDiscard(): void;
   collaboration?: { serverUrl: string; userName: string };
   onConvertSlides?: SlidesConverter;
+  /** A token for the speech-to-text service; without it the page offers no live captions. */
+  onGetLiveCaptionToken?: () => Promise<string>;
+  /** The AI writing tools offered over a selection in the notes. */
+  aiTools?: Pick<AiTextToolsApi, "define" | "simplify" | "rewrite" | "proofread">;
   saveLocked: boolean;
   onDiscardConfirmOpen?(): void;
 }
@@ -80,13 +87,15 @@ export function RecordingView(props: RecordingViewProps) {
   const slides = useSlidesConverter(props.onConvertSlides);
   const slidesRef = useRef<SlidesPanelHandle>(null);
   const panelsRef = useRef<HTMLDivElement>(null);
+  const notesEditor = useRef<Editor | null>(null);
   const size = useContainerSize(panelsRef);
   const drag = useDraggableToolbar({ floating: !(docked && windowWidth > DOCKED_MIN_WIDTH_PX) });
 
   useEffect(() => recorder.syncTitle(title), [title, recorder]);
+  const captioning = useRecordingCaptions({ recordingState, elapsedSeconds, microphoneDeviceId: recorder.selectedDeviceId || null, getToken: props.onGetLiveCaptionToken });
 
   // ---- panels ----
-  const available = useMemo(() => availableRecordingPanels({ slides: Boolean(props.onConvertSlides), captions: false }), [props.onConvertSlides]);
+  const available = useMemo(() => availableRecordingPanels({ slides: Boolean(props.onConvertSlides), captions: Boolean(props.onGetLiveCaptionToken) }), [props.onConvertSlides, props.onGetLiveCaptionToken]);
   const limit = recordingPanelLimit(windowWidth);
   const [layout, setLayoutState] = useState<Layout>(() => limitRecordingPanels(readRecordingLayout(available), recordingPanelLimit(window.innerWidth)));
   const setLayout = useCallback((next: Layout) => {
@@ -127,6 +136,11 @@ export function RecordingView(props: RecordingViewProps) {
   }, [recordingState, analyserNode, t]);
 
   // ---- actions ----
+  const replaceNotesSelection = (text: string) => {
+    const editor = notesEditor.current;
+    // A text node: the answer goes in as literal characters, never parsed as markup.
+    if (editor && !editor.isDestroyed && text !== "") editor.chain().focus().insertContent({ type: "text", text }).run();
+  };
   const finish = () => {
     if (recordingState === "recording") handleToggleRecording();
     setSaveOpen(true);
@@ -175,7 +189,7 @@ export function RecordingView(props: RecordingViewProps) {
     onFinish: finish,
   };
   const visualiser = <WaveformVisualiser analyserNode={analyserNode} muted={recordingState !== "recording"} className="h-8 w-32" />;
-  const titleOf = (panel: string) => (panel === "slides" ? t("recording.slides") : t("session.personalNotes"));
+  const titleOf = (panel: string) => (panel === "slides" ? t("recording.slides") : panel === "captions" ? t("guestCaption.liveCaption") : t("session.personalNotes"));
 
   const percent = progress ? Math.round((progress.current / Math.max(1, progress.total)) * 100) : 0;
   const partLine = progress ? (progress.current >= progress.total ? "Finalizing..." : `Uploading part ${progress.current + 1} of ${progress.total}`) : null;
@@ -225,15 +239,26 @@ export function RecordingView(props: RecordingViewProps) {
               height={size.height}
               minPanePercent={RECORDING_MIN_PANE_PERCENT}
               titleOf={titleOf}
+              bodyAttributes={(panel): Record<string, string> => (panel === "notes" ? { "data-surface": "personal-notes" } : {})}
               renderTile={(panel) =>
                 panel === "slides" ? (
                   <SlidesPanel ref={slidesRef} status={slides.status} pdfUrl={slides.pdfUrl} fileName={slides.fileName} onPickFile={(file) => void slides.convertFile(file)} />
+                ) : panel === "captions" ? (
+                  <CaptionsPanel captioning={captioning} recordingState={recordingState} elapsedSeconds={elapsedSeconds} />
                 ) : (
-                  <NotesTile roomName={props.localSessionId} collaboration={props.collaboration} editable />
+                  <NotesTile roomName={props.localSessionId} collaboration={props.collaboration} editable onEditorReady={(editor) => (notesEditor.current = editor)} />
                 )
               }
             />
           )}
+          <SelectionToolbar
+            containerRef={panelsRef}
+            onDefine={props.aiTools?.define}
+            onSimplify={props.aiTools?.simplify}
+            onRewrite={props.aiTools?.rewrite}
+            onProofread={props.aiTools?.proofread}
+            onReplaceSelection={replaceNotesSelection}
+          />
         </div>
         {!dockedHere && (
           <div
