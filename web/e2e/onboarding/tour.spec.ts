@@ -1,6 +1,7 @@
 // The onboarding tour in the running interface, as a new student with one folder of their own
 // meets it: the offer once per device, the steps that wait for the user, the folder dialog and the
-// settings on the way, the page tours, and the end of a tour whose next element is missing.
+// settings on the way, the page tours, and the end of a tour whose next element is missing (the
+// walk through the record and upload pages is in record-and-upload.spec.ts).
 import type { Page } from "@playwright/test";
 import { studentLibrary } from "../dashboard/support.ts";
 import { seedStoredSignIn } from "../shell/support.ts";
@@ -119,6 +120,31 @@ test("offered once, 800 ms into the dashboard; the record step waits for its but
   await expect(page.locator(".react-joyride__overlay")).toHaveCount(0);
   expect(await completed(page)).toBe(true);
   clockPaused = false;
+});
+
+test("on a narrow window the sidebar the second step points at is hidden: the tour ends with a warning and leaves no overlay", async ({ page, fakeService, openHarness }) => {
+  await page.setViewportSize({ width: 400, height: 800 });
+  const warnings: string[] = [];
+  page.on("console", (message) => void (message.type() === "warning" && warnings.push(message.text())));
+  // Held until the dashboard is open (the first load passes it on its way in), then let run.
+  await page.clock.install({ time: Date.parse("2026-03-02T09:00:00Z") });
+  await page.clock.pauseAt(Date.parse("2026-03-02T09:00:01Z"));
+  await open(page, fakeService, openHarness, "/dashboard");
+  await expect(mark(page, "record-button")).toBeVisible();
+  await page.clock.resume();
+  await expect(card(page).getByRole("heading")).toHaveText("Welcome to Vantrel");
+  // Narrow windows fold the sidebar into the menu behind the top bar.
+  await expect(mark(page, "sidebar")).toBeHidden();
+
+  await card(page).getByRole("button", { name: "Next" }).click();
+  await expect.poll(() => warnings).toContain("Tour target not found at step 1 - ending tour to avoid a stuck overlay.");
+  await expect(card(page)).toHaveCount(0);
+  await expect(page.locator(".react-joyride__overlay, .react-joyride__loader")).toHaveCount(0);
+  expect(await tourState(page)).toMatchObject({ running: false });
+  expect(await completed(page)).toBe(true);
+  // Nothing is left over the page: its buttons take presses again.
+  await mark(page, "upload-button").click();
+  await expect(page).toHaveURL(/\/upload$/);
 });
 
 test.describe("with the tour already offered", () => {
