@@ -45,9 +45,11 @@ test("the record page's practice recording, discarded, then the upload page and 
   await card(page).getByRole("button", { name: "Next" }).click();
   await atStep(page, 12, "Press Record", "waits");
 
-  // Started the way the Record button's tooltip offers: Space on the page.
-  await expect(page.locator("body")).toBeFocused();
-  await page.keyboard.press("Space");
+  // The step points at the Record button, which takes the focus and a press through the overlay.
+  const record = mark(page, "recording-toggle");
+  await expect(record).toHaveAccessibleName("Start recording");
+  await expect(record).toBeFocused();
+  await record.click();
   await atStep(page, 13, "Discard your recording", "waits");
   await expect(toolbar.getByRole("timer")).not.toHaveText("0:00");
   // While the tour runs the recording cannot be saved.

@@ -68,7 +68,7 @@ export function RecordingToolbar(props: RecordingToolbarProps) {
           {formatDurationSeconds(props.elapsedSeconds)}
         </span>
       </span>
-      <IconButton label={state === "paused" ? t("recording.resumeRecording") : t("recording.pauseRecording")} onClick={props.onToggleRecording} disabled={!active} pressed={state === "paused"} tour="recording-toggle">
+      <IconButton label={state === "paused" ? t("recording.resumeRecording") : t("recording.pauseRecording")} onClick={props.onToggleRecording} disabled={!active} pressed={state === "paused"} tour={active ? "recording-toggle" : undefined}>
         {state === "paused" ? <PlayIcon /> : <PauseIcon />}
       </IconButton>
       <IconButton label={t("recording.discardRecording")} onClick={props.onDiscard} disabled={!active} tour="recording-discard">
@@ -100,7 +100,16 @@ export function RecordingToolbar(props: RecordingToolbarProps) {
       ) : (
         <Tooltip>
           <TooltipTrigger asChild>
-            <Button type="button" size={compact ? "icon" : "sm"} variant="destructive" disabled={!props.canRecord} onClick={props.onToggleRecording} aria-label={t("recording.startRecording")}>
+            {/* The record/pause toggle is this button while idle, the pause button once recording. */}
+            <Button
+              type="button"
+              size={compact ? "icon" : "sm"}
+              variant="destructive"
+              disabled={!props.canRecord}
+              onClick={props.onToggleRecording}
+              aria-label={t("recording.startRecording")}
+              data-tour="recording-toggle"
+            >
               <CircleIcon className="fill-current" />
               {!compact && t("recording.record")}
             </Button>
