@@ -21,7 +21,7 @@ import { UploadQueue } from "../../upload/upload-queue.ts";
 import { getBackgroundAudioRecording } from "../../recording/audio/background-recording.ts";
 import { BackgroundRecordingPill } from "../../recording/audio-page/background-recording-pill.tsx";
 import { runsHousekeeping, sweepStaleRecordingFiles } from "../../upload/salvage-orphaned-recordings.ts";
-import { CONTENT_WIDTH_BASE, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
+import { CONTENT_WIDTH_BASE, isChromelessPath, isFullWidthPath, isNoteTakerPath, isRecordingPath } from "./layout-rules.ts";
 import { resolveDateFormat } from "../stores/date-format.ts";
 import { useNoteTakerStore } from "../../library/note-taker/note-taker-store.ts";
 import { useNoteTakerMode } from "../../library/note-taker/use-note-taker-mode.ts";
@@ -34,6 +34,7 @@ import { useSessionExpiryWatch } from "./session-expiry.ts";
 import { signedInUserId, useSignOut } from "./use-sign-out.ts";
 import { COLLAPSED_SIDEBAR_WIDTH, Sidebar } from "./sidebar.tsx";
 import { TitleBar } from "./title-bar.tsx";
+import { WindowChromeStrip } from "./window-chrome.tsx";
 import { useLayoutShortcuts } from "./use-layout-shortcuts.ts";
 import { OnboardingTour, TourControlContext } from "../onboarding/index.ts";
 import { useOnboardingTour } from "./use-onboarding-tour.ts";
@@ -159,37 +160,42 @@ export function AuthenticatedLayout() {
   if (!user) return null;
   const sidebarWidth = prefs.sidebarCollapsed ? COLLAPSED_SIDEBAR_WIDTH : prefs.sidebarWidth;
   const fullWidth = isFullWidthPath(pathname);
+  // The captioner works in the whole window; the desktop host keeps only the strip that moves
+  // and closes it, as on the sign-in screens.
+  const chromeless = isChromelessPath(pathname);
 
   return (
     <TourControlContext.Provider value={tour.control}>
       <div className="flex h-screen flex-col bg-background text-foreground">
-        {isDesktopShell && <TitleBar />}
-        <div className="flex min-h-0 flex-1 max-md:pt-8 xs:max-md:pt-11 sm:max-md:pt-14">
+        {chromeless ? <WindowChromeStrip /> : isDesktopShell && <TitleBar />}
+        <div className={cn("flex min-h-0 flex-1", !chromeless && "max-md:pt-8 xs:max-md:pt-11 sm:max-md:pt-14")}>
           <a
             href={`#${MAIN_CONTENT_ID}`}
             className={cn("sr-only z-50 rounded-md bg-card px-3 py-2 focus:not-sr-only focus:absolute focus:top-2 focus:left-2", focusRing)}
           >
             {t("common.skipToContent")}
           </a>
-          <Sidebar
-            user={user}
-            currentPath={pathname}
-            width={prefs.sidebarWidth}
-            collapsed={prefs.sidebarCollapsed}
-            onNavigate={go}
-            onLogout={requestLogout}
-            onSettings={() => prefs.setSettingsOpen(true)}
-            onRecord={record}
-            onScreenRecord={isDesktopShell ? () => go("/screen-record") : undefined}
-            onUpload={() => go("/upload")}
-            onNewFolder={() => setNewFolderOpen(true)}
-            pendingRecoveryCount={pendingRecoveryCount}
-            mobileOpen={mobileOpen}
-            onMobileOpenChange={setMobileOpen}
-            onWidthChange={prefs.setSidebarWidth}
-            onCollapsedChange={prefs.setSidebarCollapsed}
-            noteTaker={noteTakerMode}
-          />
+          {!chromeless && (
+            <Sidebar
+              user={user}
+              currentPath={pathname}
+              width={prefs.sidebarWidth}
+              collapsed={prefs.sidebarCollapsed}
+              onNavigate={go}
+              onLogout={requestLogout}
+              onSettings={() => prefs.setSettingsOpen(true)}
+              onRecord={record}
+              onScreenRecord={isDesktopShell ? () => go("/screen-record") : undefined}
+              onUpload={() => go("/upload")}
+              onNewFolder={() => setNewFolderOpen(true)}
+              pendingRecoveryCount={pendingRecoveryCount}
+              mobileOpen={mobileOpen}
+              onMobileOpenChange={setMobileOpen}
+              onWidthChange={prefs.setSidebarWidth}
+              onCollapsedChange={prefs.setSidebarCollapsed}
+              noteTaker={noteTakerMode}
+            />
+          )}
           <main id={MAIN_CONTENT_ID} tabIndex={-1} aria-label={t(contentLabelKey(pathname))} className="relative min-w-0 flex-1 overflow-auto outline-none">
             {/* First in the region, so its sticky, zero-height row stays at the top of what is in view. */}
             <OfflineBanner />

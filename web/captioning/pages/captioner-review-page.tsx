@@ -100,7 +100,8 @@ function Review({ sessionId, data }: { sessionId: string; data: ReviewData }) {
                   <RotateCwIcon />
                 </Button>
               </Hint>
-              <h1 className="mx-2 min-w-0 flex-1 truncate font-heading text-base font-semibold">{data.title}</h1>
+              {/* Wide enough to read: on a narrow window the controls after it wrap onto the next row. */}
+              <h1 className="mx-2 min-w-40 flex-1 truncate font-heading text-base font-semibold">{data.title}</h1>
               <TimeReadout durationMs={controller.mediaDurationMs} />
               <Button type="button" variant="ghost" size="icon" aria-label={controller.isMuted ? t("captioner.review.unmute") : t("captioner.review.mute")} onClick={controller.handleToggleMute}>
                 {controller.isMuted ? <VolumeXIcon /> : <Volume2Icon />}

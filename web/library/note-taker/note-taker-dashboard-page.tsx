@@ -191,8 +191,21 @@ function AssignedSessions({ sessions, loading }: { sessions: AssignedSession[]; 
   );
 }
 
-function NoteTakerPager({ page, totalPages, total, pageSize, onPage, onPageSize }: { page: number; totalPages: number; total: number; pageSize: number; onPage: (page: number) => void; onPageSize: (size: number) => void }) {
-  return <PaginationFooter page={page} totalPages={totalPages} totalCount={total} pageSize={pageSize} onPageChange={onPage} onPageSizeChange={onPageSize} showTotal pageSizes={NOTE_TAKER_PAGE_SIZES} />;
+export function NoteTakerPager({ page, totalPages, total, pageSize, onPage, onPageSize }: { page: number; totalPages: number; total: number; pageSize: number; onPage: (page: number) => void; onPageSize: (size: number) => void }) {
+  const { t } = useTranslation();
+  return (
+    <PaginationFooter
+      page={page}
+      totalPages={totalPages}
+      totalCount={total}
+      pageSize={pageSize}
+      onPageChange={onPage}
+      onPageSizeChange={onPageSize}
+      showTotal
+      pageSizes={NOTE_TAKER_PAGE_SIZES}
+      pageSizeLabel={t("noteTaker.sessionsPerPage")}
+    />
+  );
 }
 
 function AssignedRow({ session }: { session: AssignedSession }) {

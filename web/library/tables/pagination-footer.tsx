@@ -14,9 +14,11 @@ export interface PaginationFooterProps {
   showTotal?: boolean;
   /** The page-size choices (PAGE_SIZES unless given). */
   pageSizes?: readonly number[];
+  /** The page-size choice's accessible name (the sessions lists' own unless given). */
+  pageSizeLabel?: string;
 }
 
-export function PaginationFooter({ page, totalPages, totalCount, pageSize, onPageChange, onPageSizeChange, showTotal = false, pageSizes = PAGE_SIZES }: PaginationFooterProps) {
+export function PaginationFooter({ page, totalPages, totalCount, pageSize, onPageChange, onPageSizeChange, showTotal = false, pageSizes = PAGE_SIZES, pageSizeLabel }: PaginationFooterProps) {
   const { t } = useTranslation();
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 border-t border-border px-2 pt-3 text-sm text-muted-foreground">
@@ -24,7 +26,7 @@ export function PaginationFooter({ page, totalPages, totalCount, pageSize, onPag
         {showTotal && <span>{t("dashboard.total", { count: totalCount })}</span>}
         <span>{t("dashboard.show")}</span>
         <Select value={String(pageSize)} onValueChange={(value) => onPageSizeChange(Number(value))}>
-          <SelectTrigger size="sm" className="w-20" aria-label={t("dashboard.sessionsPerPage")}>
+          <SelectTrigger size="sm" className="w-20" aria-label={pageSizeLabel ?? t("dashboard.sessionsPerPage")}>
             <SelectValue />
           </SelectTrigger>
           <SelectContent>
