@@ -26,8 +26,9 @@ const assistantPanel = (page: Page) => page.getByRole("region", { name: "Study a
 async function openAssistant(page: Page) {
   await viewerShown(page);
   await page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" }).press("Enter");
-  await page.getByRole("menuitemradio", { name: "Dock to bottom" }).press("Enter");
-  if ((await page.getByRole("menu").count()) > 0) await page.keyboard.press("Escape");
+  // Clicked, not Enter: the menu hands the focus back to its button at once, and an Enter still
+  // under way would open the menu again there.
+  await page.getByRole("menuitemradio", { name: "Dock to bottom" }).click();
   await expect(page.getByRole("menu")).toHaveCount(0);
   const toggle = page.getByRole("button", { name: "Study Assistant", exact: true });
   await toggle.press("Enter");
@@ -101,6 +102,8 @@ test("the assistant: start options, settling, messages, thinking, stored choices
 });
 
 test("the assistant pops out: main ends its conversation and shows the notice, the window converses, and it comes back", async ({ page, openApp, host, fakeService }, testInfo) => {
+  // Two windows, each with its own assistant, and six pictures of one: slow on a busy machine.
+  test.slow();
   addMediaSession(fakeService, { id: "assist-out", title: "Cell division", words: spacedWords(10) });
   await page.setViewportSize({ width: 1280, height: 800 });
   await openApp("/session/assist-out");
@@ -130,6 +133,7 @@ test("the assistant pops out: main ends its conversation and shows the notice, t
   await fake(popout, (control) => control.connect());
   await fake(popout, (control) => control.message("ai", "Mitosis splits a cell."));
   await expect(outPanel.locator("li[data-role='agent']")).toHaveText("Mitosis splits a cell.");
+  await popout.bringToFront();
   for (const width of [1280, 800, 400]) {
     await popout.setViewportSize({ width, height: 800 });
     for (const theme of ["light", "dark"]) {
@@ -139,6 +143,7 @@ test("the assistant pops out: main ends its conversation and shows the notice, t
       await popout.screenshot({ path: testInfo.outputPath(`assistant-popout-${width}-${theme}.png`) });
     }
   }
+  await page.bringToFront();
   await page.screenshot({ path: testInfo.outputPath("assistant-popped-out-main-light.png") });
 
   // Back: the window closes and the main window's tile holds the start screen again.
