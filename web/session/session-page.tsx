@@ -18,12 +18,10 @@ import { personalNotesRoom } from "./data/notes-room.ts";
 import { useSessionData } from "./data/use-session-data.ts";
 import { useWaveformCache } from "./data/waveform-cache.ts";
 import { useSupplements } from "./details/use-supplements.ts";
-import { getAgentToken, getAgentVoices } from "./assistant/agent-requests.ts";
+import { useSessionAssistantOperations } from "./assistant/use-session-assistant.ts";
 import { fetchLegacyProNotes } from "./pro-notes/legacy-seed.ts";
 import { markOrderInReview } from "./pro-notes/pro-notes-api.ts";
 import { useProNotesRequest } from "./pro-notes/use-pro-notes-request.tsx";
-import { useReadingVoiceStore } from "./voices/reading-voice-store.ts";
-import { getVoiceSampleUrl, randomSampleNumber } from "./voices/voice-requests.ts";
 import { SessionViewer } from "./viewer/session-viewer.tsx";
 import { useSessionPopout } from "./popout/index.ts";
 
@@ -61,16 +59,7 @@ function SessionPageFor({ sessionId }: { sessionId: string }) {
     user,
     setSession: data.setSession,
   });
-  const preferredVoiceId = useReadingVoiceStore((state) => state.getVoiceForLanguage(i18n.language)) ?? null;
-  const assistant = useMemo(
-    () => ({
-      onGetToken: () => getAgentToken(sessionId),
-      onGetVoices: () => getAgentVoices("eng"),
-      onPreviewVoice: (voiceId: string) => getVoiceSampleUrl(voiceId, randomSampleNumber()),
-      preferredVoiceId,
-    }),
-    [sessionId, preferredVoiceId],
-  );
+  const assistant = useSessionAssistantOperations(sessionId);
 
   const transcriptCache = useTranscriptCache();
   const waveformEntries = useWaveformCache((state) => state.cache);

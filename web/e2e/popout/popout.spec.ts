@@ -42,7 +42,8 @@ test("the transcript pops out at the zoomed size, mirrors playback, seeks main a
   await expect(announcement(page)).toHaveText("");
   await page.clock.resume();
 
-  const popout = host!.window("panel-lecture-a-transcript")!;
+  // The host lists a created window a moment before its page is attached.
+  const popout = await waitForWindow(host!, "panel-lecture-a-transcript");
   await expect(popout.getByRole("heading", { level: 1, name: "Transcript" })).toBeVisible({ timeout: SHOWN_MS });
   await expect(popout.getByText("word7", { exact: true })).toBeVisible({ timeout: SHOWN_MS });
 

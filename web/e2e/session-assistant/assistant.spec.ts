@@ -22,24 +22,27 @@ test.beforeEach(({ fakeService, host }) => signInToHost(host!, fakeService));
 
 const assistantPanel = (page: Page) => page.getByRole("region", { name: "Study assistant panel" });
 
+/** Docks the bar, so that it leaves the tiles uncovered, and opens the panel with the bar's own button. */
+async function openAssistant(page: Page) {
+  await viewerShown(page);
+  await page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" }).press("Enter");
+  // Clicked, not Enter: the menu hands the focus back to its button at once, and an Enter still
+  // under way would open the menu again there.
+  await page.getByRole("menuitemradio", { name: "Dock to bottom" }).click();
+  await expect(page.getByRole("menu")).toHaveCount(0);
+  const toggle = page.getByRole("button", { name: "Study Assistant", exact: true });
+  await toggle.press("Enter");
+  await expect(toggle).toHaveAttribute("aria-pressed", "true");
+  return assistantPanel(page);
+}
+
 test("the assistant: start options, settling, messages, thinking, stored choices, a lost connection", async ({ page, openApp, fakeService }, testInfo) => {
   addMediaSession(fakeService, { id: "assist", title: "Cell division", words: spacedWords(10) });
   await page.clock.install();
   await page.setViewportSize({ width: 1280, height: 800 });
   await openApp("/session/assist");
-  await viewerShown(page);
-
-  // Docked, the bar leaves the tiles uncovered.
-  await page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" }).press("Enter");
-  await page.getByRole("menuitemradio", { name: "Dock to bottom" }).press("Enter");
-  if ((await page.getByRole("menu").count()) > 0) await page.keyboard.press("Escape");
-  await expect(page.getByRole("menu")).toHaveCount(0);
-
-  // The bar's own button opens the panel: the start screen with its orb on a WebGL canvas.
-  const toggle = page.getByRole("button", { name: "Study Assistant", exact: true });
-  await toggle.press("Enter");
-  await expect(toggle).toHaveAttribute("aria-pressed", "true");
-  const panel = assistantPanel(page);
+  const panel = await openAssistant(page);
+  // The start screen with its orb on a WebGL canvas.
   await expect(panel.getByText("Hi! I'm your study assistant. Let me know what you're looking for.")).toBeVisible();
   const voiceButton = panel.getByRole("button", { name: "Assistant voice: Iris" });
   await expect(voiceButton).toBeVisible();
@@ -96,6 +99,59 @@ test("the assistant: start options, settling, messages, thinking, stored choices
   await panel.getByRole("button", { name: "Restart" }).press("Enter");
 
   await expect(panel.getByRole("button", { name: "Start text-only conversation" })).toBeVisible();
+});
+
+test("the assistant pops out: main ends its conversation and shows the notice, the window converses, and it comes back", async ({ page, openApp, host, fakeService }, testInfo) => {
+  // Two windows, each with its own assistant, and six pictures of one: slow on a busy machine.
+  test.slow();
+  addMediaSession(fakeService, { id: "assist-out", title: "Cell division", words: spacedWords(10) });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openApp("/session/assist-out");
+  const panel = await openAssistant(page);
+  // A click waits for the start to be enabled (once the voices are in).
+  await panel.getByRole("button", { name: "Start conversation" }).click();
+  await expect.poll(() => fake(page, (control) => control.starts.length)).toBe(1);
+  await fake(page, (control) => control.connect());
+  await expect(panel.getByRole("button", { name: "End conversation" })).toBeVisible();
+
+  // Out: the main window's conversation ends and its tile says where the assistant is.
+  await page.getByRole("button", { name: "Open Study Assistant in separate window" }).click();
+  await expect.poll(() => host!.createdWindows.map((window) => window.label)).toEqual(["panel-assist-out-assistant"]);
+  expect(host!.createdWindows[0]!.options).toMatchObject({ url: "/popout/assist-out/assistant", title: "Study Assistant — Cell division" });
+  await expect(page.getByText("Study Assistant is open in a separate window")).toBeVisible();
+  await expect(assistantPanel(page)).toHaveCount(0);
+  expect(await fake(page, (control) => control.calls.map((call) => call.name))).toContain("endSession");
+
+  // The window runs an assistant of its own on this session's token.
+  await expect.poll(() => host!.window("panel-assist-out-assistant") !== undefined).toBe(true);
+  const popout = host!.window("panel-assist-out-assistant")!;
+  await expect(popout.getByRole("heading", { level: 1, name: "Study Assistant" })).toBeVisible({ timeout: 60_000 });
+  const outPanel = assistantPanel(popout);
+  await expect(outPanel.getByRole("button", { name: "Assistant voice: Iris" })).toBeVisible();
+  await outPanel.getByRole("button", { name: "Start text-only conversation" }).click();
+  await expect.poll(() => fake(popout, (control) => control.starts)).toEqual([expect.objectContaining({ conversationToken: "agent-token-assist-out", connectionType: "webrtc" })]);
+  await fake(popout, (control) => control.connect());
+  await fake(popout, (control) => control.message("ai", "Mitosis splits a cell."));
+  await expect(outPanel.locator("li[data-role='agent']")).toHaveText("Mitosis splits a cell.");
+  await popout.bringToFront();
+  for (const width of [1280, 800, 400]) {
+    await popout.setViewportSize({ width, height: 800 });
+    for (const theme of ["light", "dark"]) {
+      await popout.evaluate((dark) => document.documentElement.classList.toggle("dark", dark), theme === "dark");
+      // The colours' transitions settle before the picture is taken.
+      await popout.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)));
+      await popout.screenshot({ path: testInfo.outputPath(`assistant-popout-${width}-${theme}.png`) });
+    }
+  }
+  await page.bringToFront();
+  await page.screenshot({ path: testInfo.outputPath("assistant-popped-out-main-light.png") });
+
+  // Back: the window closes and the main window's tile holds the start screen again.
+  await popout.getByRole("button", { name: "Return to main window" }).click();
+  await expect.poll(() => popout.isClosed()).toBe(true);
+  await expect(assistantPanel(page).getByRole("button", { name: "Start conversation" })).toBeVisible();
+  await expect(page.getByText("Study Assistant is open in a separate window")).toHaveCount(0);
+  expect(await fake(page, (control) => control.starts.length)).toBe(1);
 });
 
 test("the order dialog: one quote on opening, Confirm & Pay, the placed view; then Already requested", async ({ page, openApp, fakeService }, testInfo) => {

@@ -177,13 +177,14 @@ function Conversation() {
           </div>
         ) : (
           <div className="flex flex-col gap-2">
-            <div className="flex items-end gap-2">
+            {/* In a narrow tile or window the button goes under the input rather than squeezing it. */}
+            <div className="flex flex-wrap items-end justify-end gap-2">
               <Textarea
                 value={assistant.textInput}
                 placeholder={t("session.typeQuestion")}
                 aria-label={t("session.typeQuestion")}
                 rows={2}
-                className="min-h-0 flex-1 resize-none"
+                className="min-h-0 min-w-56 flex-1 resize-none"
                 onChange={(event) => {
                   assistant.setTextInput(event.target.value);
                   assistant.sendUserActivity();

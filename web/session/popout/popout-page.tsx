@@ -17,6 +17,7 @@ import { escapeHtml } from "../transcript/build-transcript.ts";
 import { TranscriptPanel } from "../transcript/transcript-panel.tsx";
 import { NotesTile } from "../viewer/notes-tile.tsx";
 import { popoutBus } from "./bus.ts";
+import { PopoutAssistant } from "./popout-assistant.tsx";
 import { usePopoutPlaybackClient, type PopoutPlaybackClient } from "./popout-playback-client.ts";
 import { PopoutWindow } from "./popout-window.ts";
 import {
@@ -203,8 +204,7 @@ function PanelContent({ panelId, sessionId, data, playback, connected, bookmarks
     case "video":
       return data.isVideo && data.audioUrl ? <MirroredVideo src={data.audioUrl} playback={playback} label={t("session.video")} /> : null;
     case "assistant":
-      // The study assistant brings its own pop-out content.
-      return null;
+      return <PopoutAssistant sessionId={sessionId} />;
   }
 }
 
