@@ -130,7 +130,11 @@ test("by keyboard: a row's Move opens the move dialog for it alone", async ({ pa
   const dialog = page.getByRole("dialog", { name: "Move to folder" });
   await expect(dialog).toContainText("Move 1 session to a folder.");
   await dialog.getByRole("combobox").press("Enter");
+  // The list takes keys once it has placed itself and focused an option; a key pressed before
+  // that is dropped, which a loaded machine makes long enough for a test to fall into.
+  await expect(page.locator('[role="option"]:focus')).toHaveCount(1);
   await page.getByRole("option", { name: "Chemistry" }).press("Enter");
+  await expect(page.getByRole("listbox")).toHaveCount(0);
   await dialog.getByRole("button", { name: "Move" }).press("Enter");
   await expect(page.getByText("Sessions moved to folder")).toBeVisible();
   await expect(sessionRow(page, "Lecture 02")).toHaveCount(0);
