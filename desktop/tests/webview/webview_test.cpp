@@ -480,20 +480,24 @@ TEST(WebviewKeys, ControlWClosesItsWindowAndControlQAsksToExit) {
         [&](LiveHost& h) {
             ASSERT_TRUE(h.wait_ready("main"));
             ASSERT_TRUE(h.wait_ready("panel-k"));
+            // xdotool gives up on a window destroyed while it searches (the closed panel's, just
+            // after Ctrl+W), so a press is tried again until xdotool itself succeeds; a press that
+            // succeeded is never repeated, so an event counted twice would still fail the test.
             auto press = [](const std::string& title, const std::string& keys) {
-                vt_test::shell_output("id=$(xdotool search --name '^" + title +
-                                      "$' | head -n1); xdotool windowfocus --sync \"$id\" key " + keys);
+                vt_test::shell_output("for try in $(seq 40); do id=$(xdotool search --onlyvisible --name '^" + title +
+                                      "$' 2>/dev/null | head -n1); [ -n \"$id\" ] && xdotool windowfocus --sync \"$id\" key " +
+                                      keys + " 2>/dev/null && break; sleep 0.25; done");
             };
             press(panel.title, "ctrl+w");
-            for (int i = 0; i < 200 && !panel_gone; ++i) {
+            for (int i = 0; i < 1500 && !panel_gone; ++i) {
                 panel_gone = !h.on_main([&] { return h.backend().has_window("panel-k"); }).value_or(true);
                 std::this_thread::sleep_for(20ms);
             }
             press(main_title, "ctrl+q");
-            for (int i = 0; i < 250 && !exit_seen; ++i) std::this_thread::sleep_for(20ms);
+            for (int i = 0; i < 1500 && !exit_seen; ++i) std::this_thread::sleep_for(20ms);
             scenario_over = true;
         },
-        20s,
+        90s,
         [&](const vt::fw::AppHandle&, const vt::fw::RunEvent& e) {
             std::lock_guard<std::mutex> lock(events_mutex);
             if (e.kind == vt::fw::RunEventKind::WindowDestroyed) events.push_back("destroyed " + e.window_label);

@@ -5,6 +5,7 @@
 import type { Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
 import { CHROMIUM_PATH } from "../support/paths.ts";
+import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 import { addMediaSession, expect, spacedWords } from "../session-page/support.ts";
 import { signInToHost, viewerShown } from "../session-files/support.ts";
 import type { FakeConversationControl } from "../../session/assistant/testing/fake-conversation.ts";
@@ -32,7 +33,9 @@ async function openAssistant(page: Page) {
   await expect(page.getByRole("menu")).toHaveCount(0);
   const toggle = page.getByRole("button", { name: "Study Assistant", exact: true });
   await toggle.press("Enter");
-  await expect(toggle).toHaveAttribute("aria-pressed", "true");
+  // The panel's first opening starts the orb's WebGL on Chromium's software renderer, which a
+  // busy machine makes slow; the wait is as long as a first paint's.
+  await expect(toggle).toHaveAttribute("aria-pressed", "true", { timeout: FIRST_PAINT_MS });
   return assistantPanel(page);
 }
 
