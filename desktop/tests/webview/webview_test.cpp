@@ -484,9 +484,10 @@ TEST(WebviewKeys, ControlWClosesItsWindowAndControlQAsksToExit) {
             // after Ctrl+W), so a press is tried again until xdotool itself succeeds; a press that
             // succeeded is never repeated, so an event counted twice would still fail the test.
             auto press = [](const std::string& title, const std::string& keys) {
-                vt_test::shell_output("for try in $(seq 40); do id=$(xdotool search --onlyvisible --name '^" + title +
-                                      "$' 2>/dev/null | head -n1); [ -n \"$id\" ] && xdotool windowfocus --sync \"$id\" key " +
-                                      keys + " 2>/dev/null && break; sleep 0.25; done");
+                vt_test::shell_output(
+                    "for try in $(seq 40); do id=$(xdotool search --onlyvisible --name '^" + title +
+                    "$' 2>/dev/null | head -n1); [ -n \"$id\" ] && xdotool windowfocus --sync \"$id\" key " + keys +
+                    " 2>/dev/null && break; sleep 0.25; done");
             };
             press(panel.title, "ctrl+w");
             for (int i = 0; i < 1500 && !panel_gone; ++i) {
