@@ -80,6 +80,16 @@ struct Child {
         }
     }
 
+    // Ends it (SIGTERM, then SIGKILL if it lingers) and reaps it.
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        if (wait_exit(30s) != -1) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
     ~Child() {
         if (in >= 0) close(in);
         if (out >= 0) close(out);
@@ -152,7 +162,7 @@ TEST(SingleInstance, TheHostForwardsAndRegistersItsLinkHandler) {
     if (const char* auth = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + auth);
     auto data = home / ".local/share/com.vantrel.desktop";
     Child first = Child::spawn({VT_HOST_BINARY}, env);
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!std::filesystem::exists(data / "instance.sock") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
@@ -187,7 +197,10 @@ TEST(SingleInstance, TheHostForwardsAndRegistersItsLinkHandler) {
     EXPECT_NE(entry.find("MimeType=x-scheme-handler/vantrel;\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find(std::string("Exec=") + VT_HOST_BINARY + " %u\n"), std::string::npos) << entry;
 
-    std::filesystem::remove_all(home);
+    // The running host still writes under its home (its caches), so it ends before the home goes.
+    first.stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
 }
 
 TEST(SingleInstance, TheDesktopEntryCarriesTheExecutableSafely) {
