@@ -7,7 +7,9 @@ import { seedVoiceVersion } from "../../../testing/fake-service/features/voices.
 import type { ServerOrder, ServerSession } from "../../../testing/fake-service/records.ts";
 import type { MediaName } from "../../../testing/media/index.ts";
 
-export { expect } from "../shell/support.ts";
+import { expect } from "../shell/support.ts";
+
+export { expect };
 
 /** Signs the account of this address in through storage, before the first navigation. */
 export async function signInAs(page: Page, fakeService: FakeService, email: string): Promise<void> {
@@ -108,6 +110,15 @@ export function spacedWords(count: number, perSentence = 5, speakers = 2): Word[
 export async function openSession(page: Page, fakeService: FakeService, openApp: (path: string) => Promise<void>, sessionId: string, email = STUDENT.email): Promise<void> {
   await signInAs(page, fakeService, email);
   await openApp(`/session/${sessionId}`);
+}
+
+/** Docks the playback bar at the bottom, so that it leaves the tiles uncovered. */
+export async function dockPlaybackBar(page: Page): Promise<void> {
+  await page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" }).press("Enter");
+  // Clicked, not Enter: the menu hands the focus back to its button at once, and an Enter still
+  // under way would open the menu again there.
+  await page.getByRole("menuitemradio", { name: "Dock to bottom" }).click();
+  await expect(page.getByRole("menu")).toHaveCount(0);
 }
 
 /** The playback position shown in the bar ("0:12 / 0:30"). */
