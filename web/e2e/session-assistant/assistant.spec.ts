@@ -6,7 +6,7 @@ import type { Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
 import { CHROMIUM_PATH } from "../support/paths.ts";
 import { FIRST_PAINT_MS } from "../support/timeouts.ts";
-import { addMediaSession, dockPlaybackBar, expect, spacedWords } from "../session-page/support.ts";
+import { addMediaSession, dockPlaybackBar, expect, settled, spacedWords } from "../session-page/support.ts";
 import { signInToHost, viewerShown } from "../session-files/support.ts";
 import type { FakeConversationControl } from "../../session/assistant/testing/fake-conversation.ts";
 
@@ -275,6 +275,7 @@ test.describe("an organisation's user orders under its terms", () => {
       }
       await page.screenshot({ path: testInfo.outputPath("org-order-form-light.png") });
       await page.evaluate(() => document.documentElement.classList.add("dark"));
+      await settled(page);
       await page.screenshot({ path: testInfo.outputPath("org-order-form-dark.png") });
       await dialog.getByRole("button", { name: "Place Order" }).click();
       await expect(dialog.getByText("Order placed!")).toBeVisible();

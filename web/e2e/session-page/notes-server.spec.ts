@@ -5,7 +5,7 @@ import { openDocumentPeer } from "../../../testing/collab-server/doc-client.ts";
 import { test } from "../captioner/captioner-fixtures.ts";
 import { addProNotesOrder, DELIVERED_NOTES } from "../../../testing/fake-service/features/orders.ts";
 import { viewerShown } from "../session-files/support.ts";
-import { addMediaSession, dockPlaybackBar, expect, signInAs, spacedWords, STUDENT } from "./support.ts";
+import { addMediaSession, dockPlaybackBar, expect, settled, signInAs, spacedWords, STUDENT } from "./support.ts";
 
 const PARAGRAPHS = { names: { fragments: ["default"] } };
 
@@ -33,6 +33,7 @@ test("the quiz's add-to-notes puts the card into the session's notes document", 
   await expect(notes).toContainText("Mitosis <in four phases> & cytokinesis.");
   await page.screenshot({ path: testInfo.outputPath("quiz-added-light.png") });
   await page.evaluate(() => document.documentElement.classList.add("dark"));
+  await settled(page);
   await page.screenshot({ path: testInfo.outputPath("quiz-added-dark.png") });
 
   // What the server holds: the question in bold, then the answer, each a paragraph of its own,
@@ -64,6 +65,7 @@ test("a delivered order's notes seed the read-only professional notes through th
   await expect(tile.locator(".tiptap")).toHaveAttribute("contenteditable", "false");
   await page.screenshot({ path: testInfo.outputPath("pro-notes-seeded-light.png") });
   await page.evaluate(() => document.documentElement.classList.add("dark"));
+  await settled(page);
   await page.screenshot({ path: testInfo.outputPath("pro-notes-seeded-dark.png") });
 
   const peer = await openDocumentPeer({ url: collab.url, name: "delivered-ProNotes", token: collab.token, names: { maps: ["vt-seed"], fragments: ["default"] } });

@@ -121,6 +121,9 @@ export async function dockPlaybackBar(page: Page): Promise<void> {
   await expect(page.getByRole("menu")).toHaveCount(0);
 }
 
+/** Waits until the colours' transitions have ended, so that a picture shows the theme as it settles. */
+export const settled = (page: Page) => page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)).then(() => undefined));
+
 /** The playback position shown in the bar ("0:12 / 0:30"). */
 export const timeText = (page: Page) => page.getByTestId("playback-time");
 
