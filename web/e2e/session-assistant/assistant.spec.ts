@@ -6,7 +6,7 @@ import type { Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
 import { CHROMIUM_PATH } from "../support/paths.ts";
 import { FIRST_PAINT_MS } from "../support/timeouts.ts";
-import { addMediaSession, expect, spacedWords } from "../session-page/support.ts";
+import { addMediaSession, dockPlaybackBar, expect, settled, spacedWords } from "../session-page/support.ts";
 import { signInToHost, viewerShown } from "../session-files/support.ts";
 import type { FakeConversationControl } from "../../session/assistant/testing/fake-conversation.ts";
 
@@ -26,11 +26,7 @@ const assistantPanel = (page: Page) => page.getByRole("region", { name: "Study a
 /** Docks the bar, so that it leaves the tiles uncovered, and opens the panel with the bar's own button. */
 async function openAssistant(page: Page) {
   await viewerShown(page);
-  await page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" }).press("Enter");
-  // Clicked, not Enter: the menu hands the focus back to its button at once, and an Enter still
-  // under way would open the menu again there.
-  await page.getByRole("menuitemradio", { name: "Dock to bottom" }).click();
-  await expect(page.getByRole("menu")).toHaveCount(0);
+  await dockPlaybackBar(page);
   const toggle = page.getByRole("button", { name: "Study Assistant", exact: true });
   await toggle.press("Enter");
   // The panel's first opening starts the orb's WebGL on Chromium's software renderer, which a
@@ -191,4 +187,100 @@ test("the order dialog: one quote on opening, Confirm & Pay, the placed view; th
   await expect(page.getByRole("dialog").getByRole("alert")).toHaveCount(0);
   await page.screenshot({ path: testInfo.outputPath("order-already-dark-400.png") });
   expect(posts()).toBe(2);
+});
+
+// On the page's own clock: the settling step's 500 ms passes by itself, and nothing here needs a
+// timer moved on.
+test("the assistant: a text-only conversation ends and Restart brings the start screen back; a new one starts; closing the panel ends it", async ({ page, openApp, fakeService }) => {
+  addMediaSession(fakeService, { id: "again", title: "Cell division", words: spacedWords(10) });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openApp("/session/again");
+  const panel = await openAssistant(page);
+  const calls = (name: string) => fake(page, (control) => control.calls).then((list) => list.filter((call) => call.name === name).map((call) => call.args[0]));
+
+  // Text-only: once settled the microphone is muted and the agent silent.
+  await panel.getByRole("button", { name: "Start text-only conversation" }).click();
+  await expect.poll(() => fake(page, (control) => control.starts.length)).toBe(1);
+  await fake(page, (control) => control.connect());
+  await expect.poll(() => calls("setVolume")).toEqual([{ volume: 0 }]);
+  expect(await calls("setMicMuted")).toEqual([true]);
+  const input = panel.getByPlaceholder("Get quick answers from your study content…");
+  await input.fill("What is mitosis?");
+  await panel.getByRole("button", { name: "Send" }).click();
+  await expect(panel.locator("li[data-role='user']")).toHaveText("What is mitosis?");
+  await expect(input).toHaveValue("");
+  expect(await calls("sendUserMessage")).toEqual(["What is mitosis?"]);
+  await fake(page, (control) => control.message("ai", "Cell division."));
+  await expect(panel.locator("li[data-role='agent']")).toHaveText("Cell division.");
+
+  // Ending keeps the messages; Restart clears them and shows the start screen.
+  await panel.getByRole("button", { name: "End conversation" }).click();
+  await expect(panel.getByText("Conversation ended.")).toBeVisible();
+  await expect(panel.locator("li[data-role]")).toHaveCount(2);
+  expect(await calls("endSession")).toHaveLength(1);
+  await panel.getByRole("button", { name: "Restart" }).click();
+  await expect(panel.getByText("Hi! I'm your study assistant. Let me know what you're looking for.")).toBeVisible();
+  await expect(panel.locator("li[data-role]")).toHaveCount(0);
+  await expect(panel.getByText("Conversation ended.")).toHaveCount(0);
+
+  // A voice conversation starts after it, on a token of its own request.
+  await panel.getByRole("button", { name: "Start conversation" }).click();
+  await expect.poll(() => fake(page, (control) => control.starts.length)).toBe(2);
+  await fake(page, (control) => control.connect());
+  await expect(panel.getByRole("button", { name: "Switch to text" })).toBeVisible();
+  await expect.poll(() => calls("setMicMuted")).toEqual([true, false]);
+  expect(fakeService.requests().filter((request) => request.path === "/self/agents/again")).toHaveLength(2);
+
+  // Closing the panel mid-conversation ends it; opened again it holds the start screen.
+  const toggle = page.getByRole("button", { name: "Study Assistant", exact: true });
+  await toggle.click();
+  await expect(assistantPanel(page)).toHaveCount(0);
+  await expect.poll(() => calls("endSession")).toHaveLength(2);
+  await toggle.click();
+  await expect(assistantPanel(page).getByRole("button", { name: "Start conversation" })).toBeVisible({ timeout: FIRST_PAINT_MS });
+  await expect(assistantPanel(page).locator("li[data-role]")).toHaveCount(0);
+  expect(await fake(page, (control) => control.starts.length)).toBe(2);
+});
+
+test.describe("an organisation's user orders under its terms", () => {
+  const ORG_STUDENT = "user-org-student";
+  const cases = [
+    { name: "a 12 h setting fixes express", hours: 12, heading: "Turnaround time (set by your organization)", enabled: ["24 hours"], pressed: "24 hours", choose: null },
+    { name: "no setting leaves either", hours: null, heading: "Turnaround time", enabled: ["48 hours", "24 hours"], pressed: "48 hours", choose: "24 hours" },
+  ] as const;
+  for (const item of cases) {
+    test(`${item.name}: the turnaround, Paid by Organization, Place Order`, async ({ page, openApp, fakeService, host }, testInfo) => {
+      if (item.hours !== null) fakeService.state.findUser(ORG_STUDENT)!.meta.korrinthAdmin!.services!.summary_notes!.turnaround_time = item.hours;
+      signInToHost(host!, fakeService, ORG_STUDENT);
+      addMediaSession(fakeService, { id: "org-order", title: "Cell division", userId: ORG_STUDENT, durationMs: 90 * 60_000, words: spacedWords(6) });
+      await page.setViewportSize({ width: 800, height: 800 });
+      await openApp("/session/org-order");
+      await viewerShown(page);
+      await page.getByRole("button", { name: "Request Pro Notes" }).click();
+      const dialog = page.locator("[data-slot='pro-notes-dialog']");
+      const group = dialog.getByRole("group", { name: item.heading, exact: true });
+      await expect(group).toBeVisible();
+      for (const hours of ["48 hours", "24 hours"]) {
+        const button = group.getByRole("button", { name: new RegExp(`^${hours}`) });
+        await expect(button)[item.enabled.includes(hours as never) ? "toBeEnabled" : "toBeDisabled"]();
+        await expect(button).toHaveAttribute("aria-pressed", String(hours === item.pressed));
+      }
+      await expect(dialog.getByText("Paid by Organization")).toBeVisible();
+      // An organisation's user is not quoted on opening: the order is placed on confirming.
+      const posts = () => fakeService.requests().filter((request) => request.method === "POST" && request.path === "/self/orders");
+      expect(posts()).toHaveLength(0);
+      if (item.choose) {
+        await group.getByRole("button", { name: new RegExp(`^${item.choose}`) }).click();
+        await expect(group.getByRole("button", { name: new RegExp(`^${item.choose}`) })).toHaveAttribute("aria-pressed", "true");
+      }
+      await page.screenshot({ path: testInfo.outputPath("org-order-form-light.png") });
+      await page.evaluate(() => document.documentElement.classList.add("dark"));
+      await settled(page);
+      await page.screenshot({ path: testInfo.outputPath("org-order-form-dark.png") });
+      await dialog.getByRole("button", { name: "Place Order" }).click();
+      await expect(dialog.getByText("Order placed!")).toBeVisible();
+      await expect(dialog.getByText("Delivered within 24 hours")).toBeVisible();
+      expect(posts().map((request) => request.body)).toEqual([{ orderType: "pro-notes", uploadId: "org-order-upload", turnaroundTime: "24hours" }]);
+    });
+  }
 });

@@ -7,7 +7,9 @@ import { seedVoiceVersion } from "../../../testing/fake-service/features/voices.
 import type { ServerOrder, ServerSession } from "../../../testing/fake-service/records.ts";
 import type { MediaName } from "../../../testing/media/index.ts";
 
-export { expect } from "../shell/support.ts";
+import { expect } from "../shell/support.ts";
+
+export { expect };
 
 /** Signs the account of this address in through storage, before the first navigation. */
 export async function signInAs(page: Page, fakeService: FakeService, email: string): Promise<void> {
@@ -109,6 +111,18 @@ export async function openSession(page: Page, fakeService: FakeService, openApp:
   await signInAs(page, fakeService, email);
   await openApp(`/session/${sessionId}`);
 }
+
+/** Docks the playback bar at the bottom, so that it leaves the tiles uncovered. */
+export async function dockPlaybackBar(page: Page): Promise<void> {
+  await page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" }).press("Enter");
+  // Clicked, not Enter: the menu hands the focus back to its button at once, and an Enter still
+  // under way would open the menu again there.
+  await page.getByRole("menuitemradio", { name: "Dock to bottom" }).click();
+  await expect(page.getByRole("menu")).toHaveCount(0);
+}
+
+/** Waits until the colours' transitions have ended, so that a picture shows the theme as it settles. */
+export const settled = (page: Page) => page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)).then(() => undefined));
 
 /** The playback position shown in the bar ("0:12 / 0:30"). */
 export const timeText = (page: Page) => page.getByTestId("playback-time");
