@@ -6,7 +6,8 @@
 // names a missing part or a wrong tag, or has a part other than the last below 5 MiB.
 //
 // Fault switches, per part (all optional): `status` (answer it `times` times), `delayMs`, `hold`
-// (keep the request until release(part)), `drop` ("before" or "after" storing: the connection
+// (true: keep the request until release(part) before storing it; "answer": store it, then keep
+// its answer until release(part)), `drop` ("before" or "after" storing: the connection
 // is cut), `etag` ("none": no header; "unexposed": a header CORS does not expose). Per store:
 // expireAllUrls(), swapOnAssemble(a, b). arrived(part) resolves when a PUT of that part came in.
 import { createHash, createHmac, randomBytes, timingSafeEqual } from "node:crypto";
@@ -27,7 +28,7 @@ export interface PartFault {
   /** How often the fault applies (default: until cleared). */
   times?: number;
   delayMs?: number;
-  hold?: boolean;
+  hold?: boolean | "answer";
   drop?: "before" | "after";
   etag?: "none" | "unexposed";
 }
@@ -177,7 +178,8 @@ export async function startPartStore(options: { host: string; cors: CorsPolicy; 
     const fault = takeFault(uploadId, partNumber);
     cors(request, response, fault?.etag !== "unexposed");
     if (fault?.delayMs) await sleep(fault.delayMs);
-    if (fault?.hold) await new Promise<void>((release) => held.set(partNumber, [...(held.get(partNumber) ?? []), release]));
+    const holdHere = () => new Promise<void>((release) => held.set(partNumber, [...(held.get(partNumber) ?? []), release]));
+    if (fault?.hold === true) await holdHere();
 
     if (!validSignature(sign(uploadId, partNumber, generation, expires, seq), signature)) return record(403), finish(403, "Signature does not match");
     if (!upload || upload.completed) return record(404), finish(404, "No such upload");
@@ -194,6 +196,7 @@ export async function startPartStore(options: { host: string; cors: CorsPolicy; 
     const eTag = createHash("md5").update(body).digest("hex");
     upload.parts.set(partNumber, { bytes: body, eTag });
     record(200);
+    if (fault?.hold === "answer") await holdHere();
     if (fault?.drop === "after") {
       request.socket.destroy();
       return;

@@ -8,6 +8,7 @@ import { CorsPolicy } from "./cors.ts";
 import type { Feature } from "./feature.ts";
 import { FEATURES } from "./features/index.ts";
 import { FaultSwitches, type Fault, type FaultSpec } from "./faults.ts";
+import { RequestHolds, type HoldSpec, type RequestHold } from "./holds.ts";
 import { HttpError, type ApiAnswer, type ApiRequest } from "./http-types.ts";
 import { RequestLog, type LoggedRequest } from "./request-log.ts";
 import { Router } from "./router.ts";
@@ -51,6 +52,8 @@ export interface FakeServiceControl {
   addFault(spec: FaultSpec): Fault;
   removeFault(id: string): boolean;
   clearFaults(): void;
+  /** Keeps one matching API request before its route or before its answer until released (holds.ts). */
+  hold(spec: HoldSpec): RequestHold;
   /** Back to the start: the seed's data, the real clock, no requests, faults or added origins. */
   reset(seed?: SeedName): void;
   routes(): { method: string; pattern: string; feature: string }[];
@@ -146,6 +149,7 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
 
   const state = new FakeState();
   const faults = new FaultSwitches();
+  const holds = new RequestHolds();
   const log = new RequestLog();
   const cors = new CorsPolicy();
   for (const origin of options.allowOrigins ?? []) cors.allow(origin);
@@ -178,7 +182,9 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
     addFault: (spec) => faults.add(spec),
     removeFault: (id) => faults.remove(id),
     clearFaults: () => faults.clear(),
+    hold: (spec) => holds.add(spec),
     reset: (seed = options.seed ?? "base") => {
+      holds.releaseAll();
       seedWith(seed);
       log.restart();
       faults.restart();
@@ -238,6 +244,11 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
       return;
     }
 
+    const dropped = () => {
+      record(0, null);
+      request.socket.destroy();
+    };
+    if (!(await holds.pass("route", method, path))) return dropped();
     let answer: ApiAnswer;
     const matched = router.match(method, path);
     if (matched === "not-found" || matched === "method-not-allowed") {
@@ -271,6 +282,7 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
       request.socket.destroy();
       return;
     }
+    if (!(await holds.pass("answer", method, path))) return dropped();
     send(response, answer);
     record(answer.status, fault?.id ?? null);
   }
@@ -334,6 +346,7 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
     stop: () =>
       Promise.all([
         new Promise<void>((resolve) => {
+          holds.releaseAll();
           server.close(() => resolve());
           server.closeAllConnections();
           for (const socket of upgraded) socket.destroy();

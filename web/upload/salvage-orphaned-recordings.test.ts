@@ -171,3 +171,21 @@ describe("the sweep", () => {
     expect(host.calls.find((item) => item.cmd === "sweep_stale_recordings")?.args).toEqual({ keepRecordingIds: ["rec-a", "rec-b"] });
   });
 });
+
+describe("the housekeeping gate", () => {
+  // Whether the page is in the desktop host is read once as the modules load: each case loads them afresh.
+  it.each([
+    ["in a browser", null, false],
+    ["in the desktop host's main window", "main", true],
+    ["in a pop-out window", "panel-recording", false],
+    ["in a window named like main", "main-2", false],
+  ])("%s, the salvage and the sweep run: %s", async (_where, label, runs) => {
+    host.remove();
+    const stub = label === null ? null : installStubHost({}, label);
+    vi.resetModules();
+    const gate = await import("./salvage-orphaned-recordings.ts");
+    expect(gate.runsHousekeeping()).toBe(runs);
+    stub?.remove();
+    install();
+  });
+});

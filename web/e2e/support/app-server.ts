@@ -1,6 +1,8 @@
 // A static server for one test: serves an e2e build on loopback, with the API origin
 // placeholder replaced by the test's fake service origin (and, when given, the collaboration and
-// speech-to-text placeholders by the test's servers), and index.html for history routes.
+// speech-to-text placeholders by the test's servers), and index.html for history routes. It also
+// serves STATIC_PAGE_PATH, a page of the app's origin that loads none of the app, so a test can
+// read the origin's storage as a crash left it before any app code runs again.
 import { readFile, stat } from "node:fs/promises";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -21,6 +23,9 @@ const CONTENT_TYPES: Record<string, string> = {
   ".ico": "image/x-icon",
 };
 const TEXT_TYPES = new Set([".html", ".js", ".css", ".json"]);
+
+export const STATIC_PAGE_PATH = "/__e2e/static.html";
+const STATIC_PAGE = '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Static page</title></head><body></body></html>';
 
 export interface AppServer {
   /** "http://127.0.0.1:PORT" */
@@ -55,6 +60,10 @@ export async function startAppServer(options: AppServerOptions): Promise<AppServ
   const server = createServer((request, response) => {
     void (async () => {
       const pathname = decodeURIComponent(new URL(request.url ?? "/", "http://app.invalid").pathname);
+      if (pathname === STATIC_PAGE_PATH) {
+        response.writeHead(200, { "Content-Type": CONTENT_TYPES[".html"]!, "Cache-Control": "no-store" }).end(STATIC_PAGE);
+        return;
+      }
       let file = normalize(join(root, pathname));
       if (!file.startsWith(root)) {
         response.writeHead(403).end();

@@ -9,3 +9,5 @@ export const EXPECT_MS = 15_000;
 export const TEST_MS = 180_000;
 /** A PDF's first page or its load error: the reader's worker starts cold in every context. */
 export const DOCUMENT_LOAD_MS = FIRST_PAINT_MS;
+/** A page's localStorage reaching the profile on disk: the browser commits it late, and at most about once a minute. */
+export const DISK_COMMIT_MS = 150_000;
