@@ -122,7 +122,16 @@ export async function dockPlaybackBar(page: Page): Promise<void> {
 }
 
 /** Waits until the colours' transitions have ended, so that a picture shows the theme as it settles. */
-export const settled = (page: Page) => page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)).then(() => undefined));
+export const settled = (page: Page) =>
+  page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        // A spinner's endless animation never finishes; only the ones that end are waited for.
+        .filter((animation) => animation.effect?.getTiming().iterations !== Infinity)
+        .map((animation) => animation.finished.catch(() => undefined)),
+    ).then(() => undefined),
+  );
 
 /** The playback position shown in the bar ("0:12 / 0:30"). */
 export const timeText = (page: Page) => page.getByTestId("playback-time");
