@@ -96,8 +96,14 @@ TEST_F(HostRecording, AFinishedRecordingMatchesItsFileAndReadsBackByteForByte) {
     EXPECT_EQ(probed["streams"][1].at("codec_name"), "aac");
     EXPECT_EQ(probed["streams"][1].at("channels"), 2);
     const double fileMs = std::stod(probed.at("format").at("duration").get<std::string>()) * 1000;
-    // Within a few frames: on a busy machine the last audio and video samples end up to a frame or two apart.
-    EXPECT_NEAR(finished.json.at("durationMs").get<double>(), fileMs, 200);
+    // Within a few frames: on a busy machine the last audio and video samples end up to a frame or
+    // two apart. A sanitizer's build writes several times slower, so the ends lie further apart.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double kEndsApartMs = 500;
+#else
+    constexpr double kEndsApartMs = 200;
+#endif
+    EXPECT_NEAR(finished.json.at("durationMs").get<double>(), fileMs, kEndsApartMs);
     EXPECT_EQ(finished.json.at("fileSizeBytes").get<std::uint64_t>(), fs::file_size(file));
     EXPECT_GT(toneShare(file, 440), 0.5);
 
