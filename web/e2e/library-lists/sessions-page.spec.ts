@@ -66,6 +66,44 @@ test.describe("sessions page: rows, sorting, keyboard", () => {
     await expect(page).toHaveURL(/\/session\/talk-2$/);
   });
 
+  test("scrolling under a resting pointer: the row beneath it is highlighted once the list settles, and a click straight after a wheel step opens a row", async ({ page, openApp, fakeService }) => {
+    setStudentSessions(fakeService, numbered("Talk", 50));
+    await page.setViewportSize({ width: 1280, height: 600 });
+    await openAs(page, fakeService, openApp, "/sessions");
+    await choosePageSize(page, 50);
+    const main = page.locator("main#main-content");
+    const box = (await main.boundingBox())!;
+    const pointer = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    await page.mouse.move(pointer.x, pointer.y);
+    // Whether the list was marked as scrolling at any moment (the mark lasts only a moment).
+    await page.evaluate(() => {
+      const seen = window as unknown as { markedScrolling: boolean };
+      seen.markedScrolling = false;
+      new MutationObserver((records) => {
+        if (records.some((record) => (record.target as Element).hasAttribute("data-scrolling"))) seen.markedScrolling = true;
+      }).observe(document.body, { subtree: true, attributeFilter: ["data-scrolling"] });
+    });
+    await page.mouse.wheel(0, 360);
+    await expect.poll(() => main.evaluate((element) => element.scrollTop)).toBeGreaterThan(0);
+    await expect.poll(() => page.evaluate(() => (window as unknown as { markedScrolling: boolean }).markedScrolling)).toBe(true);
+
+    const hovered = page.locator("tbody tr[aria-label]:hover");
+    const unlit = "rgba(0, 0, 0, 0)";
+    await expect(hovered).toHaveCount(1);
+    await expect(page.locator("[data-scrolling]")).toHaveCount(0);
+    await expect(hovered).not.toHaveCSS("background-color", unlit);
+    // The highlight is the one the list holds back while it is marked as scrolling.
+    const list = page.getByRole("table", { name: "My sessions" });
+    await list.evaluate((element) => (element.dataset.scrolling = ""));
+    await expect(hovered).toHaveCSS("background-color", unlit);
+    await list.evaluate((element) => delete element.dataset.scrolling);
+    await expect(hovered).not.toHaveCSS("background-color", unlit);
+
+    await page.mouse.wheel(0, 120);
+    await page.mouse.click(pointer.x, pointer.y);
+    await expect(page).toHaveURL(/\/session\/talk-\d+$/);
+  });
+
   test("Copy desktop link copies the deep link and says so only once it is written", async ({ page, context, openApp, fakeService, app }) => {
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(app.url("/")).origin });
     setStudentSessions(fakeService, [{ id: "deep-1", title: "Deep" }]);

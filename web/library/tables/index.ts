@@ -2,6 +2,7 @@
 export * from "./bulk-action-toolbar.tsx";
 export * from "./clipboard.ts";
 export * from "./empty-state.tsx";
+export * from "./hover-pause.ts";
 export * from "./library-section.tsx";
 export * from "./media.ts";
 export * from "./media-icon.tsx";

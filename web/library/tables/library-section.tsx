@@ -4,6 +4,7 @@ import { ArrowDownIcon, ArrowUpDownIcon, ArrowUpIcon, ChevronDownIcon } from "lu
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Checkbox, cn, Skeleton, Table, TableBody, TableHead, TableHeader, TableRow, Tooltip, TooltipContent, TooltipTrigger } from "../../app/ui/index.ts";
+import { useHoverPauseWhileScrolling } from "./hover-pause.ts";
 import { useRowKeyboard } from "./row-keyboard.ts";
 import { directionOf, sortTooltip, type SortState } from "./sort.ts";
 import { ViewToggle, type ListView } from "./view-toggle.tsx";
@@ -124,6 +125,7 @@ export function LibrarySection(props: LibrarySectionProps) {
   const [expanded, setExpanded] = useState(true);
   const contentId = sectionContentId(title);
   const headerKeys = useRowKeyboard<HTMLTableRowElement>({ header: true });
+  const hoverPause = useHoverPauseWhileScrolling<HTMLElement>();
 
   const selectAllBox = selectAll && !readOnly && (
     <Checkbox
@@ -167,7 +169,7 @@ export function LibrarySection(props: LibrarySectionProps) {
 
   if (bare) {
     return (
-      <div className="flex flex-col gap-3" data-tour={tour?.section}>
+      <div ref={hoverPause} className="flex flex-col gap-3" data-tour={tour?.section}>
         {body}
         {!loading && footer}
       </div>
@@ -175,7 +177,7 @@ export function LibrarySection(props: LibrarySectionProps) {
   }
 
   return (
-    <section className="flex flex-col gap-3" aria-labelledby={`${contentId}-heading`} data-tour={tour?.section}>
+    <section ref={hoverPause} className="flex flex-col gap-3" aria-labelledby={`${contentId}-heading`} data-tour={tour?.section}>
       <div className="flex flex-wrap items-center justify-between gap-2">
         <h2 id={`${contentId}-heading`} className="font-heading text-lg font-semibold">
           <button type="button" className="inline-flex items-center gap-1 rounded-sm" aria-expanded={expanded} aria-controls={contentId} onClick={() => setExpanded((value) => !value)}>
