@@ -97,7 +97,8 @@ TEST_F(HostRecording, AFinishedRecordingMatchesItsFileAndReadsBackByteForByte) {
     EXPECT_EQ(probed["streams"][1].at("channels"), 2);
     const double fileMs = std::stod(probed.at("format").at("duration").get<std::string>()) * 1000;
     // Within a few frames: on a busy machine the last audio and video samples end up to a frame or
-    // two apart. A sanitizer's build writes several times slower, so the ends lie further apart.
+    // two apart. A sanitizer's build on a busy machine has ended its file up to about 250 ms before
+    // the reported duration; why is not settled, so only that build gets the room.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr double kEndsApartMs = 500;
 #else
