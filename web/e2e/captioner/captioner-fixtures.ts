@@ -2,13 +2,14 @@
 // against the whole app built with the collaboration and speech-to-text placeholders. Each test
 // gets its own collaboration server; the speech-to-text socket is the test's fake service, and
 // Chromium records from its fake microphone.
-import type { Page } from "@playwright/test";
+import type { BrowserContext, Page } from "@playwright/test";
 import { openDocumentPeer, type DocumentPeer } from "../../../testing/collab-server/doc-client.ts";
 import { captionsControl } from "../../../testing/fake-service/features/captions.ts";
 import { startCollabServerProcess, type CollabServerProcess } from "../notes/collab-server.ts";
 import { startAppServer } from "../support/app-server.ts";
 import { firstPaint } from "../support/fixtures.ts";
 import { harnessTest } from "../support/harness.ts";
+import { installNetworkGuard, type NetworkGuard } from "../support/network-guard.ts";
 import { CHROMIUM_PATH, COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER, WEB_DIR } from "../support/paths.ts";
 import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 
@@ -24,8 +25,8 @@ interface CaptionerFixtures {
   stt: ReturnType<typeof captionsControl>;
   /** A Node peer on the caption document of `session`. */
   peer: (session: string) => Promise<DocumentPeer>;
-  /** A guest's page beside the captioner's. */
-  guestPage: () => Promise<{ page: Page }>;
+  /** A guest's page beside the captioner's, in a browser context of its own. */
+  guestPage: () => Promise<Page>;
   open: (page: Page, path: string) => Promise<void>;
 }
 
@@ -55,10 +56,18 @@ export const test = harnessTest(WEB_DIR, "captioner-app-", {
     });
     for (const peer of peers) await peer.close();
   },
-  // A guest is another tab of the same browser context (the network guard covers it): a new tab
-  // has its own sessionStorage, so its own guest id.
-  guestPage: async ({ context }, use) => {
-    await use(async () => ({ page: await context.newPage() }));
+  // A guest is another visitor: a context of its own (no sign-in, its own storage), under a
+  // network guard of its own that fails the test as the page's does.
+  guestPage: async ({ browser }, use) => {
+    const guests: { context: BrowserContext; guard: NetworkGuard }[] = [];
+    await use(async () => {
+      const context = await browser.newContext();
+      guests.push({ context, guard: await installNetworkGuard(context) });
+      return context.newPage();
+    });
+    const blocked = guests.flatMap(({ guard }) => guard.blocked);
+    for (const { context } of guests) await context.close();
+    if (blocked.length > 0) throw new Error(`A guest's page made requests to non-loopback addresses (aborted):\n  ${blocked.join("\n  ")}`);
   },
   open: async ({ app }, use) => {
     await use(async (page, path) => {
