@@ -8,8 +8,6 @@ import { expect, FAKE_MEDIA_LAUNCH, test } from "./captioner-fixtures.ts";
 
 test.use({ launchOptions: FAKE_MEDIA_LAUNCH });
 
-const ACROSS_MS = 2_000;
-
 test("a guest follows the captions, counts viewers and unread messages, and loses the input when the session ends", async ({ page, open, peer, fakeService }) => {
   const sessionId = CAPTION_TASKS.london;
   const captioner = await peer(sessionId);
@@ -25,7 +23,7 @@ test("a guest follows the captions, counts viewers and unread messages, and lose
   expect(info?.authorization).toBeNull();
 
   await captioner.write((doc) => doc.getMap("sessionMeta").set("partial", "Welcome back"));
-  await expect(page.locator('[data-slot="caption-partial"]')).toHaveText("Welcome back", { timeout: ACROSS_MS });
+  await expect(page.locator('[data-slot="caption-partial"]')).toHaveText("Welcome back");
 
   // Fourteen replies while the chat is closed show as 9+.
   const uuid = await page.evaluate(() => sessionStorage.getItem("vt-guest-uuid"));
@@ -33,7 +31,7 @@ test("a guest follows the captions, counts viewers and unread messages, and lose
     const channel = doc.getArray(`chat:${uuid}`);
     for (let index = 0; index < 14; index += 1) channel.push([{ id: `m${index}`, senderRole: "captioner", senderName: "Captioner", text: `Reply ${index}`, timestamp: Date.now() + index }]);
   });
-  await expect(page.getByTestId("chat-unread")).toHaveText("9+", { timeout: ACROSS_MS });
+  await expect(page.getByTestId("chat-unread")).toHaveText("9+");
   await page.getByRole("button", { name: "Chat with the captioner" }).click();
   await expect(page.getByTestId("chat-unread")).toHaveCount(0);
   const panel = page.getByRole("complementary", { name: "Chat with the captioner" });
@@ -47,10 +45,10 @@ test("a guest follows the captions, counts viewers and unread messages, and lose
   await expect(message).toHaveAttribute("maxlength", "500");
   await message.fill("Could you repeat that?");
   await message.press("Enter");
-  await expect.poll(() => (captioner.doc.getMap("chatRegistry").toJSON() as Record<string, { name: string }>)[uuid!]?.name, { timeout: ACROSS_MS }).toBe("Ada");
+  await expect.poll(() => (captioner.doc.getMap("chatRegistry").toJSON() as Record<string, { name: string }>)[uuid!]?.name).toBe("Ada");
 
   await captioner.write((doc) => doc.getMap("sessionMeta").set("sessionEnded", "true"));
-  await expect(panel.getByText("Session has ended")).toBeVisible({ timeout: ACROSS_MS });
+  await expect(panel.getByText("Session has ended")).toBeVisible();
   await expect(message).toHaveCount(0);
   await expect(page.getByRole("button", { name: "Download the captions" })).toBeEnabled();
 

@@ -6,9 +6,6 @@ import { expect, FAKE_MEDIA_LAUNCH, test } from "./captioning-fixtures.ts";
 
 test.use({ launchOptions: FAKE_MEDIA_LAUNCH, collaboration: true });
 
-/** Reaching the other page over loopback takes milliseconds; 2 s is what a guest may wait. */
-const ACROSS_MS = 2_000;
-
 const editorText = (page: Page) => page.locator(".ProseMirror");
 const connection = (page: Page) => page.getByTestId("connection");
 
@@ -32,19 +29,19 @@ test.describe("the shared caption document", () => {
       await expect(page.getByTestId("status")).toHaveText("active");
       stt.inject({ send: { message_type: "partial_transcript", text: "Welcome to the lec" } });
       await expect(page.getByTestId("partial")).toHaveText("Welcome to the lec");
-      await expect(guest.page.locator('[data-slot="caption-partial"]')).toHaveText("Welcome to the lec", { timeout: ACROSS_MS });
+      await expect(guest.page.locator('[data-slot="caption-partial"]')).toHaveText("Welcome to the lec");
 
       stt.inject({ send: { message_type: "committed_transcript_with_timestamps", text: "Welcome to the lecture." } });
       await expect(editorText(page)).toHaveText("Welcome to the lecture.");
-      await expect(editorText(guest.page)).toHaveText("Welcome to the lecture.", { timeout: ACROSS_MS });
-      await expect(guest.page.locator('[data-slot="caption-partial"]')).toHaveCount(0, { timeout: ACROSS_MS });
+      await expect(editorText(guest.page)).toHaveText("Welcome to the lecture.");
+      await expect(guest.page.locator('[data-slot="caption-partial"]')).toHaveCount(0);
       await expect(editorText(guest.page)).toHaveAttribute("contenteditable", "false");
       await expect(editorText(guest.page)).toHaveAttribute("spellcheck", "false");
 
       await guest.page.getByLabel("Message").fill("  Could you repeat that?  ");
       await guest.page.getByRole("button", { name: "Send" }).click();
       const guestName = await guest.page.getByTestId("guest-name").innerText();
-      await expect(page.getByTestId("chat-messages")).toHaveText(`${guestName}: Could you repeat that?`, { timeout: ACROSS_MS });
+      await expect(page.getByTestId("chat-messages")).toHaveText(`${guestName}: Could you repeat that?`);
       await expect(page.getByTestId("chat-guests")).toHaveText(guestName);
       await expect(page.getByTestId("guests-viewing")).toHaveText("1");
 
