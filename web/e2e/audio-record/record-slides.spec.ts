@@ -28,6 +28,7 @@ const pickMadeFile = (input: Locator, name: string, size: number) =>
   );
 
 test("slides: the size warning, a presentation added by keyboard, converted, shown and saved with the recording", async ({ page, openApp, fakeService }) => {
+  test.slow(); // files of tens of megabytes made in the page, a PDF drawn and a recording saved, on a busy machine
   const toolbar = await startRecording(page, openApp, fakeService);
 
   await toolbar.getByRole("button", { name: "Show slides" }).click();
@@ -48,6 +49,8 @@ test("slides: the size warning, a presentation added by keyboard, converted, sho
   await expect(smaller.getByRole("alert")).toHaveCount(0);
   await page.keyboard.press("Escape");
   await expect(smaller).toBeHidden();
+  // Closed for good once the focus is back on the panel's toggle, where it was when the dialog opened.
+  await expect(toolbar.getByRole("button", { name: "Hide slides" })).toBeFocused();
   expect(await conversions(fakeService.origin)).toEqual([]);
 
   // By keyboard: Enter on "Choose slides", the chooser, a new name typed, Enter adds.
