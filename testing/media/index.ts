@@ -27,8 +27,44 @@ const lavfiLecture = ["-f", "lavfi", "-i", `aevalsrc=0.6*sin(2*PI*180*t)*(0.35+0
 const ffmpeg = (args: readonly string[]): Maker => async (path) => {
   await run("ffmpeg", ["-hide_banner", "-loglevel", "error", "-nostdin", "-y", ...args, path], { timeout: 120_000 });
 };
+// Written to a pipe, which the WebM muxer cannot seek back on: the header keeps no duration, as
+// in a recorder's live output.
+const ffmpegPiped = (args: readonly string[]): Maker => async (path) => {
+  const { stdout } = await run("ffmpeg", ["-hide_banner", "-loglevel", "error", "-nostdin", ...args, "pipe:1"], { timeout: 120_000, encoding: "buffer", maxBuffer: 64 * 1024 * 1024 });
+  writeFileSync(path, stdout);
+};
+// A few seconds of WebM whose header declares `seconds`: a long file without the bytes of one.
+const webmDeclaring = (seconds: number): Maker => async (path) => {
+  await ffmpeg(["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-ac", "1", "-c:a", "libopus", "-b:a", "32k", "-f", "webm"])(path);
+  const bytes = readFileSync(path);
+  // The Duration element of the segment's Info: ID 0x4489, size 8, a double in milliseconds.
+  const info = bytes.indexOf(Buffer.from([0x15, 0x49, 0xa9, 0x66]));
+  const at = info < 0 ? -1 : bytes.indexOf(Buffer.from([0x44, 0x89, 0x88]), info);
+  if (at < 0) throw new Error("no 8-byte Duration element in the WebM header");
+  bytes.writeDoubleBE(seconds * 1_000, at + 3);
+  writeFileSync(path, bytes);
+};
 // Written files are cheap to make: a cached copy is used only while it is what the writer makes now.
 const written = (bytes: () => Buffer): Maker => Object.assign(async (path: string) => writeFileSync(path, bytes()), { bytes });
+
+/** `seconds` of digital silence: 16-bit mono PCM at 48 kHz. */
+function silentWav(seconds: number): Buffer {
+  const data = seconds * 48_000 * 2;
+  const header = Buffer.alloc(44);
+  header.write("RIFF", 0, "latin1");
+  header.writeUInt32LE(36 + data, 4);
+  header.write("WAVEfmt ", 8, "latin1");
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20); // PCM
+  header.writeUInt16LE(1, 22); // mono
+  header.writeUInt32LE(48_000, 24);
+  header.writeUInt32LE(96_000, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write("data", 36, "latin1");
+  header.writeUInt32LE(data, 40);
+  return Buffer.concat([header, Buffer.alloc(data)]);
+}
 
 export const MEDIA_FILES = {
   "tone.wav": { type: "audio/wav", make: ffmpeg([...lavfiTone, "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le", "-f", "wav"]) },
@@ -48,6 +84,11 @@ export const MEDIA_FILES = {
     type: "audio/webm",
     make: ffmpeg(["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=30", "-ac", "1", "-c:a", "libopus", "-b:a", "32k", "-f", "webm"]),
   },
+  "tone-no-duration.webm": {
+    type: "audio/webm",
+    make: ffmpegPiped([...lavfiTone, "-ac", "1", "-c:a", "libopus", "-b:a", "32k", "-f", "webm"]),
+  },
+  "declared-10801s.webm": { type: "audio/webm", make: webmDeclaring(10_801) },
   // The lecture recordings as the desktop makes them: AAC audio, H.264 video.
   "lecture.m4a": { type: "audio/mp4", make: ffmpeg([...lavfiLecture, "-ac", "1", "-c:a", "aac", "-b:a", "48k", "-movflags", "+faststart", "-f", "mp4"]) },
   "lecture.mp4": {
@@ -59,6 +100,8 @@ export const MEDIA_FILES = {
       "-c:a", "aac", "-b:a", "48k", "-ac", "1", "-shortest", "-movflags", "+faststart", "-f", "mp4",
     ]),
   },
+  // A microphone that hears nothing, for the browser's file-fed fake capture.
+  "silence.wav": { type: "audio/wav", make: written(() => silentWav(2)) },
   "one-page.pdf": { type: "application/pdf", make: written(() => makePdf([{ text: "Page 1 of 1", link: READING_LINK }])) },
   "three-pages.pdf": { type: "application/pdf", make: written(() => makePdf([{ text: "Page 1 of 3", link: READING_LINK }, "Page 2 of 3", "Page 3 of 3"])) },
   "broken.pdf": { type: "application/pdf", make: written(makeBrokenPdf) },

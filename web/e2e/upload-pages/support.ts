@@ -61,3 +61,21 @@ export async function installBlobHelper(page: Page): Promise<void> {
 
 export const storedEntries = (page: Page) =>
   page.evaluate(() => (JSON.parse(localStorage.getItem("vt-upload-recovery") ?? "{}").state?.pendingSessions ?? []) as { recoveryId: string; localSessionId?: string }[]);
+
+/** The recovery ids whose whole blob the recovery database holds. */
+export const cachedIds = (page: Page) =>
+  page.evaluate(
+    () =>
+      new Promise<string[]>((resolve, reject) => {
+        const open = indexedDB.open("vt-upload-recovery", 2);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const keys = open.result.transaction("blobs").objectStore("blobs").getAllKeys();
+          keys.onsuccess = () => {
+            open.result.close();
+            resolve((keys.result as string[]).sort());
+          };
+          keys.onerror = () => reject(keys.error);
+        };
+      }),
+  );

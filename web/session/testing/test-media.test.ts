@@ -38,6 +38,15 @@ describe("test media", () => {
     expect(facts.duration).toBeCloseTo(MEDIA_SECONDS, 0);
   }, 60_000);
 
+  it("makes WebMs whose header declares 10,801 s, and none at all", async () => {
+    expect(probe(await mediaFile("declared-10801s.webm")).duration).toBeCloseTo(10_801, 0);
+    const live = readFileSync(await mediaFile("tone-no-duration.webm"));
+    // The segment's Info, up to the Tracks, holds no Duration element (ID 0x4489).
+    const info = live.subarray(live.indexOf(Buffer.from([0x15, 0x49, 0xa9, 0x66])), live.indexOf(Buffer.from([0x16, 0x54, 0xae, 0x6b])));
+    expect(info.length).toBeGreaterThan(4);
+    expect(info.indexOf(Buffer.from([0x44, 0x89]))).toBe(-1);
+  }, 60_000);
+
   it("writes sound PDFs of one and three pages and a broken one", async () => {
     expect(pdfFacts(readFileSync(await mediaFile("one-page.pdf")))).toEqual({ sound: true, pages: 1 });
     expect(pdfFacts(readFileSync(await mediaFile("three-pages.pdf")))).toEqual({ sound: true, pages: 3 });

@@ -1,7 +1,7 @@
 // "/recovery": recordings and files kept on this device that never got an upload plan, to be
 // recovered (uploaded) or discarded, one at a time or as a selection.
 import { useNavigate } from "@tanstack/react-router";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { useAuthStore } from "../../app/auth/auth-store.ts";
@@ -26,9 +26,12 @@ export function RecoveryPage({ dependencies }: { dependencies?: RecoveryDependen
   const [confirm, setConfirm] = useState<Confirm>(null);
   const busy = Object.keys(progress).length > 0;
 
+  // Entries also arrive while the page is open (the start-up salvage adopts leftover files), so
+  // each one is measured once per visit when it appears, not only those present at mount.
+  const probed = useRef(new Set<string>());
   useEffect(() => {
-    void probeNativeEntries(deps);
-  }, [deps]);
+    void probeNativeEntries(deps, probed.current);
+  }, [deps, entries]);
 
   const goDashboardIfEmpty = () => {
     if (listedRecoveryEntries(useUploadRecoveryStore.getState().pendingSessions).length === 0) void navigate({ to: "/dashboard" });

@@ -61,9 +61,13 @@ export const defaultRecoveryDependencies = (store: () => Store): RecoveryDepende
   now: () => Date.now(),
 });
 
-/** Measures the native files whose size or length is not known yet; failures are left alone. */
-export async function probeNativeEntries(deps: RecoveryDependencies): Promise<void> {
-  const due = deps.store().pendingSessions.filter((entry) => entry.nativeRecordingId && (entry.blobSizeBytes === 0 || !(Number(entry.durationMs) > 0)));
+/**
+ * Measures the native files whose size or length is not known yet, each at most once for the ids
+ * in `probed` (which it fills); failures are left alone.
+ */
+export async function probeNativeEntries(deps: RecoveryDependencies, probed: Set<string> = new Set()): Promise<void> {
+  const due = deps.store().pendingSessions.filter((entry) => entry.nativeRecordingId && !probed.has(entry.recoveryId) && (entry.blobSizeBytes === 0 || !(Number(entry.durationMs) > 0)));
+  for (const entry of due) probed.add(entry.recoveryId);
   await Promise.all(
     due.map(async (entry) => {
       try {

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { PendingSession, UploadPlan } from "../../app/services/recovery-index.ts";
 import { durationLabel, fileKindLabel } from "../file-labels.ts";
-import { ageLabel, discardEntry, filterByTitle, listedRecoveryEntries, recoverEntry, recoveryRowKind, type RecoveryDependencies } from "./recovery-rules.ts";
+import { ageLabel, discardEntry, filterByTitle, listedRecoveryEntries, probeNativeEntries, recoverEntry, recoveryRowKind, type RecoveryDependencies } from "./recovery-rules.ts";
 import { initialFileName, isAcceptedUpload, pollTranscription, uploadFileName, type TranscriptionUpdate } from "./upload-rules.ts";
 
 const entry = (fields: Partial<PendingSession> = {}): PendingSession => ({
@@ -115,6 +115,23 @@ describe("the recovery page's rules", () => {
     [3_600, "1h ago"],
     [86_400, "1d ago"],
   ])("an entry %i s old is %s", (seconds, label) => expect(ageLabel(0, seconds * 1_000)).toBe(label));
+
+  it("measures each unmeasured native entry once per visit, also one that arrives later or finds no length", async () => {
+    const { deps, store } = recoveryDeps([entry({ recoveryId: "a", nativeRecordingId: "na", blobSizeBytes: 0 }), entry({ recoveryId: "b", nativeRecordingId: "nb", durationMs: 4_000 })]);
+    vi.mocked(deps.probe).mockImplementation(async (id) => ({ fileSizeBytes: 2_048, durationMs: id === "nc" ? null : 9_000 }));
+    const probed = new Set<string>();
+    await probeNativeEntries(deps, probed);
+    store.pendingSessions = [...store.pendingSessions, entry({ recoveryId: "c", nativeRecordingId: "nc", durationMs: null })];
+    await probeNativeEntries(deps, probed);
+    // "c" is still without a length: it is not asked again.
+    await probeNativeEntries(deps, probed);
+    expect(vi.mocked(deps.probe).mock.calls.map(([id]) => id)).toEqual(["na", "nc"]);
+    expect(store.pendingSessions.map((item) => [item.recoveryId, item.blobSizeBytes, item.durationMs])).toEqual([
+      ["a", 2_048, 9_000],
+      ["b", 600_000, 4_000],
+      ["c", 2_048, null],
+    ]);
+  });
 
   it("searches titles case-insensitively with the trimmed query", () => {
     const entries = [entry({ title: "Biology week 1" }), entry({ title: "Chemistry" })];
