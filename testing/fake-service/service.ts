@@ -317,6 +317,11 @@ export async function startFakeService(options: FakeServiceOptions = {}): Promis
     });
   });
 
+  // As in the part store: an idle connection closed just as a busy client reuses it resets that
+  // request, so idle connections stay open longer than any test waits between two calls.
+  server.keepAliveTimeout = 60_000;
+  server.headersTimeout = 65_000;
+
   // WebSocket endpoints of features (the speech-to-text stand-in); upgraded sockets are no
   // longer the HTTP server's, so they are ended here when the service stops.
   const upgraded = new Set<Duplex>();
