@@ -31,6 +31,9 @@ const recordedBytes = (page: Page) =>
   });
 
 test("captioning a session with a guest following, then submitting the recording", async ({ page, context, fakeService, open, stt, peer }) => {
+  // The dashboard, the live page, a pause, a resume, an end and an upload: on a busy machine
+  // longer than one test's time.
+  test.slow();
   const sessionId = CAPTION_TASKS.london;
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   await tapRecorder(page);
