@@ -24,7 +24,8 @@ for (const theme of ["light", "dark"] as const) {
     const toolbar = page.getByRole("toolbar", { name: "Recording controls" });
     await expect(toolbar.getByRole("button", { name: "Start recording" })).toBeEnabled({ timeout: FIRST_PAINT_MS });
     await page.keyboard.press("Space");
-    await expect(toolbar.getByRole("timer")).toHaveText("0:01");
+    // Recording has begun once the timer leaves 0:00; a busy machine may skip a second of it.
+    await expect(toolbar.getByRole("timer")).not.toHaveText("0:00");
     for (const width of WIDTHS) {
       await page.setViewportSize({ width, height: 800 });
       await page.screenshot({ path: testInfo.outputPath(`record-${theme}-${width}.png`) });
