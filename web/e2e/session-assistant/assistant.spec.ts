@@ -137,8 +137,7 @@ test("the assistant pops out: main ends its conversation and shows the notice, t
     await popout.setViewportSize({ width, height: 800 });
     for (const theme of ["light", "dark"]) {
       await popout.evaluate((dark) => document.documentElement.classList.toggle("dark", dark), theme === "dark");
-      // The colours' transitions settle before the picture is taken.
-      await popout.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)));
+      await settled(popout);
       await popout.screenshot({ path: testInfo.outputPath(`assistant-popout-${width}-${theme}.png`) });
     }
   }
