@@ -60,6 +60,16 @@ describe("saving a recording", () => {
     expect(steps).toEqual(expected);
   });
 
+  it("refuses a recording without a byte before anything is sent or cleared", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const { d, steps } = deps({ cached: true });
+    const refused = await saveRecording(request({ blob: new Blob([], { type: "audio/mp4" }) }), d).catch((thrown: unknown) => thrown);
+    expect(refused).toBeInstanceOf(RecordingSaveError);
+    expect((refused as RecordingSaveError).ownCopyKept).toBe(true);
+    expect(steps).toEqual([]);
+    error.mockRestore();
+  });
+
   it("without a safety copy clears the page's slices after the upload succeeded", async () => {
     const { d, steps } = deps({ cached: false });
     await saveRecording(request(), d);

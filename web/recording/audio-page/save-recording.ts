@@ -76,8 +76,16 @@ export class RecordingSaveError extends Error {
   }
 }
 
-/** Throws `RecordingSaveError` when the upload failed; the recording stays in the recovery cache. */
+/**
+ * Throws `RecordingSaveError` when the upload failed; the recording stays in the recovery cache.
+ * A recording without a byte is refused before anything is sent: saving it would report success
+ * for a session with nothing in it.
+ */
 export async function saveRecording(request: SaveRecordingRequest, deps: SaveDependencies = defaultSaveDependencies()): Promise<SaveOutcome> {
+  if (request.blob.size === 0) {
+    log.error("The recorder delivered no audio; nothing was uploaded");
+    throw new RecordingSaveError(true, new Error("empty recording"));
+  }
   const ids = { recordingRecoveryId: request.recoveryId, resumedFromRecoveryId: request.restoredRecoveryId };
   const blob = request.restoredRecoveryId && request.durationMs > 0 ? await deps.fixDuration(request.blob, request.durationMs) : request.blob;
   // The page's slices go only once the safety copy holds the whole recording; without a copy

@@ -6,13 +6,19 @@ export interface LevelMonitor {
   analyser: AnalyserNode;
 }
 
-/** The processing the recording is made with, on the monitored microphone. */
+/**
+ * The processing the recording is made with, on the monitored microphone. The sample rate is only
+ * a preference, but WebKitGTK reports a track's rate only when one is asked for, and its
+ * MediaRecorder cannot encode a track whose rate it reports as 0: without it the desktop window
+ * records nothing.
+ */
 export const monitorConstraints = (deviceId: string): MediaStreamConstraints => ({
   audio: {
     ...(deviceId ? { deviceId: { exact: deviceId } } : {}),
     noiseSuppression: true,
     echoCancellation: true,
     autoGainControl: true,
+    sampleRate: { ideal: 48_000 },
   },
 });
 
