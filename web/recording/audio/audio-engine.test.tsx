@@ -210,6 +210,19 @@ describe("useAudioRecording", () => {
     expect(finished.audioBlob.size).toBe(8);
   });
 
+  it("a recording finished while paused keeps what the recorder held of its last slice", async () => {
+    const { result } = await readyRecorder();
+    act(() => result.current.handleToggleRecording());
+    const recorder = FakeMediaRecorder.instances.at(-1)!;
+    recorder.slice(5);
+    recorder.held = 3;
+    act(() => result.current.handleToggleRecording());
+    expect(recorder.state).toBe("paused");
+    const finished = await act(() => result.current.finaliseRecording());
+    expect(finished.audioBlob.size).toBe(8);
+    expect(recorder.state).toBe("inactive");
+  });
+
   it.each([
     [["audio/webm;codecs=opus", "audio/webm", "audio/mp4"], "audio/webm;codecs=opus"],
     [["audio/webm", "audio/mp4"], "audio/webm"],

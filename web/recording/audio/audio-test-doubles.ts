@@ -65,7 +65,11 @@ export class FakeMediaRecorder {
     if (this.state === "inactive") throw new DOMException("inactive", "InvalidStateError");
     this.state = "recording";
   }
+  /** Bytes recorded since the last slice; handed over at a stop only while recording, as WebKitGTK's recorder does. */
+  held = 0;
   stop() {
+    if (this.state === "recording" && this.held > 0) this.slice(this.held);
+    this.held = 0;
     this.state = "inactive";
     queueMicrotask(() => this.onstop?.());
   }

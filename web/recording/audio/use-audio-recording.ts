@@ -290,6 +290,9 @@ export function useAudioRecording(options: UseAudioRecordingOptions = {}) {
       if (recorder.state !== "inactive") {
         await new Promise<void>((resolve) => {
           recorder.onstop = () => resolve();
+          // WebKitGTK's recorder, stopped while paused, drops the part of a slice it still holds
+          // (up to the last second); running again for the instant of the stop, it hands it over.
+          if (recorder.state === "paused") recorder.resume();
           recorder.stop();
         });
       }
