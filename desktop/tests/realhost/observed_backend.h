@@ -71,12 +71,15 @@ private:
     void on_window_destroyed(const std::string& label) override { host_->on_window_destroyed(label); }
     void on_ipc(const std::string& label, std::string command, vt::fw::Json args, vt::fw::Responder::Deliver deliver,
                 vt::fw::ChannelResolver channels) override {
-        ObservedCall call{label, command, shortened(args), nullptr, {}, false};
+        // The sign-in's tokens are not kept, even here.
+        const bool secret = command.find("auth_tokens") != std::string::npos;
+        ObservedCall call{label, command, secret ? vt::fw::Json("<not kept>") : shortened(args), nullptr, {}, false};
         host_->on_ipc(
             label, std::move(command), std::move(args),
-            [this, call, deliver = std::move(deliver)](vt::fw::Answer answer) mutable {
+            [this, call, secret, deliver = std::move(deliver)](vt::fw::Answer answer) mutable {
                 call.bytes = answer.kind == vt::fw::Answer::Kind::Bytes;
-                if (answer.kind == vt::fw::Answer::Kind::Json || answer.kind == vt::fw::Answer::Kind::StructuredError)
+                if (!secret &&
+                    (answer.kind == vt::fw::Answer::Kind::Json || answer.kind == vt::fw::Answer::Kind::StructuredError))
                     call.answer = answer.json;
                 if (answer.kind == vt::fw::Answer::Kind::Error) call.error = answer.error;
                 {
