@@ -144,6 +144,12 @@ int RealHost::run(const std::function<void(RealHost&)>& scenario, std::chrono::s
     return live_->run([&](LiveHost&) { scenario(*this); }, limit, app_lib::on_run_event);
 }
 
+void RealHost::mark(const std::string& what) const {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    std::printf("[realhost] +%.1f s %s\n", seconds, what.c_str());
+    std::fflush(stdout);
+}
+
 vt::Result<Json> RealHost::eval(const std::string& body, std::chrono::milliseconds timeout) {
     return live_->eval("main", body, timeout);
 }
@@ -319,15 +325,14 @@ bool RealHost::shoot_themes(const std::string& name) {
         // over on the screen too, not only in the page.
         bool shown = false;
         std::string previous;
-        for (int i = 0; i < 200 && !shown; ++i) {
+        for (int i = 0; i < 100 && !shown; ++i) {
             if (i > 0) screenshot(name + (dark ? "-dark" : "-light"));
-            auto level = run_program({"convert", path, "-format", "%[fx:p{160,400}.intensity]", "info:"}, 20s);
-            auto look =
-                run_program({"convert", path, "-crop", "320x500+0+150", "+repage", "-format", "%#", "info:"}, 20s);
-            const double v = std::atof(level.out.c_str());
-            const std::string signature = look.out;
-            shown = level.status == 0 && look.status == 0 && !signature.empty() && (dark ? v < 0.3 : v > 0.4) &&
-                    signature == previous;
+            auto look = run_program({"convert", path, "-crop", "320x500+0+150", "+repage", "-format",
+                                     "%[fx:p{160,250}.intensity] %#", "info:"},
+                                    20s);
+            const double v = std::atof(look.out.c_str());
+            const std::string signature = look.out.substr(look.out.find(' ') + 1);
+            shown = look.status == 0 && !signature.empty() && (dark ? v < 0.3 : v > 0.4) && signature == previous;
             previous = signature;
         }
         if (!shown) return false;

@@ -61,6 +61,9 @@ public:
     vt::capture::testing::MediaHarness& media();
     std::vector<ObservedCall> calls(const std::string& command) const { return observed_->calls(command); }
 
+    // A line in the test's output with the time since the start ("[realhost] +12.3 s what").
+    void mark(const std::string& what) const;
+
     // ---- the page of the main window ----
     vt::Result<vt::fw::Json> eval(const std::string& body, std::chrono::milliseconds timeout = 15s);
     // Polls `body` until it answers true. Sized for a loaded machine.
@@ -102,6 +105,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     vt::fw::Paths paths_;
     ServiceDriver service_;
     std::unique_ptr<RetargetedWeb> web_;

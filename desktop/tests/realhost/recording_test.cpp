@@ -112,10 +112,12 @@ void record_screen(RealHost& h) {
     const std::size_t uploads_before = upload_count(h);
     ASSERT_TRUE(h.keys({"Return"}));
     ASSERT_TRUE(text_is(h, status, "Now recording")) << h.text(status);
+    h.mark("screen recording started");
     ASSERT_TRUE(timer_reaches(h, time, 2)) << h.text(time);
     EXPECT_TRUE(h.shoot_themes("screen-record-recording"));
     ASSERT_TRUE(timer_reaches(h, time, 5)) << h.text(time);
 
+    h.mark("screen recording at 5 s");
     ASSERT_TRUE(h.press("Finish recording", controls));
     const std::string title_field = "[role=dialog] input";
     ASSERT_TRUE(
@@ -127,6 +129,7 @@ void record_screen(RealHost& h) {
     EXPECT_TRUE(h.shoot_themes("screen-record-saving"));
     ASSERT_TRUE(h.keys({"Return"}));
     ASSERT_TRUE(h.wait_true("return location.pathname === '/dashboard';"));
+    h.mark("screen recording saved");
 
     // What the page was told when the recording finished.
     auto finished = h.calls("finish_screen_recording");
@@ -220,17 +223,21 @@ TEST(RealHostRecording, ScreenAndMicrophoneRecordingsReachThePartStoreAsPlayable
     RealHost host("recording");
     std::string why;
     ASSERT_TRUE(host.start({}, &why)) << why;
+    host.mark("display, sound, service and application ready");
     host.run(
         [&](RealHost& h) {
             std::string failed;
             ASSERT_TRUE(h.sign_in(&failed)) << failed;
+            h.mark("signed in");
             {
                 SCOPED_TRACE("screen recording");
                 record_screen(h);
+                h.mark("screen recording checked");
             }
             {
                 SCOPED_TRACE("microphone recording");
                 record_microphone(h);
+                h.mark("microphone recording checked");
             }
         },
         280s);

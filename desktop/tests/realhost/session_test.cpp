@@ -79,10 +79,17 @@ void play_and_seek(RealHost& h) {
     const Json playing = h.eval(kVideoState).value_or(Json());
     EXPECT_TRUE(playing["error"].is_null()) << playing.dump();
     EXPECT_GT(playing.value("frames", 0), 0) << "frames were decoded: " << playing.dump();
-    EXPECT_TRUE(h.shoot_themes("session-video"));
     // The bar shows the position the element has.
-    const std::string shown = h.text("[data-testid='playback-time']");
-    EXPECT_EQ(shown.rfind("1:0", 0), 0u) << shown;
+    const Json bar = h.eval(
+                          "return { shown: document.querySelector(\"[data-testid='playback-time']\").textContent,"
+                          " at: document.querySelector('video').currentTime };")
+                         .value_or(Json());
+    const std::string shown = bar.value("shown", "");
+    const auto colon = shown.find(':');
+    ASSERT_NE(colon, std::string::npos) << bar.dump();
+    const double shown_seconds = std::stoi(shown.substr(0, colon)) * 60 + std::stoi(shown.substr(colon + 1, 2));
+    EXPECT_NEAR(shown_seconds, bar.value("at", 0.0), 1.5) << bar.dump();
+    EXPECT_TRUE(h.shoot_themes("session-video"));
     ASSERT_TRUE(press_playback_key(h, "k"));
     EXPECT_TRUE(h.wait_true("return document.querySelector('video').paused;", 20s));
 }
@@ -211,21 +218,26 @@ TEST(RealHostSession, AMoviePlaysAndSeeksNotesExportAndALinkOpensItsSession) {
     RealHost host("session");
     std::string why;
     ASSERT_TRUE(host.start({{"lecture.mp4", "lecture.m4a"}}, &why)) << why;
+    host.mark("display, sound, service and application ready");
     host.run(
         [&](RealHost& h) {
             std::string failed;
             ASSERT_TRUE(h.sign_in(&failed)) << failed;
+            h.mark("signed in");
             {
                 SCOPED_TRACE("playback");
                 play_and_seek(h);
+                h.mark("playback checked");
             }
             {
                 SCOPED_TRACE("exports");
                 export_docx_and_pdf(h);
+                h.mark("exports checked");
             }
             {
                 SCOPED_TRACE("session link");
                 open_by_link(h);
+                h.mark("session link checked");
             }
         },
         280s);
