@@ -42,7 +42,6 @@ public:
         started_ = true;
         return true;
     }
-    vt::capture::testing::MediaHarness& harness() { return harness_; }
     void TearDown() override { harness_.stop(); }
 
 private:
@@ -54,8 +53,6 @@ private:
 }  // namespace
 
 RealHost::RealHost(const std::string& name) : root_(temp_dir("realhost-" + name)) {}
-
-vt::capture::testing::MediaHarness& RealHost::media() { return Stage::get().harness(); }
 
 RealHost::~RealHost() {
     // The application (its windows and web views) goes first, on this, the GTK thread.

@@ -57,8 +57,6 @@ public:
     ServiceDriver& service() { return service_; }
     const vt::fw::Paths& paths() const { return paths_; }
     const std::filesystem::path& root() const { return root_; }
-    // The display and sound server (shared by every test of the process).
-    vt::capture::testing::MediaHarness& media();
     std::vector<ObservedCall> calls(const std::string& command) const { return observed_->calls(command); }
 
     // A line in the test's output with the time since the start ("[realhost] +12.3 s what").
