@@ -45,6 +45,9 @@ test("the transcript pops out at the zoomed size, mirrors playback, seeks main a
   // The host lists a created window a moment before its page is attached.
   const popout = await waitForWindow(host!, "panel-lecture-a-transcript");
   await expect(popout.getByRole("heading", { level: 1, name: "Transcript" })).toBeVisible({ timeout: SHOWN_MS });
+  // The clock belongs to the whole context: a window whose page began loading while it stood
+  // still can miss the resume above and keep its animation frames stopped, so resume it there too.
+  await page.clock.resume();
   await expect(popout.getByText("word7", { exact: true })).toBeVisible({ timeout: SHOWN_MS });
 
   // Popping it out again only focuses it.
