@@ -1,6 +1,6 @@
 // The frame around every signed-in screen: title bar (desktop host), sidebar, content region with
 // its error boundary and offline banner, and the housekeeping that runs while a user is signed in.
-import { Outlet, useLocation, useNavigate } from "@tanstack/react-router";
+import { Outlet, useLocation, useNavigate, useRouterState } from "@tanstack/react-router";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
@@ -69,7 +69,10 @@ export function AuthenticatedLayout() {
   const home = noteTakerMode ? "/notetaker-dashboard" : "/dashboard";
   const record = useCallback(() => void navigate({ to: "/record", search: {} }), [navigate]);
 
-  const tour = useOnboardingTour({ pathname, noteTakerMode, folderDialogOpen: newFolderOpen });
+  // A page's code may still be loading after the address changed: the tour looks for the targets
+  // of the page that is shown.
+  const shownPathname = useRouterState({ select: (state) => (state.resolvedLocation ?? state.location).pathname });
+  const tour = useOnboardingTour({ pathname: shownPathname, noteTakerMode, folderDialogOpen: newFolderOpen });
 
   const { requestLogout, dialog: logoutDialog } = useLogoutGuard(useSignOut(), signedInUserId);
 

@@ -1,6 +1,6 @@
 // The route tree of the interface: guest screens under the guest layout, signed-in screens under
 // the signed-in layout, and the public caption view and pop-out panels straight under the root.
-import { createRootRoute, createRoute, createRouter, notFound, Outlet, useNavigate, useParams } from "@tanstack/react-router";
+import { createRootRoute, createRoute, createRouter, lazyRouteComponent, notFound, Outlet, useNavigate, useParams } from "@tanstack/react-router";
 import { LoginPage } from "../signin/login-page.tsx";
 import { MagicLinkLoginPage } from "../signin/magic-link-login-page.tsx";
 import { MagicLinkPage } from "../signin/magic-link-page.tsx";
@@ -13,20 +13,26 @@ import { useZoom } from "../bridges/use-zoom.ts";
 import { useDeepLinkHandler } from "../deep-links/use-deep-link-handler.ts";
 import { DashboardRoute } from "./dashboard-route.tsx";
 import { textKeys } from "./search-params.ts";
-import { ArchivePage } from "../../library/archive/archive-page.tsx";
-import { InstructorPodiumPage } from "../../podium/page/index.ts";
-import { SessionsAllPage } from "../../library/sessions/sessions-all-page.tsx";
-import { FolderDetailPage } from "../../library/folder-pages/folder-detail-page.tsx";
-import { FoldersAllView } from "../../library/folder-pages/folders-all-view.tsx";
-import { SessionPage } from "../../session/session-page.tsx";
-import { PopoutPage } from "../../session/popout/index.ts";
-import { ProfilePage } from "../profile/profile-page.tsx";
-import { ScreenRecordPage } from "../../recording/screen-page/screen-record-page.tsx";
-import { CaptionerPage, CaptionerReviewPage, GuestCaptionPage, isSessionUuid } from "../../captioning/pages/index.ts";
-import { NoteTakerDashboardPage } from "../../library/note-taker/note-taker-dashboard-page.tsx";
-import { RecordPage } from "../../recording/audio-page/record-page.tsx";
-import { RecoveryPage } from "../../upload/page/recovery-page.tsx";
-import { UploadPage } from "../../upload/page/upload-page.tsx";
+import { isSessionUuid } from "../../captioning/pages/caption-tables.ts";
+
+// Every page past the sign-in screens and the dashboard loads its code when first visited, so
+// the start-up fetches and parses only what the first screen needs.
+const ArchivePage = lazyRouteComponent(() => import("../../library/archive/archive-page.tsx"), "ArchivePage");
+const InstructorPodiumPage = lazyRouteComponent(() => import("../../podium/page/index.ts"), "InstructorPodiumPage");
+const SessionsAllPage = lazyRouteComponent(() => import("../../library/sessions/sessions-all-page.tsx"), "SessionsAllPage");
+const FolderDetailPage = lazyRouteComponent(() => import("../../library/folder-pages/folder-detail-page.tsx"), "FolderDetailPage");
+const FoldersAllView = lazyRouteComponent(() => import("../../library/folder-pages/folders-all-view.tsx"), "FoldersAllView");
+const SessionPage = lazyRouteComponent(() => import("../../session/session-page.tsx"), "SessionPage");
+const PopoutPage = lazyRouteComponent(() => import("../../session/popout/index.ts"), "PopoutPage");
+const ProfilePage = lazyRouteComponent(() => import("../profile/profile-page.tsx"), "ProfilePage");
+const ScreenRecordPage = lazyRouteComponent(() => import("../../recording/screen-page/screen-record-page.tsx"), "ScreenRecordPage");
+const NoteTakerDashboardPage = lazyRouteComponent(() => import("../../library/note-taker/note-taker-dashboard-page.tsx"), "NoteTakerDashboardPage");
+const RecordPage = lazyRouteComponent(() => import("../../recording/audio-page/record-page.tsx"), "RecordPage");
+const RecoveryPage = lazyRouteComponent(() => import("../../upload/page/recovery-page.tsx"), "RecoveryPage");
+const UploadPage = lazyRouteComponent(() => import("../../upload/page/upload-page.tsx"), "UploadPage");
+const CaptionerPage = lazyRouteComponent(() => import("../../captioning/pages/index.ts"), "CaptionerPage");
+const CaptionerReviewPage = lazyRouteComponent(() => import("../../captioning/pages/index.ts"), "CaptionerReviewPage");
+const GuestCaptionPage = lazyRouteComponent(() => import("../../captioning/pages/index.ts"), "GuestCaptionPage");
 
 function RootOutlet() {
   const navigate = useNavigate();

@@ -51,12 +51,35 @@ export interface AppServerOptions {
   sttUrl?: string;
 }
 
+// The build does not change during a run: each file is read once per worker, and its text with a
+// given set of replacements is made once.
+const fileReads = new Map<string, Promise<Buffer>>();
+const replacedTexts = new Map<string, string>();
+const readOnce = (file: string): Promise<Buffer> => {
+  let read = fileReads.get(file);
+  if (!read) {
+    read = readFile(file);
+    read.catch(() => fileReads.delete(file));
+    fileReads.set(file, read);
+  }
+  return read;
+};
+
 export async function startAppServer(options: AppServerOptions): Promise<AppServer> {
   const root = normalize(options.root + sep);
   const replacements: [string, string][] = [[API_ORIGIN_PLACEHOLDER, options.apiOrigin]];
   if (options.collabUrl !== undefined) replacements.push([COLLAB_URL_PLACEHOLDER, options.collabUrl]);
   if (options.sttUrl !== undefined) replacements.push([STT_URL_PLACEHOLDER, options.sttUrl]);
-  const replace = (text: string) => replacements.reduce((out, [placeholder, value]) => out.replaceAll(placeholder, value), text);
+  const replacementsKey = JSON.stringify(replacements);
+  const replaceIn = async (file: string): Promise<string> => {
+    const key = `${file}\0${replacementsKey}`;
+    let text = replacedTexts.get(key);
+    if (text === undefined) {
+      text = replacements.reduce((out, [placeholder, value]) => out.replaceAll(placeholder, value), (await readOnce(file)).toString("utf8"));
+      replacedTexts.set(key, text);
+    }
+    return text;
+  };
   const server = createServer((request, response) => {
     void (async () => {
       const pathname = decodeURIComponent(new URL(request.url ?? "/", "http://app.invalid").pathname);
@@ -78,9 +101,10 @@ export async function startAppServer(options: AppServerOptions): Promise<AppServ
         file = join(root, "index.html");
       }
       const extension = extname(file);
-      let body: Buffer | string = await readFile(file);
-      if (TEXT_TYPES.has(extension)) body = replace(body.toString("utf8"));
-      response.writeHead(200, { "Content-Type": CONTENT_TYPES[extension] ?? "application/octet-stream", "Cache-Control": "no-store" });
+      const body = TEXT_TYPES.has(extension) ? await replaceIn(file) : await readOnce(file);
+      // Built assets carry their content's hash in their names; the document and the rest may change.
+      const caching = pathname.startsWith("/assets/") ? "max-age=31536000, immutable" : "no-store";
+      response.writeHead(200, { "Content-Type": CONTENT_TYPES[extension] ?? "application/octet-stream", "Cache-Control": caching });
       response.end(body);
     })().catch(() => {
       if (!response.headersSent) response.writeHead(500);

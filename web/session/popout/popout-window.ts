@@ -3,7 +3,6 @@
 // desktop host every operation does nothing and answers its harmless default.
 import { createLogger, type Logger } from "../../app/core/logger.ts";
 import { getCurrentWindow, hasDesktopHost, WebviewWindow, type WebviewWindowOptions } from "../../app/desktop/index.ts";
-import { registerPopoutCloser } from "../../app/wipe/clear-user-data.ts";
 import { MAIN_WINDOW_LABEL, POPOUT_LABEL_PREFIX, popoutLabel, type PopoutPanelId } from "./protocol.ts";
 import type { Unsubscribe } from "./bus.ts";
 
@@ -143,5 +142,3 @@ export function createPopoutWindows(log: Logger = createLogger("PopoutWindow")) 
 
 export type PopoutWindows = ReturnType<typeof createPopoutWindows>;
 export const PopoutWindow: PopoutWindows = createPopoutWindows();
-
-registerPopoutCloser(() => PopoutWindow.closeAll());
