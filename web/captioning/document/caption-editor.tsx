@@ -109,10 +109,13 @@ export function CaptionEditor({ doc, editable = true, onUpdate, partialText, fon
   );
   editorRef.current = editor;
 
+  // Through the options, not the view: on a busy machine this can run before the editor is
+  // mounted, when its view has no element yet; a view mounted later takes the options.
   useEffect(() => {
     if (!editor) return;
-    if (editor.isEditable !== editable) editor.setEditable(editable);
-    editor.view.dom.setAttribute("spellcheck", editable ? "true" : "false");
+    if (editor.options.editable !== editable) editor.setEditable(editable);
+    const attributes = { ...editor.options.editorProps.attributes, spellcheck: editable ? "true" : "false" };
+    editor.setOptions({ editorProps: { ...editor.options.editorProps, attributes } });
   }, [editor, editable]);
 
   useImperativeHandle(

@@ -13,10 +13,12 @@ test("a guest follows the captions, counts viewers and unread messages, and lose
   const captioner = await peer(sessionId);
   await captioner.write((doc) => doc.getMap("guestRegistry").set("other-guest", { name: "Guest XYZ", joinedAt: Date.now() }));
   await open(page, `/join/${sessionId}`);
-  await captioner.write((doc) => doc.getMap("sessionMeta").set("captionerLastSeen", String(Date.now())));
   await expect(page.getByRole("heading", { name: "Cell Biology Live Captions" })).toBeVisible();
   await expect(page.getByTestId("details-line")).toHaveText("14 Jan 2031, 14:00 – 15:15 GMT · BIO204 · Cell Biology");
   await expect(page.getByText("Connected", { exact: true })).toBeVisible();
+  // A heartbeat the connected page sees move: one written before it synced may be older than the
+  // presence window by the time a busy machine has drawn the page.
+  await captioner.write((doc) => doc.getMap("sessionMeta").set("captionerLastSeen", String(Date.now())));
   await expect(page.getByText("Vantrel — Live Captions")).toBeVisible();
   await expect(page.getByTestId("viewers")).toHaveText("1 captioner · 2 guests viewing");
   const info = fakeService.requests().find((request) => request.path === `/sessions/${sessionId}/notetaker-info`);

@@ -167,9 +167,11 @@ test("the search: one character searches but is not recorded, two are; coming ba
 
   await page.getByRole("navigation", { name: "Site navigation" }).getByRole("button", { name: "Archive" }).click();
   await expect(page).toHaveURL(/\/archive$/);
+  // The archive's code may still be loading after the address changed: leave once it is shown.
+  await expect(field).toHaveCount(0);
   await page.goBack();
   await expect(page).toHaveURL(/\/dashboard$/);
-  await expect(page.getByRole("searchbox", { name: "Search folders and sessions" })).toHaveValue("");
+  await expect(field).toHaveValue("");
   await page.clock.runFor(1_000);
   await expect(sessionRow(page, "Beta session")).toBeVisible();
 });
