@@ -1,27 +1,30 @@
 // Upload throughput: one fixture of random bytes (1 GiB; VT_BENCH_UPLOAD_BYTES lowers it) sent to
 // the fake service's part store with the same part size and count each time (a part-URL request
 // and one PUT per part, then the completion):
-//   interface  the step machine uploading the fixture as a queued native recording in Debian's
-//              Chromium, its parts read through the fake desktop host's chunk reads;
+//   fake host  the bench page (bench/upload/page: the step machine uploading the fixture as a
+//              queued native recording) in Debian's Chromium (driven over its DevTools pipe,
+//              cdp-chromium.ts), its parts read through the fake desktop host's chunk reads;
+//   real host  the same page in the framework's WebKitGTK web view with the application's
+//              command table (upload_bench), its parts read with the host's read_recording_chunk;
 //   curl       `curl -T` of the same parts, in one curl process that reuses its connection.
-// Each run ends with the assembled object's SHA-256 compared with the fixture's; a run that fails
-// the compare prints no ratio. Beside the ratio the chunk-read rate alone is printed (every part
-// read through the host without sending it), so a slow read path is told apart from the upload.
+// Each line's ratio is curl's time over the interface's. Each run ends with the assembled
+// object's SHA-256 compared with the fixture's; a run that fails the compare prints no ratio.
+// Beside the ratio the chunk-read rate alone is printed (every part read through the host without
+// sending it, in the same page), so a slow read path is told apart from the upload.
 import { spawn } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
-import { closeSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync, writeSync } from "node:fs";
-import { createRequire } from "node:module";
+import { closeSync, linkSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { FakeDesktopHost, FakeRecordingFiles } from "../../testing/fake-host/index.ts";
 import { startFakeService, type FakeService } from "../../testing/fake-service/index.ts";
 import { SEED_USERS } from "../../testing/fake-service/seed.ts";
 import { startAppServer } from "../../web/e2e/support/app-server.ts";
+import { CdpChromium } from "./cdp-chromium.ts";
 
-const require = createRequire(new URL("../../web/package.json", import.meta.url));
-const { chromium } = require("playwright-core") as typeof import("playwright-core");
-
-const HARNESS_DIR = process.env.VT_BENCH_HARNESS_DIR ?? "";
+const PAGE_DIR = process.env.VT_BENCH_PAGE_DIR ?? "";
+const HOST_BENCH = process.env.VT_BENCH_UPLOAD_HOST ?? "";
+const VIRTUAL_DISPLAY = new URL("../../scripts/virtual-display", import.meta.url).pathname;
 const CHROMIUM = process.env.VT_CHROMIUM ?? "/usr/bin/chromium";
 const SIZE = Number(process.env.VT_BENCH_UPLOAD_BYTES ?? 1_073_741_824);
 const RECORDING_ID = "screen-recording-bench";
@@ -29,6 +32,15 @@ const MiB = 1_048_576;
 // The engine's part geometry (multipart-uploader.ts): at least 5 MiB, at most 9,500 parts.
 const PART_SIZE = Math.max(5_242_880, Math.ceil(SIZE / 9_500));
 const PART_COUNT = Math.max(1, Math.ceil(SIZE / PART_SIZE));
+// Generous: a gibibyte on a busy two-core machine.
+const PAGE_LIMIT_MS = 15 * 60_000;
+
+interface PageReport {
+  readSeconds?: number;
+  uploadSeconds?: number;
+  outcome?: { kind: string; uploadId?: string };
+  error?: string;
+}
 
 /** Writes `size` random bytes to `path` and answers their SHA-256. */
 function writeFixture(path: string, size: number): string {
@@ -64,6 +76,12 @@ function splitParts(path: string, folder: string): string[] {
   }
 }
 
+/** The fixture as the recording a line uploads (the upload deletes it; the fixture stays). */
+function placeRecording(fixture: string, recordingsDir: string): void {
+  mkdirSync(recordingsDir, { recursive: true });
+  linkSync(fixture, join(recordingsDir, `${RECORDING_ID}.mov`));
+}
+
 async function api<T>(service: FakeService, token: string, path: string, body: unknown): Promise<T> {
   const response = await fetch(`${service.apiBaseUrl}${path}`, { method: "POST", headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" }, body: JSON.stringify(body) });
   if (!response.ok) throw new Error(`${path} answered ${response.status}`);
@@ -91,92 +109,102 @@ async function curlUpload(service: FakeService, token: string, parts: readonly s
   return { uploadId: upload.id, seconds: (performance.now() - started) / 1000 };
 }
 
-async function main(): Promise<void> {
-  if (!HARNESS_DIR) throw new Error("VT_BENCH_HARNESS_DIR must name a build of the upload harness page");
-  const work = mkdtempSync(join(tmpdir(), "vt-upload-bench-"));
-  const service = await startFakeService();
-  const app = await startAppServer({ root: HARNESS_DIR, apiOrigin: service.origin });
-  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true });
+/** The bench page in Chromium with the fake desktop host reading the recordings folder. */
+async function inChromium(url: string, recordingsDir: string): Promise<PageReport> {
+  const browser = CdpChromium.launch(CHROMIUM);
   try {
-    const files = new FakeRecordingFiles(join(work, "recordings"));
-    mkdirSync(files.directory, { recursive: true });
-    process.stderr.write(`writing a fixture of ${SIZE} random bytes\n`);
-    const fixturePath = join(files.directory, `${RECORDING_ID}.mov`);
-    const fixtureSha = writeFixture(fixturePath, SIZE);
-    const parts = splitParts(fixturePath, join(work, "parts"));
-
-    const account = service.state.findAccountByEmail(SEED_USERS.student.email)!;
-    const tokens = service.state.issueTokens(account.user.id);
-    const context = await browser.newContext();
+    const host = await FakeDesktopHost.install(browser, { recordings: new FakeRecordingFiles(recordingsDir) });
+    const page = await browser.newPage();
     // tsx keeps function names with a helper that the fake host's page script, sent as source
     // text, would not find in the page.
-    await context.addInitScript("globalThis.__name = (target) => target;");
-    const host = await FakeDesktopHost.install(context, { recordings: files });
-    host.keychain.pair = { accessToken: tokens.accessToken, refreshToken: tokens.refreshToken };
-    host.store("auth.json").set("accessTokenExpiresAt", tokens.accessTokenExpiresAt);
-    host.store("auth.json").set("refreshTokenExpiresAt", tokens.refreshTokenExpiresAt);
-    const page = await context.newPage();
+    await page.addInitScript("globalThis.__name = (target) => target;");
     await host.attach(page);
-    await page.goto(app.url("/"));
-    await page.waitForFunction(() => document.documentElement.dataset.harness === "ready", undefined, { timeout: 60_000 });
-    await page.evaluate((user) => localStorage.setItem("user", user), JSON.stringify(account.user));
+    await page.goto(url);
+    const done = "document.documentElement.dataset.bench === 'done'";
+    for (const until = Date.now() + PAGE_LIMIT_MS; !(await page.evaluate(done).catch(() => false)); ) {
+      if (Date.now() > until) return { error: "the page did not finish in time" };
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    return ((await page.evaluate("window.__vtUploadBench")) as PageReport | undefined) ?? { error: "the page left no report" };
+  } finally {
+    await browser.close();
+  }
+}
 
-    process.stderr.write("chunk reads alone\n");
-    const readSeconds = await page.evaluate(
-      async ([recordingId, size, partSize]) => {
-        const { recordingFiles } = (window as unknown as { __vtUpload: { recordingFiles: { readRecordingChunk(id: string, offset: number, length: number): Promise<ArrayBuffer> } } }).__vtUpload;
-        const started = performance.now();
-        for (let offset = 0; offset < size; offset += partSize) await recordingFiles.readRecordingChunk(recordingId, offset, Math.min(partSize, size - offset));
-        return (performance.now() - started) / 1000;
-      },
-      [RECORDING_ID, SIZE, PART_SIZE] as const,
-    );
+/** The bench page in the real host's web view on a virtual display; its report is its last line. */
+function inRealHost(fragment: string, dataDir: string): Promise<PageReport> {
+  return new Promise((resolve) => {
+    const child = spawn("bash", [VIRTUAL_DISPLAY, HOST_BENCH, PAGE_DIR, dataDir, fragment], { stdio: ["ignore", "pipe", "inherit"] });
+    let out = "";
+    const limit = setTimeout(() => child.kill("SIGTERM"), PAGE_LIMIT_MS);
+    child.stdout.on("data", (chunk: Buffer) => (out += chunk.toString("utf8")));
+    child.on("error", (error) => resolve({ error: String(error) }));
+    child.on("close", (code) => {
+      clearTimeout(limit);
+      const last = out.trim().split("\n").pop() ?? "";
+      try {
+        resolve(JSON.parse(last) as PageReport);
+      } catch {
+        resolve({ error: `upload_bench ended with ${code} and no report` });
+      }
+    });
+  });
+}
 
-    process.stderr.write("the interface's upload\n");
-    host.commands.length = 0;
-    const started = performance.now();
-    const outcome = await page.evaluate(
-      async ([recordingId, size]) => {
-        // eslint-disable-next-line @typescript-eslint/no-explicit-any
-        const { recovery, upload } = (window as any).__vtUpload;
-        const now = Date.now();
-        recovery.getState().addPendingSession({
-          recoveryId: recordingId,
-          type: "recording",
-          title: "Upload bench",
-          filename: "screen-recording.mov",
-          mimeType: "video/quicktime",
-          durationMs: 3_600_000,
-          blobSizeBytes: size,
-          createdAt: now,
-          localSessionId: `bench-${now}`,
-          nativeRecordingId: recordingId,
-          upload: upload.createUploadPlan({ fileSizeBytes: size, now, ownerUserId: "user-student" }),
-        });
-        const entry = recovery.getState().pendingSessions.find((item: { recoveryId: string }) => item.recoveryId === recordingId);
-        return upload.runQueuedNativeUpload(entry, upload.createNativeUploadDependencies({ signal: new AbortController().signal }));
-      },
-      [RECORDING_ID, SIZE] as const,
-    );
-    const interfaceSeconds = (performance.now() - started) / 1000;
+async function main(): Promise<void> {
+  if (!PAGE_DIR) throw new Error("VT_BENCH_PAGE_DIR must name a build of bench/upload/page");
+  const work = mkdtempSync(join(tmpdir(), "vt-upload-bench-"));
+  // The real host's page is of the application's own origin.
+  const service = await startFakeService({ allowOrigins: ["vantrel-app://localhost"] });
+  const app = await startAppServer({ root: PAGE_DIR, apiOrigin: service.origin });
+  try {
+    process.stderr.write(`writing a fixture of ${SIZE} random bytes\n`);
+    const fixture = join(work, "fixture.mov");
+    const fixtureSha = writeFixture(fixture, SIZE);
+    const parts = splitParts(fixture, join(work, "parts"));
 
-    process.stderr.write("curl\n");
-    const curl = await curlUpload(service, tokens.accessToken, parts);
-
-    const interfaceSha = outcome?.kind === "uploaded" ? service.parts.stats(outcome.uploadId).sha256 : null;
-    const curlSha = service.parts.stats(curl.uploadId).sha256;
+    const account = service.state.findAccountByEmail(SEED_USERS.student.email)!;
+    const settings = (tokens: object) => encodeURIComponent(JSON.stringify({ apiBaseUrl: service.apiBaseUrl, tokens, userId: account.user.id, recordingId: RECORDING_ID, sizeBytes: SIZE }));
     const rate = (seconds: number) => `${(SIZE / MiB / seconds).toFixed(1)} MiB/s`;
     const geometry = `${PART_COUNT} parts of ${PART_SIZE} bytes, ${SIZE} bytes`;
-    if (interfaceSha !== fixtureSha || curlSha !== fixtureSha) {
-      console.log(`upload through the fake host's chunk reads: FAILED (assembled SHA-256 ${interfaceSha ?? outcome?.kind} / curl ${curlSha} against the fixture's ${fixtureSha}; ${geometry})`);
+
+    process.stderr.write("curl\n");
+    const curl = await curlUpload(service, service.state.issueTokens(account.user.id).accessToken, parts);
+    const curlSha = service.parts.stats(curl.uploadId).sha256;
+    if (curlSha !== fixtureSha) {
+      console.log(`upload baseline curl -T: FAILED (assembled SHA-256 ${curlSha} against the fixture's ${fixtureSha}; ${geometry})`);
       process.exitCode = 1;
       return;
     }
-    console.log(
-      `upload through the fake host's chunk reads: ${(curl.seconds / interfaceSeconds).toFixed(2)} (interface ${interfaceSeconds.toFixed(2)} s, ${rate(interfaceSeconds)}; curl -T ${curl.seconds.toFixed(2)} s, ${rate(curl.seconds)}; chunk reads alone ${rate(readSeconds)}; ${geometry}; SHA-256 equal; target >= 0.8)`,
-    );
+
+    const report = (name: string, page: PageReport) => {
+      const uploadId = page.outcome?.kind === "uploaded" ? page.outcome.uploadId : undefined;
+      const sha = uploadId ? service.parts.stats(uploadId).sha256 : null;
+      if (sha !== fixtureSha || page.uploadSeconds === undefined || page.readSeconds === undefined) {
+        console.log(`${name}: FAILED (${page.error ?? `outcome ${page.outcome?.kind}`}; assembled SHA-256 ${sha} against the fixture's ${fixtureSha}; ${geometry})`);
+        process.exitCode = 1;
+        return;
+      }
+      const seconds = page.uploadSeconds;
+      console.log(
+        `${name}: ${(curl.seconds / seconds).toFixed(2)} (interface ${seconds.toFixed(2)} s, ${rate(seconds)}; curl -T ${curl.seconds.toFixed(2)} s, ${rate(curl.seconds)}; chunk reads alone ${rate(page.readSeconds)}; ${geometry}; SHA-256 equal; target >= 0.8)`,
+      );
+    };
+
+    process.stderr.write("the interface through the fake host\n");
+    const chromiumDir = join(work, "chromium", "recordings");
+    placeRecording(fixture, chromiumDir);
+    report("upload through the fake host's chunk reads", await inChromium(app.url(`/#${settings(service.state.issueTokens(account.user.id))}`), chromiumDir));
+
+    if (HOST_BENCH) {
+      process.stderr.write("the interface through the real host\n");
+      const dataDir = join(work, "host");
+      placeRecording(fixture, join(dataDir, "recordings"));
+      report("upload through the real host's read_recording_chunk", await inRealHost(settings(service.state.issueTokens(account.user.id)), dataDir));
+    } else {
+      console.log("upload through the real host's read_recording_chunk: not run (VT_BENCH_UPLOAD_HOST names no upload_bench)");
+    }
   } finally {
-    await browser.close();
     await app.stop();
     await service.stop();
     rmSync(work, { recursive: true, force: true });

@@ -169,6 +169,43 @@ describe("uploadParts", () => {
     await expect(uploadParts({ uploadId: "u1", totalSizeBytes: size, readRange: blobReader(new Blob([])) })).rejects.toThrow(`Invalid upload size: ${size}`);
   });
 
+  it("reads the next part while the current one is sent, yet sends one part at a time in order and none after an abort", async () => {
+    const api = service();
+    const blob = new Blob([new Uint8Array(3 * 5_242_880)]);
+    const events: string[] = [];
+    const held: (() => void)[] = [];
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (url: string) => {
+        const part = /part\/(\d+)/.exec(url)![1];
+        events.push(`put ${part}`);
+        await new Promise<void>((release) => held.push(release));
+        events.push(`stored ${part}`);
+        return new Response(null, { status: 200, headers: { ETag: `"tag-${part}"` } });
+      }),
+    );
+    const controller = new AbortController();
+    const upload = uploadParts({
+      uploadId: "u1",
+      totalSizeBytes: blob.size,
+      signal: controller.signal,
+      readRange: async (offset, length) => {
+        events.push(`read ${offset / 5_242_880 + 1}`);
+        return blob.slice(offset, offset + length);
+      },
+    });
+    const failure = upload.catch((error: unknown) => error);
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    held.shift()!();
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    controller.abort();
+    held.shift()!();
+    expect(await failure).toBeInstanceOf(UploadAbortedError);
+    // Each part is read during the send before it; part 3, read during part 2's, is never sent.
+    expect(events).toEqual(["read 1", "read 2", "put 1", "stored 1", "read 3", "put 2", "stored 2"]);
+    expect(api.completions()).toEqual([]);
+  });
+
   it("stops between parts and before the completion once aborted", async () => {
     const api = service();
     const controller = new AbortController();

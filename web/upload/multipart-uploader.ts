@@ -1,6 +1,7 @@
 // Sending one upload in parts: the part size for a total, each part read with an exact length,
 // PUT with retries on a fresh URL per attempt, its tag recorded at once so a later pass resumes,
-// and the completion with every part in order. Parts go strictly one after another.
+// and the completion with every part in order. Parts go strictly one after another; the next
+// part is read from its source while the current one is sent, so the two overlap.
 import { createLogger } from "../app/core/logger.ts";
 import type { CompletedPart } from "../app/services/recovery-index.ts";
 import { completeMultipartUpload, createPartUploadUrl, putPart } from "./upload-api.ts";
@@ -38,6 +39,12 @@ export interface UploadPartsRequest {
   completedParts?: readonly CompletedPart[];
   onPartComplete?: (part: CompletedPart) => void;
   signal?: AbortSignal;
+}
+
+interface PartRead {
+  offset: number;
+  length: number;
+  data: Promise<Blob | ArrayBuffer | ArrayBufferView>;
 }
 
 const sizeOf = (data: Blob | ArrayBuffer | ArrayBufferView) => (data instanceof Blob ? data.size : data.byteLength);
@@ -78,14 +85,26 @@ export async function uploadParts(request: UploadPartsRequest): Promise<void> {
   for (const part of request.completedParts ?? []) done.set(part.partNumber, part);
   request.onProgress?.(done.size, totalParts);
 
-  for (let partNumber = 1; partNumber <= totalParts; partNumber += 1) {
-    if (done.has(partNumber)) continue;
-    if (signal?.aborted) throw new UploadAbortedError();
+  const read = (partNumber: number): PartRead => {
     const offset = (partNumber - 1) * partSize;
     const length = Math.min(offset + partSize, totalSizeBytes) - offset;
-    const data = await request.readRange(offset, length);
+    const data = new Promise<Blob | ArrayBuffer | ArrayBufferView>((resolve) => resolve(request.readRange(offset, length)));
+    // A read ahead that is never sent (the pass failed or was aborted first) must not surface.
+    data.catch(() => {});
+    return { offset, length, data };
+  };
+  const missing = Array.from({ length: totalParts }, (_, index) => index + 1).filter((partNumber) => !done.has(partNumber));
+  let ahead: PartRead | null = null;
+  for (const [index, partNumber] of missing.entries()) {
+    if (signal?.aborted) throw new UploadAbortedError();
+    const { offset, length, data: reading } = ahead ?? read(partNumber);
+    ahead = null;
+    const data = await reading;
     const got = sizeOf(data);
     if (got !== length) throw new UploadInvariantError(`Recording read returned ${got} of ${length} bytes at offset ${offset}`);
+    // The next part is read while this one is sent; it is sent only after this one is stored.
+    const following = missing[index + 1];
+    if (following !== undefined && !signal?.aborted) ahead = read(following);
     const eTag = await putWithRetry(uploadId, partNumber, asBody(data), request.retry ?? DEFAULT_RETRY);
     const part = { partNumber, eTag };
     done.set(partNumber, part);

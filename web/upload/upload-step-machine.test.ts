@@ -408,6 +408,7 @@ describe("a stale pass", () => {
     await service.parts.arrived(2);
     const progressBefore = useUploadProgressStore.getState().progressByRecoveryId.get("rec-midway");
     const requestsBefore = service.requests().length;
+    const hostCallsBefore = host.calls.length;
     generation += 1;
     service.parts.release(2);
     expect(await running).toEqual({ kind: "aborted" });
@@ -415,7 +416,9 @@ describe("a stale pass", () => {
     expect(service.parts.stats(uploadId!).puts.map((put) => put.partNumber)).toEqual([1, 2]);
     expect(service.parts.stats(uploadId!).completions).toBe(0);
     expect(service.requests()).toHaveLength(requestsBefore);
-    expect(hostCalls("read_recording_chunk")).toHaveLength(2);
+    // Part 3 was read ahead while part 2 was sent, before the sign-out; it is never sent.
+    expect(hostCalls("read_recording_chunk")).toHaveLength(3);
+    expect(host.calls).toHaveLength(hostCallsBefore);
     expect(useUploadProgressStore.getState().progressByRecoveryId.get("rec-midway")).toEqual(progressBefore);
     expect(planOf("rec-midway")).toMatchObject({ phase: "waiting", completedParts: [{ partNumber: 1 }, { partNumber: 2 }] });
     expect(files.fileIds()).toEqual(["rec-midway"]);
