@@ -144,11 +144,14 @@ function addLog(connection: SttConnection, entry: SocketLogEntry): void {
   if (connection.log.length < MAX_LOG_ENTRIES) connection.log.push(entry);
 }
 
-function perform(data: CaptionsData, connection: SttConnection, action: SocketAction): void {
+/** Acts on the connection; answers the wall-clock time (ms, sub-millisecond) taken just before a frame went out, else null. */
+function perform(data: CaptionsData, connection: SttConnection, action: SocketAction): number | null {
   const socket = data.sockets.get(connection.id);
-  if (!socket || !connection.open) return;
+  if (!socket || !connection.open) return null;
   const text = action.raw ?? (action.send !== undefined ? JSON.stringify(action.send) : null);
+  let sentAt: number | null = null;
   if (text !== null) {
+    sentAt = performance.timeOrigin + performance.now();
     socket.send(text);
     addLog(connection, { at: Date.now(), kind: "sent", text });
   }
@@ -158,6 +161,7 @@ function perform(data: CaptionsData, connection: SttConnection, action: SocketAc
     connection.open = false;
     socket.close(action.close.code, reason);
   }
+  return sentAt;
 }
 
 function accept(data: CaptionsData, socket: WebSocket, token: string, query: [string, string][]): void {
@@ -216,17 +220,19 @@ export function upgradeSpeechToText(state: FakeState, request: IncomingMessage, 
 export function captionsControl(state: FakeState) {
   const data = captionsData(state);
   const latestOpen = () => [...data.connections].reverse().find((connection) => connection.open);
+  const injectTimed = (action: SocketAction, connectionId?: number): number | null | undefined => {
+    const connection = connectionId === undefined ? latestOpen() : data.connections.find((item) => item.id === connectionId && item.open);
+    if (!connection) return undefined;
+    return perform(data, connection, action);
+  };
   return {
     setScript(script: Partial<CaptionScript>): void {
       data.script = { ...DEFAULT_SCRIPT, ...script };
     },
     /** Acts on one open connection (default: the newest); false when there is none. */
-    inject(action: SocketAction, connectionId?: number): boolean {
-      const connection = connectionId === undefined ? latestOpen() : data.connections.find((item) => item.id === connectionId && item.open);
-      if (!connection) return false;
-      perform(data, connection, action);
-      return true;
-    },
+    inject: (action: SocketAction, connectionId?: number): boolean => injectTimed(action, connectionId) !== undefined,
+    /** As inject; answers the time a frame went out (null when the action sends none), or undefined without an open connection. */
+    injectTimed,
     log: () => ({ issuedTokens: [...data.issued], connections: data.connections, rejected: data.rejected }),
   };
 }

@@ -9,7 +9,7 @@ import { BlockMath, InlineMath } from "@tiptap/extension-mathematics";
 import { EditorContent, useEditor } from "@tiptap/react";
 import StarterKit from "@tiptap/starter-kit";
 import { BoldIcon, Heading2Icon, Heading3Icon, ItalicIcon, ListIcon, ListOrderedIcon, Redo2Icon, SigmaIcon, SquareCodeIcon, Undo2Icon } from "lucide-react";
-import { useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
+import { useEffect, useImperativeHandle, useRef, useState, useSyncExternalStore, type Ref } from "react";
 import { useTranslation } from "react-i18next";
 import type * as Y from "yjs";
 import { TooltipProvider } from "../../app/ui/index.ts";
@@ -31,11 +31,21 @@ export interface CaptionEditorHandle {
   scrollToBottom(): void;
 }
 
+/** A partial line kept outside React: a new one re-renders the line alone, not the page. */
+export interface PartialLineSource {
+  subscribe(onChange: () => void): () => void;
+  get(): string;
+}
+
 export interface CaptionEditorProps {
   doc: Y.Doc;
   editable?: boolean;
   onUpdate?: (editor: Editor) => void;
   partialText?: string;
+  /** In place of partialText. */
+  partialSource?: PartialLineSource;
+  /** After a new partial line from partialSource is on the page. */
+  onPartialChange?: () => void;
   /** CSS font size of the text ("1.25rem"). */
   fontSize?: string;
   ref?: Ref<CaptionEditorHandle>;
@@ -87,7 +97,25 @@ function CaptionToolbar({ editor, onInsertMath }: { editor: Editor; onInsertMath
   );
 }
 
-export function CaptionEditor({ doc, editable = true, onUpdate, partialText, fontSize, ref }: CaptionEditorProps) {
+function PartialLine({ text }: { text: string }) {
+  return text ? (
+    <p className="italic opacity-50" data-slot="caption-partial">
+      {text}
+    </p>
+  ) : null;
+}
+
+function LivePartialLine({ source, onChange }: { source: PartialLineSource; onChange?: () => void }) {
+  const text = useSyncExternalStore(source.subscribe, source.get);
+  const onChangeRef = useRef(onChange);
+  onChangeRef.current = onChange;
+  useEffect(() => {
+    onChangeRef.current?.();
+  }, [text]);
+  return <PartialLine text={text} />;
+}
+
+export function CaptionEditor({ doc, editable = true, onUpdate, partialText, partialSource, onPartialChange, fontSize, ref }: CaptionEditorProps) {
   const [math, setMath] = useState<MathDialogState>(CLOSED_MATH_DIALOG);
   const onUpdateRef = useRef(onUpdate);
   onUpdateRef.current = onUpdate;
@@ -140,11 +168,7 @@ export function CaptionEditor({ doc, editable = true, onUpdate, partialText, fon
         {editable && editor && <CaptionToolbar editor={editor} onInsertMath={() => setMath(openFromSelection(editor))} />}
         <div ref={scrollRef} className="min-h-0 flex-1 overflow-y-auto p-3" style={fontSize ? { fontSize } : undefined}>
           <EditorContent editor={editor} />
-          {partialText ? (
-            <p className="italic opacity-50" data-slot="caption-partial">
-              {partialText}
-            </p>
-          ) : null}
+          {partialSource ? <LivePartialLine source={partialSource} onChange={onPartialChange} /> : <PartialLine text={partialText ?? ""} />}
         </div>
         {editable && editor && (
           <MathInputDialog

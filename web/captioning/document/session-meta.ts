@@ -3,6 +3,7 @@
 // what is read is informational: a value that is not text reads as absent.
 import { useEffect, useState, useSyncExternalStore } from "react";
 import type * as Y from "yjs";
+import type { PartialLineSource } from "./caption-editor.tsx";
 
 export const SESSION_META = "sessionMeta";
 export const HEARTBEAT_INTERVAL_MS = 5_000;
@@ -20,6 +21,25 @@ export function readMetaText(doc: Y.Doc, key: string): string | undefined {
 export const setPartialLine = (doc: Y.Doc, text: string) => sessionMeta(doc).set("partial", text);
 export const markSessionEnded = (doc: Y.Doc) => sessionMeta(doc).set("sessionEnded", "true");
 export const isSessionEnded = (doc: Y.Doc) => readMetaText(doc, "sessionEnded") === "true";
+
+const partialSources = new WeakMap<Y.Doc, PartialLineSource>();
+
+/** The partial line of "sessionMeta" for the caption editor, one per document. */
+export function partialLineSource(doc: Y.Doc): PartialLineSource {
+  let source = partialSources.get(doc);
+  if (!source) {
+    const map = sessionMeta(doc);
+    source = {
+      subscribe: (onChange) => {
+        map.observe(onChange);
+        return () => map.unobserve(onChange);
+      },
+      get: () => readMetaText(doc, "partial") ?? "",
+    };
+    partialSources.set(doc, source);
+  }
+  return source;
+}
 
 /** A text value of "sessionMeta", kept current. */
 export function useSessionMetaText(doc: Y.Doc, key: string): string | undefined {

@@ -177,12 +177,23 @@ export function guestLink(sessionId: string, webBaseUrl: string | null | undefin
 }
 
 
+// Making a formatter costs far more than formatting with one: each zone and style is made once
+// (null for a zone the browser does not know).
+const formatters = new Map<string, Intl.DateTimeFormat | null>();
+const MAX_FORMATTERS = 64;
+
 function formatterIn(zone: string | null, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat | null {
+  const key = `${zone ?? ""}\n${JSON.stringify(options)}`;
+  if (formatters.has(key)) return formatters.get(key)!;
+  let made: Intl.DateTimeFormat | null;
   try {
-    return new Intl.DateTimeFormat("en-GB", { ...options, ...(zone ? { timeZone: zone } : {}) });
+    made = new Intl.DateTimeFormat("en-GB", { ...options, ...(zone ? { timeZone: zone } : {}) });
   } catch {
-    return null;
+    made = null;
   }
+  if (formatters.size >= MAX_FORMATTERS) formatters.clear();
+  formatters.set(key, made);
+  return made;
 }
 
 const DATE_TIME: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", year: "numeric", hour: "2-digit", minute: "2-digit", hourCycle: "h23" };

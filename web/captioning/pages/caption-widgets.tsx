@@ -20,7 +20,7 @@ import {
   TooltipTrigger,
 } from "../../app/ui/index.ts";
 import { useCaptionExports, useExportRunner } from "../../session/export/index.ts";
-import { CaptionEditor } from "../document/index.ts";
+import { CaptionEditor, type PartialLineSource } from "../document/index.ts";
 import { CAPTION_COLOURS, CAPTION_FONTS, CAPTION_SIZES, PRESENTATION_SIZE, unreadBadge, type CaptionDisplay, type CaptionSize } from "./caption-tables.ts";
 
 export const COPIED_MS = 2_000;
@@ -176,10 +176,10 @@ export function CaptionSettings({ display, onChange, onPresent, full = false }: 
 }
 
 /** The captions alone over the whole window; Escape leaves unless the tour runs. */
-export function PresentationView({ doc, title, partial, style, onExit, exitLabel, exitTooltip, tourRunning = false }: {
+export function PresentationView({ doc, title, partialSource, style, onExit, exitLabel, exitTooltip, tourRunning = false }: {
   doc: Y.Doc;
   title: string;
-  partial?: string;
+  partialSource?: PartialLineSource;
   style?: React.CSSProperties;
   onExit: () => void;
   exitLabel: string;
@@ -211,7 +211,7 @@ export function PresentationView({ doc, title, partial, style, onExit, exitLabel
         </Hint>
       </div>
       <div className="min-h-0 flex-1 overflow-hidden" style={style}>
-        <CaptionEditor doc={doc} editable={false} partialText={partial} fontSize={PRESENTATION_SIZE} />
+        <CaptionEditor doc={doc} editable={false} partialSource={partialSource} fontSize={PRESENTATION_SIZE} />
       </div>
     </div>
   );

@@ -3,7 +3,7 @@
 // recording as the session's instant recording.
 import { useBlocker, useNavigate } from "@tanstack/react-router";
 import { PauseIcon, PlayIcon, SquareIcon, TagIcon } from "lucide-react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { appConfig } from "../../app/core/app-config.ts";
@@ -47,6 +47,7 @@ import {
   hasCaptionContent,
   setPartialLine,
   markSessionEnded,
+  partialLineSource,
   useAllChatMessages,
   useCaptionDocument,
   useCaptionerHeartbeat,
@@ -161,6 +162,9 @@ function LiveCaptioner({ sessionId, info, recorderEnvironment, submitDependencie
   const recorder = useCaptionerRecorder(recorderEnvironment);
   const editor = useRef<CaptionEditorHandle | null>(null);
   const queued = useRef<string[]>([]);
+  // The partial line goes straight into the document, where the editor draws it: it changes ten
+  // times a second and must not re-render the page.
+  const partialRef = useRef("");
 
   const [captionState, setCaptionState] = useState<CaptionState>("idle");
   const [starting, setStarting] = useState(false);
@@ -205,27 +209,37 @@ function LiveCaptioner({ sessionId, info, recorderEnvironment, submitDependencie
       appendText(block.text);
       setPartialLine(doc, "");
     },
+    onPartial: (text) => {
+      partialRef.current = text;
+      setPartialLine(doc, text);
+    },
     getElapsedSeconds: () => Math.floor(recorder.elapsedMs() / 1000),
   });
-  const { liveCaptionActive: active, liveCaptionConnecting: connecting, captionPartial: partial } = captioning;
+  const { liveCaptionActive: active, liveCaptionConnecting: connecting } = captioning;
+  const partialSource = partialLineSource(doc);
 
   // Guests see the partial line only while captioning runs.
   useEffect(() => {
-    setPartialLine(doc, active ? partial : "");
-  }, [doc, active, partial]);
+    if (!active) setPartialLine(doc, "");
+  }, [doc, active]);
 
-  useEffect(() => {
-    if (display.autoScroll) editor.current?.scrollToBottom();
-  }, [partial, display.autoScroll]);
+  // A pause keeps the pending partial line as a final paragraph.
+  const keepPendingPartial = useCallback(() => {
+    const pending = partialRef.current;
+    partialRef.current = "";
+    if (pending.trim() !== "") appendText(pending);
+    setPartialLine(doc, "");
+  }, [appendText, doc]);
 
-  // Captioning that ends by itself (a service error, a dropped connection) pauses: the recording
-  // so far is kept, and Resume starts captioning again.
+  // Captioning that ends by itself (a service error, a dropped connection) pauses like Pause: the
+  // recording so far and the pending line are kept, and Resume starts captioning again.
   useEffect(() => {
     if (captionState === "running" && !active && !connecting && !starting && !isSubmitting) {
+      keepPendingPartial();
       recorder.pause();
       setCaptionState("paused");
     }
-  }, [captionState, active, connecting, starting, isSubmitting, recorder]);
+  }, [captionState, active, connecting, starting, isSubmitting, recorder, keepPendingPartial]);
 
   useSecondTicker(captionState === "running");
   const elapsedSeconds = idle ? 0 : Math.floor(recorder.elapsedMs() / 1000);
@@ -253,8 +267,7 @@ function LiveCaptioner({ sessionId, info, recorderEnvironment, submitDependencie
 
   const pause = () => {
     if (captionState !== "running") return;
-    if (partial.trim() !== "") appendText(partial);
-    setPartialLine(doc, "");
+    keepPendingPartial();
     recorder.pause();
     setCaptionState("paused");
   };
@@ -355,7 +368,7 @@ function LiveCaptioner({ sessionId, info, recorderEnvironment, submitDependencie
   };
 
   const title = info?.name?.trim() || t("captioner.title");
-  const details = detailsLine(info, title);
+  const details = useMemo(() => detailsLine(info, title), [info, title]);
   const link = guestLink(sessionId, appConfig.webBaseUrl);
   const recordingActive = captionState !== "idle";
 
@@ -382,7 +395,10 @@ function LiveCaptioner({ sessionId, info, recorderEnvironment, submitDependencie
             <div className="flex min-h-0 flex-1 flex-col rounded-md border border-border" data-testid="captioner-editor">
               <CaptionEditor
                 doc={doc}
-                partialText={active ? partial : ""}
+                partialSource={partialSource}
+                onPartialChange={() => {
+                  if (display.autoScroll) editor.current?.scrollToBottom();
+                }}
                 fontSize={sizeCss(display.size)}
                 ref={(handle) => {
                   editor.current = handle;
@@ -479,7 +495,7 @@ function LiveCaptioner({ sessionId, info, recorderEnvironment, submitDependencie
           <PresentationView
             doc={doc}
             title={title}
-            partial={active ? partial : ""}
+            partialSource={partialSource}
             tourRunning={tourRunning}
             exitLabel={t("captioner.exitPresentationMode")}
             exitTooltip={t("captioner.exitPresentationModeTooltip")}

@@ -1,7 +1,7 @@
 // The public page a captioner shares: the live captions read-only, display choices, the
 // transcript downloads and a private chat with the captioner. No sign-in and no token: the
 // booking comes from the open details path, everything else from the caption document.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { appConfig } from "../../app/core/app-config.ts";
 import { useOnboardingStore } from "../../app/stores/onboarding-store.ts";
@@ -11,6 +11,7 @@ import { TooltipProvider } from "../../app/ui/index.ts";
 import {
   CaptionEditor,
   isSessionEnded,
+  partialLineSource,
   PRESENCE_RECHECK_MS,
   sessionMeta,
   useCaptionDocument,
@@ -19,7 +20,6 @@ import {
   useGuestIdentity,
   useGuestRegistration,
   useGuestRegistry,
-  useSessionMetaText,
   type CaptionEditorHandle,
 } from "../document/index.ts";
 import { captionStyle, detailsLine, hasScheduledEndPassed, readGuestDisplay, sizeCss, writeGuestDisplay, type CaptionDisplay } from "./caption-tables.ts";
@@ -64,7 +64,8 @@ export function GuestCaptionPage({ sessionId }: { sessionId: string }) {
     };
   }, [sessionId]);
 
-  const partial = useSessionMetaText(doc, "partial") ?? "";
+  // Read by the editor itself: a new partial line re-renders that line, not this page.
+  const partialSource = partialLineSource(doc);
   const ended = useSessionEnded(doc, info?.end_time);
   const captionerPresent = useCaptionerPresence(doc);
   const guests = useGuestRegistry(doc).length;
@@ -80,16 +81,13 @@ export function GuestCaptionPage({ sessionId }: { sessionId: string }) {
   useEffect(() => {
     document.title = title;
   }, [title]);
-  useEffect(() => {
-    if (display.autoScroll) editor.current?.scrollToBottom();
-  }, [partial, display.autoScroll]);
 
   const changeDisplay = (next: CaptionDisplay) => {
     setDisplay(next);
     writeGuestDisplay(next);
   };
   const style = captionStyle(display);
-  const details = detailsLine(info);
+  const details = useMemo(() => detailsLine(info), [info]);
   const viewers = viewersLine(t, captionerPresent, guests);
 
   return (
@@ -114,7 +112,10 @@ export function GuestCaptionPage({ sessionId }: { sessionId: string }) {
               <CaptionEditor
                 doc={doc}
                 editable={false}
-                partialText={partial}
+                partialSource={partialSource}
+                onPartialChange={() => {
+                  if (display.autoScroll) editor.current?.scrollToBottom();
+                }}
                 fontSize={sizeCss(display.size)}
                 ref={editor}
                 onUpdate={() => {
@@ -135,7 +136,7 @@ export function GuestCaptionPage({ sessionId }: { sessionId: string }) {
           <PresentationView
             doc={doc}
             title={title}
-            partial={partial}
+            partialSource={partialSource}
             style={style}
             tourRunning={tourRunning}
             exitLabel={t("guestCaption.exitButton")}

@@ -66,6 +66,20 @@ describe("useLiveCaptioning", () => {
     expect(clients[1]!.config.token).toBe("token-2");
   });
 
+  it("with onPartial hands the partial line over instead of holding it: only while active, cleared on commit and stop", async () => {
+    const onPartial = vi.fn();
+    const { hook, toggle, emit } = setup({ onPartial });
+    await toggle();
+    emit({ type: "partial", text: "too early" });
+    emit({ type: "session_started", sessionId: "s" });
+    emit({ type: "partial", text: "hel" });
+    emit({ type: "committed", text: "Hello.", words: [], languageCode: null });
+    emit({ type: "partial", text: "wor" });
+    expect(hook.result.current.captionPartial).toBe("");
+    await toggle();
+    expect(onPartial.mock.calls.map(([text]) => text)).toEqual(["", "hel", "", "wor", ""]);
+  });
+
   it("without a language sends none, and inserts no tag while not active", async () => {
     const { hook, clients, toggle } = setup({ languageCode: "" });
     act(() => hook.result.current.insertCaptionerTag("[Early]"));

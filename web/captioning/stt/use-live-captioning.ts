@@ -37,6 +37,12 @@ export interface LiveCaptioningOptions {
   microphoneDeviceId?: string | null;
   getToken?: () => Promise<string>;
   onCommit?: (block: CaptionBlock) => void;
+  /**
+   * Takes the partial line instead of `captionPartial` (which then stays empty): the text while
+   * captioning is active, "" when it clears. A page that draws the line itself is then not
+   * re-rendered for every partial.
+   */
+  onPartial?: (text: string) => void;
   languageCode?: string | null;
   getElapsedSeconds?: () => number;
   createScribe?: ScribeFactory;
@@ -79,6 +85,11 @@ export function useLiveCaptioning(options: LiveCaptioningOptions): LiveCaptionin
     connectingRef.current = value;
     setConnecting(value);
   };
+  const showPartial = useCallback((text: string) => {
+    const { onPartial } = latest.current;
+    if (onPartial) onPartial(activeRef.current ? text : "");
+    else setPartial(text);
+  }, []);
 
   const commit = useCallback((block: CaptionBlock) => {
     setBlocks((list) => [...list, block]);
@@ -91,8 +102,8 @@ export function useLiveCaptioning(options: LiveCaptioningOptions): LiveCaptionin
     client.current = null;
     setActiveBoth(false);
     setConnectingBoth(false);
-    setPartial("");
-  }, []);
+    showPartial("");
+  }, [showPartial]);
 
   const start = useCallback(async (): Promise<boolean> => {
     const { getToken } = latest.current;
@@ -132,11 +143,11 @@ export function useLiveCaptioning(options: LiveCaptioningOptions): LiveCaptionin
           setActiveBoth(true);
           return;
         case "partial":
-          setPartial(event.text);
+          showPartial(event.text);
           return;
         case "committed":
           commit({ text: event.text, elapsedSeconds: latest.current.getElapsedSeconds?.() });
-          setPartial("");
+          showPartial("");
           return;
         case "error":
           toast.error(t("toast.liveCaptioningError", { message: event.message }));
@@ -148,7 +159,7 @@ export function useLiveCaptioning(options: LiveCaptioningOptions): LiveCaptionin
           return;
       }
     }
-  }, [commit, t]);
+  }, [commit, showPartial, t]);
 
   const toggleLiveCaption = useCallback(async (): Promise<boolean> => {
     // While connecting a toggle cancels the start under way instead of making a second client.

@@ -98,6 +98,17 @@ test("captioning a session with a guest following, then submitting the recording
 
   await page.getByRole("button", { name: "Resume" }).click();
   await expect(page.getByRole("button", { name: "Pause" })).toBeVisible();
+
+  // Captioning the service ends by itself pauses the page as Pause does: the pending line stays.
+  await expect.poll(() => stt.log().connections.filter((connection) => connection.open).map((connection) => connection.id)).toEqual([2]);
+  expect(stt.inject({ send: { message_type: "partial_transcript", text: "Light reactions come" } })).toBe(true);
+  await expect(page.locator('[data-slot="caption-partial"]')).toHaveText("Light reactions come");
+  expect(stt.inject({ send: { message_type: "error", error: "Service overloaded" } })).toBe(true);
+  await expect(page.getByText("Captioning is paused. Guests can still read the captions so far.")).toBeVisible();
+  await expect(captions(page).locator("p").last()).toHaveText("Light reactions come");
+  await expect(page.locator('[data-slot="caption-partial"]')).toHaveCount(0);
+  await page.getByRole("button", { name: "Resume" }).click();
+  await expect(page.getByRole("button", { name: "Pause" })).toBeVisible();
   await page.getByRole("button", { name: "End session" }).click();
   const end = page.getByRole("dialog", { name: "End session?" });
   await expect(end).toContainText("Submit your recording to Korrinth, or download a local copy. You can also continue captioning.");
