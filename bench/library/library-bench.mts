@@ -1,10 +1,14 @@
 // The library lists with 5,000 sessions and 200 folders for one user, in Debian's Chromium:
 //   search: 20 queries typed one key per 150 ms on "/sessions" and on the dashboard's field; time
-//           from the last key to the first frame that paints the answer, against a bare page
-//           doing the same request;
+//           from the last key to the end of the first frame that paints the answer, against a
+//           bare page doing the same request. The three pages take turns query by query and no
+//           trace runs meanwhile, so a drifting machine or the tracer's own cost lands on all
+//           of them alike;
 //   frames: main-thread work per frame (the renderer main thread's top-level tasks summed per
 //           16.7 ms frame interval, from a Chromium trace) while scrolling every page of 50
-//           sessions by wheel steps, and while typing.
+//           sessions by wheel steps, and while typing, in passes of their own. The work is the
+//           tasks' thread time: on a busy machine a task's wall time also counts the time its
+//           thread waited for a core, and that is printed beside it.
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -21,6 +25,7 @@ const { chromium } = require("playwright-core") as typeof import("playwright-cor
 const APP_DIR = process.env.VT_BENCH_APP_DIR ?? "";
 const CHROMIUM = process.env.VT_CHROMIUM ?? "/usr/bin/chromium";
 const KEY_DELAY_MS = 150;
+const SEARCH_FIELD = 'input[type="search"][aria-label="Search folders and sessions"]';
 const FRAME_MS = 1000 / 60;
 const SUBJECTS = ["Algebra", "Biology", "Chemistry", "Drama", "Economics", "French", "Geology", "History", "Informatics", "Journalism", "Kinesiology", "Law"];
 const KINDS = ["Lecture", "Seminar", "Tutorial", "Lab", "Review"];
@@ -38,8 +43,9 @@ function percentile(values: readonly number[], share: number): number {
   return sorted[Math.min(sorted.length - 1, Math.ceil(share * sorted.length) - 1)] ?? Number.NaN;
 }
 
-// Records the last key press and resolves with the time from it to the frame that first shows
-// rows all containing the query.
+// Records the last key press and resolves with the time from it to the end of the frame that
+// first shows rows all containing the query: a task posted from that frame's animation callback
+// runs once the frame's style, layout and paint are done.
 const INSTRUMENT = () => {
   const bench = { lastKey: 0 };
   (window as unknown as { __bench: typeof bench }).__bench = bench;
@@ -51,23 +57,46 @@ const INSTRUMENT = () => {
         const matches = rows.length > 0 && rows.every((row) => ((titleSelector ? row.querySelector(titleSelector) : row)?.textContent ?? "").toLowerCase().includes(query));
         if (!matches) return;
         observer.disconnect();
-        requestAnimationFrame((frame) => resolve(frame - bench.lastKey));
+        requestAnimationFrame(() => {
+          const after = new MessageChannel();
+          after.port1.onmessage = () => resolve(performance.now() - bench.lastKey);
+          after.port2.postMessage(null);
+        });
       });
       observer.observe(document.body, { subtree: true, childList: true, characterData: true });
     });
 };
 
-async function searchLatencies(page: Page, queries: readonly string[], rowSelector: string, titleSelector: string | null): Promise<number[]> {
-  const field = page.getByRole("searchbox", { name: "Search folders and sessions" });
-  const latencies: number[] = [];
+/** A page with its search field and the rows its answers show. */
+interface SearchTarget {
+  page: Page;
+  rows: string;
+  /** The element of a row holding the title, or null when the row is the title. */
+  title: string | null;
+}
+
+/** Types the query into the emptied field and resolves with the time to its painted answer. */
+async function searchLatency({ page, rows, title }: SearchTarget, query: string): Promise<number> {
+  // A CSS selector: finding the field by its role would have the driver walk the page's whole
+  // accessibility tree, a cost the bare page's few nodes would not share.
+  const field = page.locator(SEARCH_FIELD);
+  await field.fill("");
+  await page.waitForTimeout(700);
+  const painted = page.evaluate(([q, r, t]) => (window as unknown as { __benchWatch: (a: string, b: string, c: string | null) => Promise<number> }).__benchWatch(q!, r!, t ?? null), [query, rows, title] as const);
+  await field.pressSequentially(query, { delay: KEY_DELAY_MS });
+  const timeout = new Promise<never>((_, reject) => setTimeout(() => reject(new Error(`no answer painted for "${query}"`)), 30_000).unref());
+  return Promise.race([painted, timeout]);
+}
+
+/** Every query on each target in turn, query by query; the latencies per target. */
+async function searchLatencies(targets: readonly SearchTarget[], queries: readonly string[]): Promise<number[][]> {
+  const latencies = targets.map(() => [] as number[]);
   for (const [index, query] of queries.entries()) {
     process.stderr.write(`\rquery ${index + 1} of ${queries.length}`);
-    await field.fill("");
-    await page.waitForTimeout(700);
-    const painted = page.evaluate(([q, rows, title]) => (window as unknown as { __benchWatch: (a: string, b: string, c: string | null) => Promise<number> }).__benchWatch(q!, rows!, title ?? null), [query, rowSelector, titleSelector] as const);
-    await field.pressSequentially(query, { delay: KEY_DELAY_MS });
-    const timeout = new Promise<never>((_, reject) => setTimeout(() => reject(new Error(`no answer painted for "${query}"`)), 30_000).unref());
-    latencies.push(await Promise.race([painted, timeout]));
+    for (const [which, target] of targets.entries()) {
+      await target.page.bringToFront();
+      latencies[which]!.push(await searchLatency(target, query));
+    }
   }
   process.stderr.write("\n");
   return latencies;
@@ -81,11 +110,21 @@ interface TraceEvent {
   tid: number;
   ts: number;
   dur?: number;
+  /** Thread time: what the task ran on a core. */
+  tdur?: number;
   args?: { name?: string };
 }
 
-/** The 95th percentile of main-thread work per frame interval, in ms. */
-function frameWorkP95(trace: Buffer): { p95: number; frames: number } {
+interface FrameWork {
+  /** 95th percentile of thread time per frame interval, in ms. */
+  p95: number;
+  /** The same of wall time, which also counts waiting for a core. */
+  wallP95: number;
+  frames: number;
+}
+
+/** Main-thread work per frame interval of the page's renderer. */
+function frameWork(trace: Buffer): FrameWork {
   const events = (JSON.parse(trace.toString("utf8")) as { traceEvents: TraceEvent[] }).traceEvents;
   const mains = new Set(events.filter((event) => event.ph === "M" && event.name === "thread_name" && event.args?.name === "CrRendererMain").map((event) => `${event.pid}:${event.tid}`));
   const tasks = events.filter((event) => event.ph === "X" && event.cat?.includes("toplevel") && mains.has(`${event.pid}:${event.tid}`) && (event.dur ?? 0) > 0);
@@ -93,45 +132,51 @@ function frameWorkP95(trace: Buffer): { p95: number; frames: number } {
   const work = new Map<string, number>();
   for (const task of tasks) work.set(`${task.pid}:${task.tid}`, (work.get(`${task.pid}:${task.tid}`) ?? 0) + task.dur!);
   const main = [...work.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
-  // Top-level events can nest; the union of their spans is the thread's busy time.
-  const mine: TraceEvent[] = [];
+  // Top-level events can nest: a task inside another is counted once, as part of the outer one.
+  const spans: { from: number; to: number; rate: number }[] = [];
   for (const task of tasks.filter((event) => `${event.pid}:${event.tid}` === main).sort((a, b) => a.ts - b.ts)) {
-    const last = mine.at(-1);
-    const end = task.ts + task.dur!;
-    if (last && task.ts < last.ts + last.dur!) last.dur = Math.max(last.dur!, end - last.ts);
-    else mine.push({ ...task });
+    const last = spans.at(-1);
+    const to = task.ts + task.dur!;
+    if (last && to <= last.to) continue;
+    spans.push({ from: Math.max(task.ts, last?.to ?? task.ts), to, rate: Math.min(1, (task.tdur ?? task.dur!) / task.dur!) });
   }
-  if (mine.length === 0) return { p95: Number.NaN, frames: 0 };
-  const start = Math.min(...mine.map((task) => task.ts));
-  const end = Math.max(...mine.map((task) => task.ts + task.dur!));
+  if (spans.length === 0) return { p95: Number.NaN, wallP95: Number.NaN, frames: 0 };
+  const start = spans[0]!.from;
   const frame = FRAME_MS * 1000;
-  const buckets = new Array<number>(Math.ceil((end - start) / frame) + 1).fill(0);
-  // Each task's time goes to the frame intervals it overlaps.
-  for (const task of mine) {
-    const from = task.ts - start;
-    const to = from + task.dur!;
-    for (let index = Math.floor(from / frame); index <= Math.floor(to / frame) && index < buckets.length; index += 1) {
+  const count = Math.ceil((spans.at(-1)!.to - start) / frame) + 1;
+  const wall = new Array<number>(count).fill(0);
+  const thread = new Array<number>(count).fill(0);
+  // Each task's time goes to the frame intervals it overlaps, its thread time spread evenly
+  // over its wall time.
+  for (const span of spans) {
+    const from = span.from - start;
+    const to = span.to - start;
+    for (let index = Math.floor(from / frame); index <= Math.floor(to / frame) && index < count; index += 1) {
       const overlap = Math.min(to, (index + 1) * frame) - Math.max(from, index * frame);
-      if (overlap > 0) buckets[index]! += overlap;
+      if (overlap <= 0) continue;
+      wall[index]! += overlap;
+      thread[index]! += overlap * span.rate;
     }
   }
-  return { p95: percentile(buckets, 0.95) / 1000, frames: buckets.length };
+  return { p95: percentile(thread, 0.95) / 1000, wallP95: percentile(wall, 0.95) / 1000, frames: count };
 }
 
-async function traced<T>(browser: Browser, page: Page, run: () => Promise<T>): Promise<{ result: T; p95: number; frames: number }> {
+async function traced<T>(browser: Browser, page: Page, run: () => Promise<T>): Promise<{ result: T } & FrameWork> {
   await browser.startTracing(page, { categories: ["toplevel"] });
   const result = await run();
-  const { p95, frames } = frameWorkP95(await browser.stopTracing());
-  return { result, p95, frames };
+  return { result, ...frameWork(await browser.stopTracing()) };
 }
 
 // The signed-in layout scrolls its main element; the page itself does not scroll.
 const SCROLLER = "main#main-content";
 
-async function scrollEveryPage(page: Page): Promise<number> {
+async function showFiftyPerPage(page: Page): Promise<void> {
   await page.getByRole("combobox", { name: "Sessions per page" }).click();
   await page.getByRole("option", { name: "50", exact: true }).click();
   await page.locator("tbody tr[aria-label]").nth(49).waitFor();
+}
+
+async function scrollEveryPage(page: Page): Promise<number> {
   const box = await page.locator(SCROLLER).boundingBox();
   await page.mouse.move(box!.x + box!.width / 2, box!.y + box!.height / 2);
   let pages = 0;
@@ -143,7 +188,8 @@ async function scrollEveryPage(page: Page): Promise<number> {
       await page.mouse.wheel(0, 120);
       await page.waitForTimeout(FRAME_MS);
     }
-    const next = page.getByRole("button", { name: "Next page" });
+    // By CSS too: a lookup by role inside the trace would count the driver's walk of the page.
+    const next = page.locator('button[aria-label="Next page"]');
     if (pages >= 100 || !(await next.isEnabled())) break;
     const first = await page.locator("tbody tr[aria-label]").first().getAttribute("aria-label");
     await next.click();
@@ -152,6 +198,29 @@ async function scrollEveryPage(page: Page): Promise<number> {
   }
   process.stderr.write("\n");
   return pages;
+}
+
+/** Watches the page's requests; the function returned resolves once none has been open for a second. */
+function quietness(page: Page): () => Promise<void> {
+  let open = 0;
+  let last = Date.now();
+  page.on("request", () => {
+    open += 1;
+    last = Date.now();
+  });
+  const done = () => {
+    open -= 1;
+    last = Date.now();
+  };
+  page.on("requestfinished", done);
+  page.on("requestfailed", done);
+  return async () => {
+    const deadline = Date.now() + 300_000;
+    while (open > 0 || Date.now() - last < 1_000) {
+      if (Date.now() > deadline) throw new Error("the page kept requesting for five minutes");
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  };
 }
 
 async function main(): Promise<void> {
@@ -168,43 +237,50 @@ async function main(): Promise<void> {
   try {
     const account = service.state.findAccountByEmail(SEED_USERS.student.email)!;
     const tokens = service.state.issueTokens(account.user.id);
-
-    const appContext = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-    await appContext.addInitScript(INSTRUMENT);
-    await appContext.addInitScript((entries) => {
-      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-    }, { accessToken: tokens.accessToken, accessTokenExpiresAt: tokens.accessTokenExpiresAt, refreshToken: tokens.refreshToken, refreshTokenExpiresAt: tokens.refreshTokenExpiresAt, user: JSON.stringify(account.user) });
-    const appPage = await appContext.newPage();
-    await appPage.goto(app.url("/sessions"));
-    await appPage.locator("tbody tr[aria-label]").first().waitFor({ timeout: 60_000 });
-    const typing = await traced(browser, appPage, () => searchLatencies(appPage, queries, "tbody tr[aria-label]", ".font-medium"));
-    await appPage.getByRole("searchbox", { name: "Search folders and sessions" }).fill("");
-    const scrolling = await traced(browser, appPage, () => scrollEveryPage(appPage));
-
-    await appPage.goto(app.url("/dashboard"));
-    const dashboardRows = 'table[aria-label="My sessions"] tbody tr[aria-label]';
-    await appPage.locator(dashboardRows).first().waitFor({ timeout: 60_000 });
-    const dashboard = await traced(browser, appPage, () => searchLatencies(appPage, queries, dashboardRows, ".font-medium"));
-
+    const signIn = { accessToken: tokens.accessToken, accessTokenExpiresAt: tokens.accessTokenExpiresAt, refreshToken: tokens.refreshToken, refreshTokenExpiresAt: tokens.refreshTokenExpiresAt, user: JSON.stringify(account.user) };
+    const openApp = async (path: string, rows: string): Promise<SearchTarget> => {
+      const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+      await context.addInitScript(INSTRUMENT);
+      await context.addInitScript((entries) => {
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      }, signIn);
+      const page = await context.newPage();
+      const quiet = quietness(page);
+      await page.goto(app.url(path));
+      await page.locator(rows).first().waitFor({ timeout: 60_000 });
+      // The folder store reads every folder's count after the first rows show; typing starts
+      // once that is over.
+      await quiet();
+      return { page, rows, title: ".font-medium" };
+    };
+    const sessions = await openApp("/sessions", "tbody tr[aria-label]");
+    const dashboard = await openApp("/dashboard", 'table[aria-label="My sessions"] tbody tr[aria-label]');
     const bareContext = await browser.newContext({ viewport: { width: 1280, height: 900 } });
     await bareContext.addInitScript(INSTRUMENT);
     await bareContext.addInitScript(([api, token]) => Object.assign(window, { benchApi: api, benchToken: token, benchPerPage: 5 }), [service.apiBaseUrl, tokens.accessToken] as const);
-    const barePage = await bareContext.newPage();
-    await barePage.goto(baselineUrl);
-    const bare = await searchLatencies(barePage, queries, ".bench-row", null);
+    const bare: SearchTarget = { page: await bareContext.newPage(), rows: ".bench-row", title: null };
+    await bare.page.goto(baselineUrl);
 
-    const appMedian = percentile(typing.result, 0.5);
-    const bareMedian = percentile(bare, 0.5);
-    const library = `${summary.sessions} sessions, ${summary.folders} folders`;
-    console.log(
-      `search as you type: ${(appMedian / bareMedian).toFixed(2)} (median ${appMedian.toFixed(0)} ms, p95 ${percentile(typing.result, 0.95).toFixed(0)} ms; bare page median ${bareMedian.toFixed(0)} ms, p95 ${percentile(bare, 0.95).toFixed(0)} ms; target <= 1.25; ${library})`,
-    );
-    console.log(`main-thread work per frame while scrolling: p95 ${scrolling.p95.toFixed(2)} ms (${scrolling.result} pages of 50, ${scrolling.frames} frames; target <= 8 ms)`);
-    console.log(`main-thread work per frame while typing: p95 ${typing.p95.toFixed(2)} ms (${typing.frames} frames; target <= 8 ms)`);
-    const dashboardMedian = percentile(dashboard.result, 0.5);
-    console.log(
-      `dashboard search as you type: ${(dashboardMedian / bareMedian).toFixed(2)} (median ${dashboardMedian.toFixed(0)} ms, p95 ${percentile(dashboard.result, 0.95).toFixed(0)} ms; target <= 1.25), main-thread work per frame p95 ${dashboard.p95.toFixed(2)} ms (${dashboard.frames} frames; target <= 8 ms)`,
-    );
+    const [bareLatencies, sessionsLatencies, dashboardLatencies] = await searchLatencies([bare, sessions, dashboard], queries);
+    await sessions.page.bringToFront();
+    const typing = await traced(browser, sessions.page, () => searchLatencies([sessions], queries));
+    await sessions.page.locator(SEARCH_FIELD).fill("");
+    await showFiftyPerPage(sessions.page);
+    const scrolling = await traced(browser, sessions.page, () => scrollEveryPage(sessions.page));
+    await dashboard.page.bringToFront();
+    const dashboardTyping = await traced(browser, dashboard.page, () => searchLatencies([dashboard], queries));
+
+    const bareMedian = percentile(bareLatencies!, 0.5);
+    const bareText = `bare page median ${bareMedian.toFixed(0)} ms, p95 ${percentile(bareLatencies!, 0.95).toFixed(0)} ms`;
+    const latencyLine = (name: string, latencies: number[], more: string) => {
+      const median = percentile(latencies, 0.5);
+      console.log(`${name}: ${(median / bareMedian).toFixed(2)} (median ${median.toFixed(0)} ms, p95 ${percentile(latencies, 0.95).toFixed(0)} ms; ${bareText}; target <= 1.25${more})`);
+    };
+    const workText = (work: FrameWork) => `p95 ${work.p95.toFixed(2)} ms of thread time (wall time ${work.wallP95.toFixed(2)} ms), ${work.frames} frames`;
+    latencyLine("search as you type", sessionsLatencies!, `; ${summary.sessions} sessions, ${summary.folders} folders`);
+    console.log(`main-thread work per frame while scrolling: ${workText(scrolling)} (${scrolling.result} pages of 50; target <= 8 ms)`);
+    console.log(`main-thread work per frame while typing: ${workText(typing)} (target <= 8 ms)`);
+    latencyLine("dashboard search as you type", dashboardLatencies!, `; main-thread work per frame ${workText(dashboardTyping)}, target <= 8 ms`);
   } finally {
     await browser.close();
     await app.stop();

@@ -1,7 +1,7 @@
 // The dashboard's three action cards in a menu bar: Record, Upload, New folder. Arrow keys move
 // between them.
 import { FolderPlusIcon, MicIcon, UploadIcon, type LucideIcon } from "lucide-react";
-import { useRef, useState, type KeyboardEvent } from "react";
+import { memo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../app/ui/index.ts";
 
@@ -14,7 +14,8 @@ interface Card {
   run: () => void;
 }
 
-export function ActionCards({ onRecord, onUpload, onNewFolder }: { onRecord: () => void; onUpload: () => void; onNewFolder: () => void }) {
+// Memoised: the dashboard re-renders on every key typed in its search.
+export const ActionCards = memo(function ActionCards({ onRecord, onUpload, onNewFolder }: { onRecord: () => void; onUpload: () => void; onNewFolder: () => void }) {
   const { t } = useTranslation();
   const bar = useRef<HTMLDivElement>(null);
   const [active, setActive] = useState(0);
@@ -63,4 +64,4 @@ export function ActionCards({ onRecord, onUpload, onNewFolder }: { onRecord: () 
       ))}
     </div>
   );
-}
+});

@@ -31,6 +31,8 @@ import {
   sessionSortValue,
   tableColumnCount,
   UNSORTED,
+  usePerItemCallback,
+  useStableHandlers,
   type ListView,
   type NotesStatus,
   type Selection,
@@ -203,7 +205,11 @@ export function DashboardHome(props: DashboardHomeProps) {
     }
   };
 
-  const boxes = (kind: SelectionKind, id: string) => ({ selected: sets[kind].has(id), disabled: isKindDisabled(sets, kind), onChange: (on: boolean) => selection.check(kind, id, on) });
+  const checkSession = usePerItemCallback((id, on: boolean) => selection.check("sessions", id, on));
+  const checkFolder = usePerItemCallback((id, on: boolean) => selection.check("folders", id, on));
+  const boxes = (kind: "sessions" | "folders", id: string) => ({ selected: sets[kind].has(id), disabled: isKindDisabled(sets, kind), onChange: (kind === "sessions" ? checkSession : checkFolder)(id) });
+  // A selected session drags the whole selection; any other drags alone.
+  const dragIdsOf = usePerItemCallback((id) => (sets.sessions.has(id) ? [...sets.sessions] : [id]));
 
   const sharedSelection: Selection = useMemo(
     () => ({
@@ -217,23 +223,25 @@ export function DashboardHome(props: DashboardHomeProps) {
     [sets.shared, selection],
   );
 
-  const sessionActions: SessionActions = {
+  const sessionActions = useStableHandlers<SessionActions>({
     onOpen: (session) => void navigate({ to: "/session/$sessionId", params: { sessionId: session.remoteId ?? session.localId } }),
     onRename: renameSession,
     onMove: (session) => {
       selection.selectAll("sessions", [session.localId], true);
       setMoveOpen(true);
     },
-    onArchive: (session) => void props.onArchiveSession(session),
-  };
+    onArchive: (session: SessionSummary) => void props.onArchiveSession(session),
+  });
 
-  const folderActions: FolderActions = {
+  const folderActions = useStableHandlers<FolderActions>({
     onOpen: (folder) => void navigate({ to: "/folder/$folderId", params: { folderId: folder.localId } }),
     onArchive: (folder) => void archiveFolderWithToast(folder, "Failed to archive folder"),
     onRename: renameFolder,
     onRecordLocally: (folder) => void navigate({ to: "/record", search: { folderId: folder.remoteId } }),
-    onDrop: (folderId, ids) => void dropOnFolder(folderId, ids),
-  };
+    onDrop: (folderId: string, ids: string[]) => void dropOnFolder(folderId, ids),
+  });
+
+  const cardActions = useStableHandlers({ onRecord: () => void navigate({ to: "/record" }), onUpload: () => void navigate({ to: "/upload" }), onNewFolder: () => openCreate() });
 
   const sessionsTotal = searching ? (props.searchPagination?.total ?? 0) : (props.pagination?.total ?? 0);
   const sharedTitle = instructor ? t("dashboard.ownedSharedFolders") : t("dashboard.sharedFolders");
@@ -388,8 +396,7 @@ export function DashboardHome(props: DashboardHomeProps) {
             actions: sessionActions,
             notesStatus: (session.remoteId && props.notesStatuses.get(session.remoteId)) || "none",
             selection: boxes("sessions", session.localId),
-            // A selected session drags the whole selection; any other drags alone.
-            dragIds: () => (sets.sessions.has(session.localId) ? [...sets.sessions] : [session.localId]),
+            dragIds: dragIdsOf(session.localId),
           } as const;
           return sessionView === "list" ? <SessionRow {...itemProps} /> : <SessionCard {...itemProps} />;
         })}
@@ -400,7 +407,7 @@ export function DashboardHome(props: DashboardHomeProps) {
   return (
     <div className="flex flex-col gap-6 p-4 sm:p-8">
       {props.header}
-      <ActionCards onRecord={() => void navigate({ to: "/record" })} onUpload={() => void navigate({ to: "/upload" })} onNewFolder={() => openCreate()} />
+      <ActionCards {...cardActions} />
       {toolbar}
       {sections}
       <FolderDialogHost open={createOpen} onOpenChange={setCreateOpen} shareablePreset={createShared} />

@@ -1,7 +1,7 @@
 // The create-folder dialog as the dashboard and the layout open it: the folder is created and the
 // people picked are granted access; while the onboarding tour runs it is locked and the tour may
 // close it.
-import { useEffect, useRef } from "react";
+import { memo, useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { useAuthStore } from "../../app/auth/auth-store.ts";
@@ -34,7 +34,8 @@ function useTourHooks(open: boolean, onOpenChange: (open: boolean) => void): voi
   }, [open]);
 }
 
-export function FolderDialogHost({ open, onOpenChange, shareablePreset = false }: { open: boolean; onOpenChange: (open: boolean) => void; shareablePreset?: boolean }) {
+// Memoised: the dashboard re-renders on every key typed in its search.
+export const FolderDialogHost = memo(function FolderDialogHost({ open, onOpenChange, shareablePreset = false }: { open: boolean; onOpenChange: (open: boolean) => void; shareablePreset?: boolean }) {
   const { t } = useTranslation();
   const instructor = useAuthStore((state) => isInstructor(state.user));
   const tourRunning = useOnboardingStore((state) => state.running);
@@ -64,4 +65,4 @@ export function FolderDialogHost({ open, onOpenChange, shareablePreset = false }
       invite={viewerAccess.invite}
     />
   );
-}
+});

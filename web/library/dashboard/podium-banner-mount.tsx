@@ -1,7 +1,7 @@
 // The podium banner of the dashboard: shown while the instructor has a podium recording, with
 // a way to the podium page and a confirmed stop.
 import { useNavigate } from "@tanstack/react-router";
-import { useState } from "react";
+import { memo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { createLogger } from "../../app/core/logger.ts";
@@ -11,7 +11,8 @@ import { useActivePodiumSession } from "./use-active-podium-session.ts";
 
 const log = createLogger("Dashboard");
 
-export function PodiumBannerMount({ enabled }: { enabled: boolean }) {
+// Memoised: the dashboard re-renders on every key typed in its search.
+export const PodiumBannerMount = memo(function PodiumBannerMount({ enabled }: { enabled: boolean }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const { activePodiumSession: session, markPodiumSessionStopped } = useActivePodiumSession(enabled);
@@ -56,4 +57,4 @@ export function PodiumBannerMount({ enabled }: { enabled: boolean }) {
       />
     </>
   );
-}
+});

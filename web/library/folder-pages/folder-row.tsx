@@ -1,7 +1,7 @@
 // One folder in a library list: a table row or a card, with its selection box, icon, title and
 // "Shared" badge, owners, people it is shared with, Record here, session count, date and menu.
 import { FolderIcon, FolderOpenDotIcon, MoreHorizontalIcon, VideoIcon } from "lucide-react";
-import { useState, type DragEvent, type ReactNode } from "react";
+import { memo, useState, type DragEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import {
   Button,
@@ -20,7 +20,7 @@ import {
   TooltipTrigger,
 } from "../../app/ui/index.ts";
 import { folderCapabilities, type FolderSummary } from "../folders/folder-records.ts";
-import { SESSION_IDS_DRAG_TYPE, useRowKeyboard, useShownDate, type RowSelection } from "../tables/index.ts";
+import { sameItemProps, SESSION_IDS_DRAG_TYPE, useRowKeyboard, useShownDate, type RowSelection } from "../tables/index.ts";
 import { OwnerAvatars, ownerNames } from "./owner-avatars.tsx";
 
 export interface FolderActions {
@@ -202,7 +202,8 @@ function TitleBlock({ folder, extra }: { folder: FolderSummary; extra?: ReactNod
   );
 }
 
-export function FolderRow({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
+/** Memoised: give it stable actions and callbacks (see the table kit's stable-callbacks.ts). */
+export const FolderRow = memo(function FolderRow({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
   const { t } = useTranslation();
   const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
   const drop = useDropTarget(folder, readOnly, actions.onDrop);
@@ -240,9 +241,9 @@ export function FolderRow({ folder, sessionCount, selection, readOnly = false, r
       </TableCell>
     </TableRow>
   );
-}
+}, sameItemProps);
 
-export function FolderCard({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
+export const FolderCard = memo(function FolderCard({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
   const { t } = useTranslation();
   const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
   const drop = useDropTarget(folder, readOnly, actions.onDrop);
@@ -296,4 +297,4 @@ export function FolderCard({ folder, sessionCount, selection, readOnly = false, 
       )}
     </div>
   );
-}
+}, sameItemProps);

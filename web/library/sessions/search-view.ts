@@ -2,7 +2,7 @@
 // to the server, and which folders match.
 import type { SearchSort } from "../../app/sessions/session-store.ts";
 import type { SyncState } from "../../app/stores/store-sync.ts";
-import type { SortState } from "../tables/sort.ts";
+import { UNSORTED, type SortState } from "../tables/sort.ts";
 
 export type SearchViewState = "list" | "pending" | "failed" | "results";
 
@@ -29,7 +29,7 @@ export function serverSearchSort(sort: SortState): SearchSort | null {
 
 /** What a sort looks like while searching: unmapped columns show unsorted. */
 export function shownSearchSort(sort: SortState): SortState {
-  return serverSearchSort(sort) ? sort : { key: "", direction: null };
+  return serverSearchSort(sort) ? sort : UNSORTED;
 }
 
 /** Folders whose title contains the query (ignoring case) or that the search answer named. */

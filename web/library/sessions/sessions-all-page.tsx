@@ -22,6 +22,7 @@ import {
   sessionSortValue,
   tableColumnCount,
   UNSORTED,
+  usePerItemCallback,
   useSelection,
   type ListView,
   type SessionActions,
@@ -153,13 +154,14 @@ export function SessionsAllPage() {
     footer = <PaginationFooter page={page} totalPages={Math.max(1, pagination.lastPage)} totalCount={pagination.total} pageSize={perPage} onPageChange={setPage} onPageSizeChange={changePageSize} />;
   }
 
+  const choose = usePerItemCallback((id, selected: boolean) => selection.set(id, selected));
   const item = (session: SessionSummary) => {
     const props = {
       key: session.localId,
       session,
       actions,
       notesStatus: (session.remoteId && statuses.get(session.remoteId)) || "none",
-      selection: { selected: selection.has(session.localId), onChange: (selected: boolean) => selection.set(session.localId, selected) },
+      selection: { selected: selection.has(session.localId), onChange: choose(session.localId) },
     } as const;
     return view === "list" ? <SessionRow {...props} /> : <SessionCard {...props} />;
   };

@@ -17,3 +17,4 @@ export * from "./sort.ts";
 export * from "./view-toggle.tsx";
 export * from "./selection.ts";
 export * from "./list-page-header.tsx";
+export * from "./stable-callbacks.ts";

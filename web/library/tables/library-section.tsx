@@ -1,7 +1,7 @@
 // The collapsible section every library list sits in: heading and count, View All, the view
 // toggle, and the list as a table (with sortable headers and select-all) or as a card grid.
 import { ArrowDownIcon, ArrowUpDownIcon, ArrowUpIcon, ChevronDownIcon } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { memo, useCallback, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Checkbox, cn, Skeleton, Table, TableBody, TableHead, TableHeader, TableRow, Tooltip, TooltipContent, TooltipTrigger } from "../../app/ui/index.ts";
 import { useHoverPauseWhileScrolling } from "./hover-pause.ts";
@@ -78,7 +78,8 @@ function SortIcon({ direction }: { direction: "asc" | "desc" | null }) {
   return <ArrowUpDownIcon aria-hidden className="size-3.5 opacity-40" />;
 }
 
-function HeaderCell({ column, sort, onSort, disabledLabel }: { column: Column; sort: SortState; onSort?: (key: string) => void; disabledLabel?: string }) {
+// Memoised (with a stable onSort from the section): pages re-render on every key typed in a search.
+const HeaderCell = memo(function HeaderCell({ column, sort, onSort, disabledLabel }: { column: Column; sort: SortState; onSort?: (key: string) => void; disabledLabel?: string }) {
   const { t } = useTranslation();
   const label = t(column.labelKey);
   if (!column.sortable || !onSort) return <TableHead className={column.className}>{label}</TableHead>;
@@ -106,7 +107,7 @@ function HeaderCell({ column, sort, onSort, disabledLabel }: { column: Column; s
       </Tooltip>
     </TableHead>
   );
-}
+});
 
 function LoadingRows({ rows }: { rows: number }) {
   const { t } = useTranslation();
@@ -126,6 +127,11 @@ export function LibrarySection(props: LibrarySectionProps) {
   const contentId = sectionContentId(title);
   const headerKeys = useRowKeyboard<HTMLTableRowElement>({ header: true });
   const hoverPause = useHoverPauseWhileScrolling<HTMLElement>();
+  const latestSort = useRef(onSort);
+  useLayoutEffect(() => {
+    latestSort.current = onSort;
+  });
+  const sortBy = useCallback((key: string) => latestSort.current?.(key), []);
 
   const selectAllBox = selectAll && !readOnly && (
     <Checkbox
@@ -146,7 +152,7 @@ export function LibrarySection(props: LibrarySectionProps) {
           <TableRow aria-label={`${title} table headers, sort controls`} {...headerKeys} className="focus-visible:outline-2 focus-visible:outline-ring">
             <TableHead className="w-12">{selectAllBox || selectHeader}</TableHead>
             {columns.map((column) => (
-              <HeaderCell key={column.key} column={column} sort={sort} onSort={onSort} disabledLabel={sortDisabled?.keys.includes(column.key) ? sortDisabled.label : undefined} />
+              <HeaderCell key={column.key} column={column} sort={sort} onSort={onSort && sortBy} disabledLabel={sortDisabled?.keys.includes(column.key) ? sortDisabled.label : undefined} />
             ))}
             <TableHead className="w-12 text-right">{actionsLabel ?? t("dashboard.actions")}</TableHead>
           </TableRow>

@@ -1,7 +1,7 @@
 // One session in a library list: a table row or a card, with its selection box, media icon,
 // title and duration, notes status, supplementary files, date and actions menu.
 import { GripVerticalIcon, UploadIcon } from "lucide-react";
-import { useRef, type DragEvent } from "react";
+import { memo, useRef, type DragEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
 import { Button, Checkbox, cn, formatDate, formatDuration, TableCell, TableRow, useDateFormat } from "../../app/ui/index.ts";
@@ -12,6 +12,7 @@ import type { NotesStatus } from "./notes-status.ts";
 import { useRowKeyboard } from "./row-keyboard.ts";
 import { SessionActionsMenu, type SessionActions } from "./session-actions-menu.tsx";
 import { timeOf } from "./sort.ts";
+import { sameItemProps } from "./stable-callbacks.ts";
 
 export const SESSION_IDS_DRAG_TYPE = "application/x-session-ids";
 
@@ -78,7 +79,8 @@ function toggler(selection: RowSelection | undefined): (() => void) | undefined 
   return () => selection.onChange(!selection.selected);
 }
 
-export function SessionRow({ session, actions, selection, notesStatus, readOnly = false, dragIds, sharedBy }: SessionItemProps & { sharedBy?: string | null | undefined }) {
+/** Memoised: give it stable actions and callbacks (see stable-callbacks.ts). */
+export const SessionRow = memo(function SessionRow({ session, actions, selection, notesStatus, readOnly = false, dragIds, sharedBy }: SessionItemProps & { sharedBy?: string | null | undefined }) {
   const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
   const duration = shownDuration(session.uploads);
   const created = useShownDate(session.originalCreatedAt);
@@ -118,7 +120,7 @@ export function SessionRow({ session, actions, selection, notesStatus, readOnly 
       </TableCell>
     </TableRow>
   );
-}
+}, sameItemProps);
 
 function UploadButton({ session, actions, readOnly }: { session: SessionSummary; actions: SessionActions; readOnly: boolean }) {
   const { t } = useTranslation();
@@ -143,7 +145,7 @@ function UploadButton({ session, actions, readOnly }: { session: SessionSummary;
   );
 }
 
-export function SessionCard({ session, actions, selection, notesStatus, readOnly = false, sharedBy }: SessionItemProps & { sharedBy?: string | null }) {
+export const SessionCard = memo(function SessionCard({ session, actions, selection, notesStatus, readOnly = false, sharedBy }: SessionItemProps & { sharedBy?: string | null }) {
   const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
   const duration = shownDuration(session.uploads);
   const created = useShownDate(session.originalCreatedAt);
@@ -181,4 +183,4 @@ export function SessionCard({ session, actions, selection, notesStatus, readOnly
       </div>
     </div>
   );
-}
+}, sameItemProps);
