@@ -169,6 +169,21 @@ std::vector<std::string> ffmpegArgs(const std::string& display, double seconds, 
             path};
 }
 
+// The video frames in a recorded file, by ffprobe: frames a side never captured show here, not in
+// its dropped count.
+double videoFrames(const std::string& path) {
+    const std::string command =
+        "ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+        "stream=nb_read_packets -of csv=p=0 '" +
+        path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return 0;
+    char line[64] = {0};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    return read ? std::atof(line) : 0;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -218,15 +233,19 @@ int main(int argc, char** argv) {
         X11CaptureSource(HostClock::shared()).requestShareableContent(false, false, [&](Expected<ShareableContent> c) {
             if (c && !c.value().displays.empty()) display = c.value().displays[0].displayId;
         });
-        std::vector<double> ratios, ourCpu, theirCpu;
+        std::vector<double> ratios, ourCpu, theirCpu, ourFrames, theirFrames;
         long long ourDrops = 0, theirDrops = 0;
         for (int run = 0; run < runs; ++run) {
             Side mine, peer;
             auto runMine = [&] {
                 ::unlink(ours.c_str());
                 mine = runSide({exe, "--record", std::to_string(display), std::to_string(seconds), ours}, false);
+                ourFrames.push_back(videoFrames(ours));
             };
-            auto runPeer = [&] { peer = runSide(ffmpegArgs(harness.display(), seconds, theirs), true); };
+            auto runPeer = [&] {
+                peer = runSide(ffmpegArgs(harness.display(), seconds, theirs), true);
+                theirFrames.push_back(videoFrames(theirs));
+            };
             // Alternate which side goes first, so neither always finds the caches warm.
             if (run % 2 == 0) {
                 runMine();
@@ -246,10 +265,11 @@ int main(int argc, char** argv) {
         std::printf(
             "capture cost, %s: %.2f (module/ffmpeg x11grab+pulse CPU per recorded minute, target at most %.1f; "
             "median of %d alternating runs of %.0f s, spread %.2f-%.2f; module %.1f s, ffmpeg %.1f s per minute "
-            "of 1920x1080 at 30 fps with stereo audio; dropped frames: module %lld, ffmpeg %lld)\n",
+            "of 1920x1080 at 30 fps with stereo audio; dropped frames: module %lld, ffmpeg %lld; median video frames "
+            "in the file: module %.0f, ffmpeg %.0f)\n",
             scene.label, median(ratios), scene.target, runs, seconds, *std::min_element(ratios.begin(), ratios.end()),
             *std::max_element(ratios.begin(), ratios.end()), median(ourCpu) / minutes, median(theirCpu) / minutes,
-            ourDrops, theirDrops);
+            ourDrops, theirDrops, median(ourFrames), median(theirFrames));
         std::fflush(stdout);
     }
     ::unlink(ours.c_str());

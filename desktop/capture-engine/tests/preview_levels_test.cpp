@@ -97,6 +97,37 @@ TEST(PreviewJpeg, LongSideIsBroughtTo1280AndNeverEnlarged) {
     EXPECT_FALSE(fittedLongSide(100, 0, 1280));
 }
 
+TEST(PreviewJpeg, KeepsTheColoursOfAVideoRangeFrame) {
+    // Video-range NV12 (BT.601) of white, black and red, as RGB after a decode.
+    struct Case {
+        uint8_t y, cb, cr;
+        int r, g, b;
+    };
+    const Case cases[] = {{235, 128, 128, 255, 255, 255}, {16, 128, 128, 0, 0, 0}, {81, 90, 240, 255, 0, 0}};
+    TurboJpegEncoder encoder;
+    tjhandle decoder = tjInitDecompress();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.y) + "/" + std::to_string(c.cb) + "/" + std::to_string(c.cr));
+        auto frame = PixelBuffer::makeNv12(1920, 1080);
+        std::fill_n(frame->bytes.begin(), frame->planeOffsets[1], c.y);
+        for (size_t i = frame->planeOffsets[1]; i < frame->bytes.size(); i += 2) {
+            frame->bytes[i] = c.cb;
+            frame->bytes[i + 1] = c.cr;
+        }
+        auto image = encoder.encode(*frame, kPreviewMaxLongSide, 0.9);
+        ASSERT_TRUE(image);
+        std::vector<uint8_t> rgb(size_t(image->width) * image->height * 3);
+        ASSERT_EQ(tjDecompress2(decoder, image->bytes.data(), image->bytes.size(), rgb.data(), image->width, 0,
+                                image->height, TJPF_RGB, 0),
+                  0);
+        const size_t middle = (size_t(image->height / 2) * image->width + image->width / 2) * 3;
+        EXPECT_NEAR(rgb[middle], c.r, 6);
+        EXPECT_NEAR(rgb[middle + 1], c.g, 6);
+        EXPECT_NEAR(rgb[middle + 2], c.b, 6);
+    }
+    tjDestroy(decoder);
+}
+
 TEST(PreviewEncoder, FramesCloserThanTheSpacingAreDroppedAndSwitchingOffStopsThem) {
     auto clock = std::make_shared<ManualClock>();
     Delivered delivered;

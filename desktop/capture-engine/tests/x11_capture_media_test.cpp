@@ -126,6 +126,25 @@ std::vector<int> averageColour(const std::string& path, double seconds) {
     return {uint8_t(raw[0]), uint8_t(raw[1]), uint8_t(raw[2])};
 }
 
+// The pixels of the frame at `seconds` that are the scene's red: how many, and where on average.
+struct RedArea {
+    int pixels = 0;
+    double x = 0, y = 0;
+};
+RedArea redArea(const std::string& path, double seconds, int width) {
+    const std::string raw = runCommand("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + path +
+                                       "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    RedArea red;
+    for (size_t i = 0; i + 2 < raw.size(); i += 3) {
+        if (uint8_t(raw[i]) <= 150 || uint8_t(raw[i + 1]) >= 80) continue;
+        ++red.pixels;
+        red.x += double(i / 3 % size_t(width));
+        red.y += double(i / 3 / size_t(width));
+    }
+    if (red.pixels > 0) red.x /= red.pixels, red.y /= red.pixels;
+    return red;
+}
+
 struct CaptureOnX11 : ::testing::Test {
     MediaHarness harness;
     EventSink sink;
@@ -178,6 +197,18 @@ TEST_F(CaptureOnX11, RecordsAMovingDisplayWithTheSystemAudioTone) {
     // The tone is the sound, not noise beside it.
     EXPECT_GT(toneShare(path, 440), 0.5);
     EXPECT_LT(toneShare(path, 1'000), 0.01);
+    // Only the rows that changed are read again, and each picture still shows the one square
+    // (540 / 6 pixels a side) where it is now: no trail where it was, no part of it missing.
+    std::vector<RedArea> squares;
+    for (double at : {0.5, 1.5, 2.5}) {
+        SCOPED_TRACE(at);
+        squares.push_back(redArea(path, at, 960));
+        EXPECT_GT(squares.back().pixels, 90 * 90 * 8 / 10);
+        EXPECT_LT(squares.back().pixels, 90 * 90 * 12 / 10);
+    }
+    for (size_t i = 1; i < squares.size(); ++i) {
+        EXPECT_GT(std::hypot(squares[i].x - squares[i - 1].x, squares[i].y - squares[i - 1].y), 30) << "it moved";
+    }
 }
 
 TEST_F(CaptureOnX11, AStillScreenGivesNoFramesButTheVideoStillReachesTheStop) {

@@ -22,6 +22,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/linux/scaler.h"
+
 namespace vt::capture {
 namespace {
 
@@ -87,7 +89,7 @@ private:
     AVStream* stream_ = nullptr;
     AVCodecContext* encoder_ = nullptr;
     // Video.
-    SwsContext* scaler_ = nullptr;
+    Scaler scaler_;
     std::shared_ptr<const PixelBuffer> lastImage_;
     int64_t lastFramePts_ = INT64_MIN;  // encoder ticks
     PacketPtr heldPacket_;              // written once the next frame tells its duration
@@ -355,10 +357,7 @@ private:
     Track* video_ = nullptr;
 };
 
-Track::~Track() {
-    avcodec_free_context(&encoder_);
-    sws_freeContext(scaler_);
-}
+Track::~Track() { avcodec_free_context(&encoder_); }
 
 bool Track::isReadyForMoreMediaData() const {
     return owner_.status() == AssetWriterStatus::Writing && !finished_.load() && owner_.hasRoom(*this);
@@ -619,13 +618,13 @@ FramePtr Muxer::videoFrameFor(Track& track, const std::shared_ptr<const PixelBuf
     // Another format or size (a window that changed size): convert to the track's frame.
     if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
     const AVPixelFormat source = image->format == PixelFormat::Nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;
-    track.scaler_ = sws_getCachedContext(track.scaler_, image->width, image->height, source, enc->width, enc->height,
-                                         AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (track.scaler_ == nullptr) return nullptr;
+    SwsContext* scaler =
+        track.scaler_.get(image->width, image->height, source, enc->width, enc->height, AV_PIX_FMT_NV12, SWS_BILINEAR);
+    if (scaler == nullptr) return nullptr;
     const uint8_t* src[4] = {image->plane(0), image->format == PixelFormat::Nv12 ? image->plane(1) : nullptr, nullptr,
                              nullptr};
     const int srcStride[4] = {image->strides[0], image->format == PixelFormat::Nv12 ? image->strides[1] : 0, 0, 0};
-    sws_scale(track.scaler_, src, srcStride, 0, image->height, frame->data, frame->linesize);
+    sws_scale(scaler, src, srcStride, 0, image->height, frame->data, frame->linesize);
     return frame;
 }
 
@@ -844,8 +843,7 @@ void Muxer::release() {
     // ask them (they then refuse, the writer no longer writing).
     for (auto& track : tracks_) {
         avcodec_free_context(&track->encoder_);
-        sws_freeContext(track->scaler_);
-        track->scaler_ = nullptr;
+        track->scaler_.reset();
         track->heldPacket_.reset();
         track->lastImage_.reset();
         for (auto& plane : track->pending_) plane.clear();

@@ -1,8 +1,12 @@
-// JPEG images of captured frames: scaled with libswscale (Lanczos) to RGB,
-// compressed with libjpeg-turbo.
+// JPEG images of captured frames, scaled with libswscale and compressed with
+// libjpeg-turbo: NV12 frames straight to the JPEG's YCbCr planes (bilinear),
+// other images through RGB (Lanczos).
 #pragma once
 
+#include <mutex>
+
 #include "platform/capture_services.h"
+#include "platform/linux/scaler.h"
 
 namespace vt::capture {
 
@@ -18,6 +22,10 @@ std::optional<ImageSize> fittedLongSide(int width, int height, int maxLongSide);
 class TurboJpegEncoder final : public JpegEncoder {
 public:
     std::optional<Image> encode(const PixelBuffer& image, int maxLongSide, double quality) override;
+
+private:
+    std::mutex mutex_;
+    Scaler scaler_;
 };
 
 }  // namespace vt::capture

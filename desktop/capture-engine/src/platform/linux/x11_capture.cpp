@@ -28,6 +28,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/linux/pulse_monitor.h"
+#include "platform/linux/scaler.h"
 
 namespace vt::capture {
 namespace {
@@ -259,12 +260,42 @@ struct StreamState {
     }
 };
 
+// Frames handed out and given back when their last holder lets go, so the capture thread reuses
+// them instead of clearing fresh memory for every frame.
+class FramePool {
+public:
+    std::shared_ptr<PixelBuffer> take(int width, int height) {
+        std::unique_ptr<PixelBuffer> frame;
+        {
+            std::lock_guard<std::mutex> lock(shelf_->mutex);
+            while (!frame && !shelf_->frames.empty()) {
+                if (shelf_->frames.back()->width == width && shelf_->frames.back()->height == height)
+                    frame = std::move(shelf_->frames.back());
+                shelf_->frames.pop_back();  // one of another size is let go
+            }
+        }
+        if (!frame) frame = std::make_unique<PixelBuffer>(std::move(*PixelBuffer::makeNv12(width, height)));
+        return std::shared_ptr<PixelBuffer>(frame.release(), [shelf = shelf_](PixelBuffer* returned) {
+            std::unique_ptr<PixelBuffer> owned(returned);
+            std::lock_guard<std::mutex> lock(shelf->mutex);
+            if (shelf->frames.size() < kKept) shelf->frames.push_back(std::move(owned));
+        });
+    }
+
+private:
+    static constexpr size_t kKept = 12;
+    struct Shelf {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<PixelBuffer>> frames;
+    };
+    std::shared_ptr<Shelf> shelf_ = std::make_shared<Shelf>();
+};
+
 // The capture thread's X11 side: what it reads from and how it turns it into frames.
 class FrameGrabber {
 public:
     FrameGrabber(StreamState& state) : state_(state) {}
     ~FrameGrabber() {
-        if (scaler_) sws_freeContext(scaler_);
         if (x_.c && !x_.broken()) {
             if (pixmap_) xcb_free_pixmap(x_.c, pixmap_);
             if (damage_) xcb_damage_destroy(x_.c, damage_);
@@ -327,6 +358,7 @@ public:
         }
         xcb_flush(x_.c);
         dirty_ = true;  // the first frame shows what is there now
+        markAllRows();
         return std::nullopt;
     }
 
@@ -341,10 +373,19 @@ public:
             if (type == damageEvent_) {
                 auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
                 xcb_damage_subtract(x_.c, damage_, XCB_NONE, XCB_NONE);
-                if (intersects(notify->area)) dirty_ = true;
+                if (intersects(notify->area)) {
+                    dirty_ = true;
+                    // A window's damage may come from its children: the whole of it is read again.
+                    if (window_) {
+                        markAllRows();
+                    } else {
+                        markRows(notify->area.y - area_.y, notify->area.height);
+                    }
+                }
             } else if (type == XCB_CONFIGURE_NOTIFY) {
                 if (!refreshWindow()) windowGone_ = systemStopped("the window was closed");
                 dirty_ = true;
+                markAllRows();
             } else if (type == XCB_DESTROY_NOTIFY) {
                 windowGone_ = systemStopped("the window was closed");
             } else if (type == XCB_UNMAP_NOTIFY) {
@@ -352,6 +393,7 @@ public:
             } else if (type == XCB_MAP_NOTIFY) {
                 if (!refreshWindow()) windowGone_ = systemStopped("the window was closed");
                 dirty_ = true;
+                markAllRows();
             }
             std::free(event);
         }
@@ -367,6 +409,8 @@ public:
         const int x = cursor->x - cursor->xhot, y = cursor->y - cursor->yhot;
         if (x != cursorX_ || y != cursorY_ || cursor->cursor_serial != cursorSerial_) {
             const bool wasInside = cursorInside();
+            // Where the cursor was is read again without it.
+            if (wasInside) markRows(cursorY_ - area_.y, cursorHeight_);
             cursorX_ = x;
             cursorY_ = y;
             cursorSerial_ = cursor->cursor_serial;
@@ -374,6 +418,7 @@ public:
             cursorHeight_ = cursor->height;
             const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.p);
             cursorImage_.assign(pixels, pixels + size_t(cursor->width) * cursor->height);
+            if (cursorInside()) markRows(cursorY_ - area_.y, cursorHeight_);
             if (wasInside || cursorInside()) dirty_ = true;
         }
     }
@@ -382,31 +427,30 @@ public:
 
     // One frame of the current content at the configured size, or nothing.
     std::shared_ptr<PixelBuffer> grab() {
-        dirty_ = false;
         const int width = area_.width, height = area_.height;
         if (width <= 0 || height <= 0) return nullptr;
         const size_t bytes = size_t(width) * height * 4;
+        if (useShm_ && (shm_.size >= bytes || shm_.create(x_.c, bytes))) {
+            if (width == state_.configuration.width && height == state_.configuration.height) {
+                return grabChangedRows(width, height);
+            }
+            dirty_ = false;
+            markAllRows();  // a later frame at the configured size starts afresh
+            if (!readRows(0, height, width)) return nullptr;
+            if (hasCursor_) drawCursor(shm_.data, width, height);
+            return convert(shm_.data, width, height);
+        }
+        dirty_ = false;
+        useShm_ = false;
         const xcb_drawable_t source = window_ ? pixmap_ : drawable_;
         const int sx = window_ ? 0 : area_.x, sy = window_ ? 0 : area_.y;
-        uint8_t* pixels = nullptr;
-        Reply<xcb_get_image_reply_t> plain(nullptr);
-        if (useShm_ && (shm_.size >= bytes || shm_.create(x_.c, bytes))) {
-            Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
-                x_.c,
-                xcb_shm_get_image(x_.c, source, int16_t(sx), int16_t(sy), uint16_t(width), uint16_t(height), ~0u,
-                                  XCB_IMAGE_FORMAT_Z_PIXMAP, shm_.seg, 0),
-                nullptr));
-            if (!image) return nullptr;
-            pixels = shm_.data;
-        } else {
-            useShm_ = false;
-            plain.p = xcb_get_image_reply(x_.c,
-                                          xcb_get_image(x_.c, XCB_IMAGE_FORMAT_Z_PIXMAP, source, int16_t(sx),
-                                                        int16_t(sy), uint16_t(width), uint16_t(height), ~0u),
-                                          nullptr);
-            if (!plain || size_t(xcb_get_image_data_length(plain.p)) < bytes) return nullptr;
-            pixels = xcb_get_image_data(plain.p);
-        }
+        Reply<xcb_get_image_reply_t> plain(
+            xcb_get_image_reply(x_.c,
+                                xcb_get_image(x_.c, XCB_IMAGE_FORMAT_Z_PIXMAP, source, int16_t(sx), int16_t(sy),
+                                              uint16_t(width), uint16_t(height), ~0u),
+                                nullptr));
+        if (!plain || size_t(xcb_get_image_data_length(plain.p)) < bytes) return nullptr;
+        uint8_t* pixels = xcb_get_image_data(plain.p);
         if (hasCursor_) drawCursor(pixels, width, height);
         return convert(pixels, width, height);
     }
@@ -415,6 +459,82 @@ private:
     struct Area {
         int x = 0, y = 0, width = 0, height = 0;
     };
+
+    // The picture is kept, read and converted in bands of rows; only the bands that changed since
+    // the last frame are read from the server and converted again, the rest is the last frame's.
+    static constexpr int kBandRows = 16;  // even, so each band holds whole chroma rows
+
+    void markRows(int top, int count) {
+        const int first = std::max(0, top), end = std::min(area_.height, top + count);
+        if (first >= end) return;
+        if (int(staleBands_.size()) != (area_.height + kBandRows - 1) / kBandRows) {
+            markAllRows();
+            return;
+        }
+        for (int band = first / kBandRows; band <= (end - 1) / kBandRows; ++band) staleBands_[size_t(band)] = 1;
+    }
+    void markAllRows() { staleBands_.assign(size_t(std::max(0, (area_.height + kBandRows - 1) / kBandRows)), 1); }
+    bool rowIsStale(int row) const { return staleBands_[size_t(row / kBandRows)] != 0; }
+
+    // Asks the server for rows [top, top + count) into the same rows of the segment.
+    xcb_shm_get_image_cookie_t requestRows(int top, int count, int width) {
+        const xcb_drawable_t source = window_ ? pixmap_ : drawable_;
+        const int sx = window_ ? 0 : area_.x, sy = (window_ ? 0 : area_.y) + top;
+        return xcb_shm_get_image(x_.c, source, int16_t(sx), int16_t(sy), uint16_t(width), uint16_t(count), ~0u,
+                                 XCB_IMAGE_FORMAT_Z_PIXMAP, shm_.seg, uint32_t(size_t(top) * width * 4));
+    }
+    bool readRows(int top, int count, int width) {
+        return Reply<xcb_shm_get_image_reply_t>(xcb_shm_get_image_reply(x_.c, requestRows(top, count, width), nullptr))
+                   .p != nullptr;
+    }
+
+    std::shared_ptr<PixelBuffer> grabChangedRows(int width, int height) {
+        const int bands = (height + kBandRows - 1) / kBandRows;
+        if (int(staleBands_.size()) != bands || !current_ || current_->width != width || current_->height != height) {
+            markAllRows();
+        }
+        // One request per run of changed bands, all sent before the first answer is read.
+        std::vector<xcb_shm_get_image_cookie_t> requests;
+        for (int band = 0; band < bands;) {
+            if (!staleBands_[size_t(band)]) {
+                ++band;
+                continue;
+            }
+            int end = band;
+            while (end < bands && staleBands_[size_t(end)]) ++end;
+            const int top = band * kBandRows;
+            requests.push_back(requestRows(top, std::min(height, end * kBandRows) - top, width));
+            band = end;
+        }
+        bool complete = true;
+        for (auto request : requests) {
+            complete = Reply<xcb_shm_get_image_reply_t>(xcb_shm_get_image_reply(x_.c, request, nullptr)).p != nullptr &&
+                       complete;
+        }
+        if (!complete) return nullptr;  // the bands stay marked for the next try
+        dirty_ = false;
+        // Rows read just now hold no cursor; the others still show it where it was drawn.
+        if (hasCursor_) drawCursor(shm_.data, width, height, true);
+        auto frame = frames_.take(width, height);
+        if (current_) std::memcpy(frame->bytes.data(), current_->bytes.data(), frame->bytes.size());
+        for (int band = 0; band < bands; ++band) {
+            if (!staleBands_[size_t(band)]) continue;
+            const int top = band * kBandRows, rows = std::min(kBandRows, height - top);
+            // Full bands share one converter, the shorter last band has its own.
+            SwsContext* scaler = bandScalers_[rows == kBandRows ? 0 : 1].get(width, rows, AV_PIX_FMT_BGR0, width, rows,
+                                                                             AV_PIX_FMT_NV12, SWS_BILINEAR);
+            if (!scaler) return nullptr;
+            const uint8_t* src[1] = {shm_.data + size_t(top) * width * 4};
+            const int srcStride[1] = {width * 4};
+            uint8_t* dst[2] = {frame->bytes.data() + frame->planeOffsets[0] + size_t(top) * frame->strides[0],
+                               frame->bytes.data() + frame->planeOffsets[1] + size_t(top / 2) * frame->strides[1]};
+            const int dstStride[2] = {frame->strides[0], frame->strides[1]};
+            sws_scale(scaler, src, srcStride, 0, rows, dst, dstStride);
+        }
+        std::fill(staleBands_.begin(), staleBands_.end(), 0);
+        current_ = frame;
+        return frame;
+    }
 
     bool pixelFormatSupported() const {
         const xcb_setup_t* setup = xcb_get_setup(x_.c);
@@ -463,12 +583,13 @@ private:
     }
 
     // Premultiplied ARGB over the frame's BGRX pixels.
-    void drawCursor(uint8_t* pixels, int width, int height) const {
+    // Only on rows read again when `staleRowsOnly`: the other rows still carry it.
+    void drawCursor(uint8_t* pixels, int width, int height, bool staleRowsOnly = false) const {
         if (!cursorInside()) return;
         const int ox = cursorX_ - area_.x, oy = cursorY_ - area_.y;
         for (int row = 0; row < cursorHeight_; ++row) {
             const int y = oy + row;
-            if (y < 0 || y >= height) continue;
+            if (y < 0 || y >= height || (staleRowsOnly && !rowIsStale(y))) continue;
             for (int col = 0; col < cursorWidth_; ++col) {
                 const int x = ox + col;
                 if (x < 0 || x >= width) continue;
@@ -486,15 +607,14 @@ private:
 
     std::shared_ptr<PixelBuffer> convert(const uint8_t* pixels, int width, int height) {
         const int dw = state_.configuration.width, dh = state_.configuration.height;
-        scaler_ = sws_getCachedContext(scaler_, width, height, AV_PIX_FMT_BGR0, dw, dh, AV_PIX_FMT_NV12, SWS_BILINEAR,
-                                       nullptr, nullptr, nullptr);
-        if (!scaler_) return nullptr;
-        auto frame = PixelBuffer::makeNv12(dw, dh);
+        SwsContext* scaler = scaler_.get(width, height, AV_PIX_FMT_BGR0, dw, dh, AV_PIX_FMT_NV12, SWS_BILINEAR);
+        if (!scaler) return nullptr;
+        auto frame = frames_.take(dw, dh);
         const uint8_t* src[1] = {pixels};
         const int srcStride[1] = {width * 4};
         uint8_t* dst[2] = {frame->bytes.data() + frame->planeOffsets[0], frame->bytes.data() + frame->planeOffsets[1]};
         const int dstStride[2] = {frame->strides[0], frame->strides[1]};
-        sws_scale(scaler_, src, srcStride, 0, height, dst, dstStride);
+        sws_scale(scaler, src, srcStride, 0, height, dst, dstStride);
         return frame;
     }
 
@@ -502,7 +622,11 @@ private:
     Connection x_;
     bool useShm_ = false;
     ShmSegment shm_;
-    SwsContext* scaler_ = nullptr;
+    Scaler scaler_;
+    Scaler bandScalers_[2];
+    std::vector<uint8_t> staleBands_;
+    FramePool frames_;
+    std::shared_ptr<const PixelBuffer> current_;  // the last frame of changed rows, the base of the next
     uint8_t damageEvent_ = 0;
     xcb_damage_damage_t damage_ = 0;
     xcb_drawable_t drawable_ = 0;
