@@ -8,20 +8,15 @@
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
-import { createRequire } from "node:module";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { startFakeService } from "../../testing/fake-service/index.ts";
 import { addLargeLibrary } from "../../testing/fake-service/large-library.ts";
 import { SEED_USERS } from "../../testing/fake-service/seed.ts";
 import { startAppServer } from "../../web/e2e/support/app-server.ts";
-
-const require = createRequire(new URL("../../web/package.json", import.meta.url));
-const { chromium } = require("playwright-core") as typeof import("playwright-core");
+import { CHROMIUM, chromium, FRAME_MS, percentile, signInThroughStorage, traced } from "../support/browser-bench.ts";
 
 const APP_DIR = process.env.VT_BENCH_APP_DIR ?? "";
-const CHROMIUM = process.env.VT_CHROMIUM ?? "/usr/bin/chromium";
 const KEY_DELAY_MS = 150;
-const FRAME_MS = 1000 / 60;
 const SUBJECTS = ["Algebra", "Biology", "Chemistry", "Drama", "Economics", "French", "Geology", "History", "Informatics", "Journalism", "Kinesiology", "Law"];
 const KINDS = ["Lecture", "Seminar", "Tutorial", "Lab", "Review"];
 // Subject-and-kind pairs give disjoint answers, so one query's rows never pass for another's.
@@ -31,11 +26,6 @@ const PAIRS = KINDS.flatMap((kind) => SUBJECTS.map((subject) => `${subject} ${ki
 function queriesFor(sessions: readonly { title: string; archivedAt: string | null; folderId: string | null }[]): string[] {
   const loose = sessions.filter((session) => session.archivedAt === null && session.folderId === null).map((session) => session.title.toLowerCase());
   return PAIRS.filter((pair) => loose.some((title) => title.includes(pair))).slice(0, 20);
-}
-
-function percentile(values: readonly number[], share: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil(share * sorted.length) - 1)] ?? Number.NaN;
 }
 
 // Records the last key press and resolves with the time from it to the frame that first shows
@@ -71,58 +61,6 @@ async function searchLatencies(page: Page, queries: readonly string[], rowSelect
   }
   process.stderr.write("\n");
   return latencies;
-}
-
-interface TraceEvent {
-  ph: string;
-  name: string;
-  cat?: string;
-  pid: number;
-  tid: number;
-  ts: number;
-  dur?: number;
-  args?: { name?: string };
-}
-
-/** The 95th percentile of main-thread work per frame interval, in ms. */
-function frameWorkP95(trace: Buffer): { p95: number; frames: number } {
-  const events = (JSON.parse(trace.toString("utf8")) as { traceEvents: TraceEvent[] }).traceEvents;
-  const mains = new Set(events.filter((event) => event.ph === "M" && event.name === "thread_name" && event.args?.name === "CrRendererMain").map((event) => `${event.pid}:${event.tid}`));
-  const tasks = events.filter((event) => event.ph === "X" && event.cat?.includes("toplevel") && mains.has(`${event.pid}:${event.tid}`) && (event.dur ?? 0) > 0);
-  // The busiest renderer is the page's.
-  const work = new Map<string, number>();
-  for (const task of tasks) work.set(`${task.pid}:${task.tid}`, (work.get(`${task.pid}:${task.tid}`) ?? 0) + task.dur!);
-  const main = [...work.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
-  // Top-level events can nest; the union of their spans is the thread's busy time.
-  const mine: TraceEvent[] = [];
-  for (const task of tasks.filter((event) => `${event.pid}:${event.tid}` === main).sort((a, b) => a.ts - b.ts)) {
-    const last = mine.at(-1);
-    const end = task.ts + task.dur!;
-    if (last && task.ts < last.ts + last.dur!) last.dur = Math.max(last.dur!, end - last.ts);
-    else mine.push({ ...task });
-  }
-  if (mine.length === 0) return { p95: Number.NaN, frames: 0 };
-  const start = Math.min(...mine.map((task) => task.ts));
-  const end = Math.max(...mine.map((task) => task.ts + task.dur!));
-  const frame = FRAME_MS * 1000;
-  const buckets = new Array<number>(Math.ceil((end - start) / frame) + 1).fill(0);
-  // Each task's time goes to the frame intervals it overlaps.
-  for (const task of mine) {
-    const from = task.ts - start;
-    const to = from + task.dur!;
-    for (let index = Math.floor(from / frame); index <= Math.floor(to / frame) && index < buckets.length; index += 1) {
-      const overlap = Math.min(to, (index + 1) * frame) - Math.max(from, index * frame);
-      if (overlap > 0) buckets[index]! += overlap;
-    }
-  }
-  return { p95: percentile(buckets, 0.95) / 1000, frames: buckets.length };
-}
-
-async function traced<T>(browser: Browser, page: Page, run: () => Promise<T>): Promise<{ result: T; p95: number; frames: number }> {
-  await browser.startTracing(page, { categories: ["toplevel"] });
-  const result = await run();
-  const { p95, frames } = frameWorkP95(await browser.stopTracing());
-  return { result, p95, frames };
 }
 
 // The signed-in layout scrolls its main element; the page itself does not scroll.
@@ -166,14 +104,11 @@ async function main(): Promise<void> {
   const baselineUrl = `http://127.0.0.1:${(baseline.address() as AddressInfo).port}/`;
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true });
   try {
-    const account = service.state.findAccountByEmail(SEED_USERS.student.email)!;
-    const tokens = service.state.issueTokens(account.user.id);
+    const tokens = service.state.issueTokens(SEED_USERS.student.id);
 
     const appContext = await browser.newContext({ viewport: { width: 1280, height: 900 } });
     await appContext.addInitScript(INSTRUMENT);
-    await appContext.addInitScript((entries) => {
-      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-    }, { accessToken: tokens.accessToken, accessTokenExpiresAt: tokens.accessTokenExpiresAt, refreshToken: tokens.refreshToken, refreshTokenExpiresAt: tokens.refreshTokenExpiresAt, user: JSON.stringify(account.user) });
+    await signInThroughStorage(appContext, service, SEED_USERS.student.email);
     const appPage = await appContext.newPage();
     await appPage.goto(app.url("/sessions"));
     await appPage.locator("tbody tr[aria-label]").first().waitFor({ timeout: 60_000 });
