@@ -46,6 +46,11 @@ export function longSessionWords(count = LONG_SESSION_WORDS, seconds = LONG_SESS
   return words;
 }
 
+/** The recording's loudness at a time (s): the amplitude envelope of the voice-like tone below. */
+export function longSessionEnvelope(seconds: number): number {
+  return 0.6 * (0.35 + 0.65 * Math.abs(Math.sin(2 * Math.PI * 0.37 * seconds)) * Math.abs(Math.sin(2 * Math.PI * 2.1 * seconds)));
+}
+
 const pending = new Map<string, Promise<string>>();
 
 /**
