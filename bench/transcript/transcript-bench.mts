@@ -60,26 +60,42 @@ function sampleHeap(cdp: CDPSession): () => Promise<number> {
   };
 }
 
-async function clickWaveformAt(page: Page, fraction: number): Promise<void> {
-  const box = (await page.getByRole("slider", { name: "Audio waveform, click to seek" }).boundingBox())!;
-  await page.mouse.click(box.x + box.width * fraction, box.y + box.height / 2);
+interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
 }
 
-async function followAlong(page: Page): Promise<void> {
+/**
+ * Where the waveform and the play button are, found once before tracing: a role query walks the
+ * page's 30,000 word spans on its main thread (about 100 ms each), which would be measured as the
+ * page's own work. The bar does not move while it plays or seeks.
+ */
+async function controls(page: Page): Promise<{ waveform: Box; play: Box }> {
+  const waveform = (await page.getByRole("slider", { name: "Audio waveform, click to seek" }).boundingBox())!;
+  const play = (await page.getByRole("button", { name: "Play", exact: true }).boundingBox())!;
+  return { waveform, play };
+}
+
+const clickAt = (page: Page, box: Box, fraction = 0.5) => page.mouse.click(box.x + box.width * fraction, box.y + box.height / 2);
+
+async function followAlong(page: Page, at: { waveform: Box; play: Box }): Promise<void> {
   for (const point of PLAY_POINTS) {
     process.stderr.write(`playing at ${point * 100} %\n`);
-    await clickWaveformAt(page, point);
-    await page.getByRole("button", { name: "Play", exact: true }).click();
+    await clickAt(page, at.waveform, point);
+    // The same button pauses.
+    await clickAt(page, at.play);
     await page.waitForTimeout(PLAY_MS);
-    await page.getByRole("button", { name: "Pause", exact: true }).click();
+    await clickAt(page, at.play);
   }
 }
 
-async function sweepSeeks(page: Page): Promise<void> {
+async function sweepSeeks(page: Page, waveform: Box): Promise<void> {
   process.stderr.write(`sweeping ${SEEK_STEPS * 2} seeks\n`);
   const fractions = Array.from({ length: SEEK_STEPS }, (_, index) => (index + 0.5) / SEEK_STEPS);
   for (const fraction of [...fractions, ...fractions.reverse()]) {
-    await clickWaveformAt(page, fraction);
+    await clickAt(page, waveform, fraction);
     await page.waitForTimeout(SEEK_EVERY_MS);
   }
 }
@@ -110,8 +126,11 @@ async function main(): Promise<void> {
     // The drawn peaks take the cached ones' place a moment after the waveform is made.
     await page.waitForTimeout(1_000);
 
-    const playing = await traced(browser, page, () => followAlong(page));
-    const seeking = await traced(browser, page, () => sweepSeeks(page));
+    const at = await controls(page);
+    const playing = await traced(browser, page, () => followAlong(page, at));
+    const seeking = await traced(browser, page, () => sweepSeeks(page, at.waveform));
+    // Each play was paused again.
+    await page.getByRole("button", { name: "Play", exact: true }).waitFor({ timeout: LOADED_MS });
     const spoken = await page.locator(".transcript-tiptap [data-spoken]").count();
     const heap = await heapPeak();
     const renderer = rendererPeakBytes();
