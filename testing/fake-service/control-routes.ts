@@ -11,6 +11,7 @@
 //                                       later grants and invitations (null clears one)
 //   GET    /__control/state             accounts (without passwords) and sessions
 //   POST   /__control/large-library     { email, sessions?, folders? }: a generated library (large-library.ts)
+//   POST   /__control/long-session      { email, id? }: a three-hour session with 30,000 words (long-session.ts)
 //   /__control/captions/...             the speech-to-text socket's script, injections and log (features/captions.ts)
 //   /__control/podiums/<id>/...         take a podium offline, end or take over its recording, report a device error (features/podiums.ts)
 import type { FakeServiceControl } from "./service.ts";
@@ -18,6 +19,7 @@ import type { FaultSpec } from "./faults.ts";
 import { fail, ok, type ApiAnswer } from "./http-types.ts";
 import { setFolderOutcomes } from "./features/folders.ts";
 import { addLargeLibrary } from "./large-library.ts";
+import { addLongSession } from "./long-session.ts";
 import type { SeedName } from "./seed.ts";
 
 const SEEDS: readonly SeedName[] = ["base", "demo", "empty"];
@@ -76,6 +78,15 @@ export function handleControl(service: FakeServiceControl, method: string, path:
         const folders = count(input.folders, 200);
         if (![sessions, folders].every((value) => Number.isInteger(value) && value >= 0 && value <= 100_000)) return fail(400, "sessions and folders must be whole numbers from 0 to 100000");
         return ok(addLargeLibrary(service.state, { userId: account.user.id, sessions, folders }));
+      }
+      case "POST /__control/long-session": {
+        if (typeof input.email !== "string") return fail(400, "email is required");
+        const account = service.state.findAccountByEmail(input.email);
+        if (!account) return fail(404, `No account ${input.email}`);
+        if (input.id !== undefined && (typeof input.id !== "string" || !/^[\w-]{1,64}$/.test(input.id))) return fail(400, "id must be up to 64 letters, digits, - or _");
+        const id = (input.id as string | undefined) ?? "long-session";
+        if (service.state.sessions.some((session) => session.id === id)) return fail(409, `A session ${id} exists`);
+        return ok({ id: addLongSession(service, account.user.id, id).id });
       }
       case "POST /__control/folder-outcomes": {
         const { grants, invites, welcomeEmails } = input;

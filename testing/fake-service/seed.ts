@@ -98,7 +98,8 @@ export function fileUpload(sessionId: string, id: string, at: number, kind: "aud
   return { ...mediaUpload(sessionId, id, at, 0), ...file, fileSize: String(file.sizeBytes), duration: durationMs, abstract: null, keywords: [] };
 }
 
-function session(id: string, userId: string, title: string, at: number, extra: Partial<ServerSession> = {}): ServerSession {
+/** A session record with no uploads, orders or folder, updated an hour after `at`. */
+export function session(id: string, userId: string, title: string, at: number, extra: Partial<ServerSession> = {}): ServerSession {
   return {
     id,
     userId,

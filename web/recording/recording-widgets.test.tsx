@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { postStagedBookmarks, readStagedBookmarks, stageBookmark, stagedBookmarkTimestamps } from "./staged-bookmarks.ts";
 import { useDraggableToolbar } from "./use-draggable-toolbar.ts";
-import { drawVisualiserFrame, nextGain, visualiserBarCount } from "./waveform-visualiser.tsx";
+import { drawVisualiserFrame, nextGain, VisualiserPainter, visualiserBarCount } from "./waveform-visualiser.tsx";
 
 const KEY = "vt-bookmarks-rec-1";
 
@@ -80,6 +80,26 @@ describe("the visualiser", () => {
       drawVisualiserFrame(context as never, 100, 50, "1, 2, 3", levels, gain);
       expect([bars.length, context.fillRect.mock.calls, context.fillStyle]).toEqual([0, [[0, 24, 100, 2]], "rgba(1, 2, 3, 0.15)"]);
     }
+  });
+
+  it("draws a silent meter's baseline once until its size, colour or levels change", () => {
+    const { context } = recorder();
+    const painter = new VisualiserPainter();
+    const loud = new Uint8Array(8).fill(255);
+    const frames: [number, string, Uint8Array | null, number][] = [
+      [100, "1, 2, 3", null, 1],
+      [100, "1, 2, 3", loud, 0.005],
+      [200, "1, 2, 3", null, 1],
+      [200, "4, 5, 6", null, 1],
+      [200, "4, 5, 6", loud, 1],
+      [200, "4, 5, 6", loud, 1],
+      [200, "4, 5, 6", null, 1],
+    ];
+    const drawn = frames.map(([width, colour, levels, gain]) => painter.paint(context as never, width, 50, colour, levels, gain));
+    expect(drawn).toEqual([true, false, true, true, true, true, true]);
+    painter.forget();
+    expect(painter.paint(context as never, 200, 50, "4, 5, 6", null, 1)).toBe(true);
+    expect(context.clearRect).toHaveBeenCalledTimes(7);
   });
 
   it("moves the gain 12 % of the way and snaps near the target", () => {

@@ -10,6 +10,8 @@ const GAIN_SNAP = 0.001;
 const SILENT_GAIN = 0.01;
 const BAR_GAP = 3;
 const MIN_LEVEL = 0.08;
+/** The user-timing name of each frame's draw; read by the recording pages' benchmark. */
+export const VISUALISER_DRAW_MEASURE = "recording-visualiser-draw";
 
 /** Bins drawn on each side of the centre. */
 export function visualiserBarCount(bins: number, width: number): number {
@@ -32,21 +34,24 @@ export function visualiserColour(root: HTMLElement = document.documentElement): 
 
 type Context = Pick<CanvasRenderingContext2D, "clearRect" | "fillRect" | "beginPath" | "roundRect" | "fill"> & { fillStyle: unknown; globalAlpha: number };
 
+/** Whether a frame at this gain shows only the baseline. */
+const isBaseline = (levels: Uint8Array | null, gain: number) => !levels || gain < SILENT_GAIN;
+
 /** One frame: a baseline while silent, else 2n mirrored bars. */
 export function drawVisualiserFrame(context: Context, width: number, height: number, colour: string, levels: Uint8Array | null, gain: number): void {
   context.clearRect(0, 0, width, height);
   context.globalAlpha = 1;
-  if (!levels || gain < SILENT_GAIN) {
+  if (isBaseline(levels, gain)) {
     context.fillStyle = `rgba(${colour}, 0.15)`;
     context.fillRect(0, height / 2 - 1, width, 2);
     return;
   }
-  const n = visualiserBarCount(levels.length, width);
+  const n = visualiserBarCount(levels!.length, width);
   const order = [...Array.from({ length: n }, (_, index) => n - 1 - index), ...Array.from({ length: n }, (_, index) => index)];
   const barWidth = Math.max(1, (width - BAR_GAP * (order.length - 1)) / order.length);
   const radius = Math.min(barWidth / 2, 4);
   order.forEach((bin, slot) => {
-    const value = ((levels[bin] ?? 0) / 255) * gain;
+    const value = ((levels![bin] ?? 0) / 255) * gain;
     if (value < MIN_LEVEL) return;
     const barHeight = value * height * 0.9;
     context.fillStyle = `rgba(${colour}, ${0.4 + 0.6 * value})`;
@@ -54,6 +59,30 @@ export function drawVisualiserFrame(context: Context, width: number, height: num
     context.roundRect(slot * (barWidth + BAR_GAP), (height - barHeight) / 2, barWidth, barHeight, [radius, radius, 0, 0]);
     context.fill();
   });
+}
+
+/**
+ * Draws frames, leaving the canvas alone while a silent meter would only draw the baseline it
+ * already shows: an idle page's meters then cost nothing per frame.
+ */
+export class VisualiserPainter {
+  private shownBaseline: string | null = null;
+
+  /** The canvas was cleared behind the painter's back. */
+  forget(): void {
+    this.shownBaseline = null;
+  }
+
+  /** Answers whether anything was drawn. */
+  paint(context: Context, width: number, height: number, colour: string, levels: Uint8Array | null, gain: number): boolean {
+    if (isBaseline(levels, gain)) {
+      const key = `${width}x${height} ${colour}`;
+      if (key === this.shownBaseline) return false;
+      this.shownBaseline = key;
+    } else this.shownBaseline = null;
+    drawVisualiserFrame(context, width, height, colour, levels, gain);
+    return true;
+  }
 }
 
 export interface WaveformVisualiserProps {
@@ -79,25 +108,46 @@ export function WaveformVisualiser({ analyserNode, colour, muted = false, classN
       themeColour = visualiserColour();
     });
     observer.observe(document.documentElement, { attributes: true, attributeFilter: ["class"] });
+    // The size comes from a resize observer, so a frame never forces a layout to read it.
+    let box = canvas.getBoundingClientRect();
+    let size = { width: box.width, height: box.height };
+    const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(([entry]) => {
+      if (entry) size = { width: entry.contentRect.width, height: entry.contentRect.height };
+    });
+    resize?.observe(canvas);
+    const painter = new VisualiserPainter();
     const levels = analyserNode ? new Uint8Array(analyserNode.frequencyBinCount) : null;
     let gain = 0;
     let frame = 0;
     const draw = () => {
+      const started = performance.now();
+      if (!resize) {
+        box = canvas.getBoundingClientRect();
+        size = { width: box.width, height: box.height };
+      }
       const ratio = window.devicePixelRatio || 1;
-      const { width, height } = canvas.getBoundingClientRect();
-      if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
-        canvas.width = Math.round(width * ratio);
-        canvas.height = Math.round(height * ratio);
+      const width = Math.round(size.width * ratio);
+      const height = Math.round(size.height * ratio);
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        // A resized canvas is blank, whatever it showed.
+        painter.forget();
       }
       gain = nextGain(gain, mutedRef.current);
-      if (analyserNode && levels) analyserNode.getByteFrequencyData(levels);
-      drawVisualiserFrame(context, canvas.width, canvas.height, colour ?? themeColour, analyserNode ? levels : null, gain);
+      if (analyserNode && levels && !isBaseline(levels, gain)) analyserNode.getByteFrequencyData(levels);
+      if (painter.paint(context, width, height, colour ?? themeColour, analyserNode ? levels : null, gain)) {
+        // Observers still hear each measure; clearing it keeps the timeline from growing for hours.
+        performance.measure(VISUALISER_DRAW_MEASURE, { start: started });
+        performance.clearMeasures(VISUALISER_DRAW_MEASURE);
+      }
       frame = requestAnimationFrame(draw);
     };
     frame = requestAnimationFrame(draw);
     return () => {
       cancelAnimationFrame(frame);
       observer.disconnect();
+      resize?.disconnect();
     };
   }, [analyserNode, colour]);
 

@@ -2,11 +2,12 @@
 // floating control bar, with the start, pause, finish, save and discard flows around a capture
 // engine (the native one it is given, else the browser's own).
 import { BookmarkIcon, CircleIcon, NotebookPenIcon, PauseIcon, PlayIcon, SettingsIcon, SquareIcon, Trash2Icon } from "lucide-react";
-import { forwardRef, useCallback, useEffect, useId, useImperativeHandle, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
+import { forwardRef, useCallback, useEffect, useId, useImperativeHandle, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { createLogger } from "../../app/core/logger.ts";
 import { Button, ConfirmDialog, FormDialog, formatDurationSeconds, Input, Label, ProgressBar } from "../../app/ui/index.ts";
+import { PlaybackTimeStore, usePlaybackTimeMs } from "../../session/playback/playback-time.ts";
 import { NotesTile } from "../../session/viewer/notes-tile.tsx";
 import { buildAnalyser, closeLevelMonitor, monitorConstraints } from "../audio/level-monitor.ts";
 import { useAudioInputDevices } from "../audio/use-audio-input-devices.ts";
@@ -101,7 +102,8 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
   const [preview, setPreview] = useState<CapturePreview | null>(null);
   const [systemLevels, setSystemLevels] = useState<LevelReader | null>(null);
   const [micAnalyser, setMicAnalyser] = useState<AnalyserNode | null>(null);
-  const [elapsedSeconds, setElapsedSeconds] = useState(0);
+  // The shown time lives outside the view's state: each second's tick re-renders only the time.
+  const shownTime = useMemo(() => new PlaybackTimeStore(), []);
   const [ended, setEnded] = useState(false);
   const [systemEndReason, setSystemEndReason] = useState<string | null>(null);
   const [capReached, setCapReached] = useState(false);
@@ -195,7 +197,7 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
   const showSeconds = useCallback(
     (seconds: number) => {
       shownRef.current = seconds;
-      setElapsedSeconds(seconds);
+      shownTime.set(seconds * 1_000);
       const step = limitStep(seconds, warnedRef.current, capRef.current);
       if (step === "five-minutes-left") {
         warnedRef.current = true;
@@ -207,14 +209,14 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
         void pauseForFinish();
       }
     },
-    [t, pauseForFinish],
+    [t, pauseForFinish, shownTime],
   );
 
   useEffect(() => {
     if (!engine) return;
     if (recordingState === "idle") {
       shownRef.current = 0;
-      setElapsedSeconds(0);
+      shownTime.set(0);
       return;
     }
     let live = true;
@@ -245,7 +247,7 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
       clearInterval(timer);
       document.removeEventListener("visibilitychange", onVisible);
     };
-  }, [engine, recordingState, showSeconds]);
+  }, [engine, recordingState, showSeconds, shownTime]);
 
   // ---- starting ----
   const finishNow = useRef<() => void>(() => {});
@@ -332,7 +334,7 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
   // ---- bookmarks, discard ----
   const addBookmark = () => {
     if (!active) return;
-    stageBookmark(props.bookmarkCorrelationId, elapsedSeconds);
+    stageBookmark(props.bookmarkCorrelationId, shownRef.current);
     toast.success(t("session.bookmarkAdded"));
   };
 
@@ -507,7 +509,7 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
           </span>
           <span className="flex items-center gap-1.5 px-1 font-mono text-sm tabular-nums" data-testid="screen-recording-time">
             <CircleIcon aria-hidden className={recordingState === "recording" ? "size-3 fill-destructive text-destructive motion-safe:animate-pulse" : "size-3 text-muted-foreground"} />
-            {formatDurationSeconds(elapsedSeconds)}
+            <ShownTime source={shownTime} />
           </span>
           <Button
             variant="ghost"
@@ -640,3 +642,7 @@ export const ScreenRecordingView = forwardRef<ScreenRecordingViewHandle, ScreenR
     </div>
   );
 });
+
+function ShownTime({ source }: { source: PlaybackTimeStore }) {
+  return formatDurationSeconds(Math.floor(usePlaybackTimeMs(source) / 1_000));
+}

@@ -216,7 +216,12 @@ export function SessionViewer(props: SessionViewerProps) {
     if (!floating) setNudgeMode(false);
   }, [floating]);
 
-  const transcriptCache = props.cache.transcriptFor(showSpeakers, showTimestamps, voiceSnapshot.currentVoiceId, transcript);
+  // The lookup hashes every word and checks the stored HTML: once per change of what it reads, not per render.
+  const { transcriptFor } = props.cache;
+  const transcriptCache = useMemo(
+    () => transcriptFor(showSpeakers, showTimestamps, voiceSnapshot.currentVoiceId, transcript),
+    [transcriptFor, showSpeakers, showTimestamps, voiceSnapshot.currentVoiceId, transcript],
+  );
   const exports = useSessionExports(props.title);
   const cachedTranscriptHtml = transcriptCache.entry?.html ?? "";
   useEffect(() => {
