@@ -12,21 +12,16 @@
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
-import { createRequire } from "node:module";
 import type { Browser, Page } from "playwright-core";
+import { CHROMIUM, chromium, FRAME_MS, percentile, type TraceEvent } from "../support/browser-bench.ts";
 import { startFakeService } from "../../testing/fake-service/index.ts";
 import { addLargeLibrary } from "../../testing/fake-service/large-library.ts";
 import { SEED_USERS } from "../../testing/fake-service/seed.ts";
 import { startAppServer } from "../../web/e2e/support/app-server.ts";
 
-const require = createRequire(new URL("../../web/package.json", import.meta.url));
-const { chromium } = require("playwright-core") as typeof import("playwright-core");
-
 const APP_DIR = process.env.VT_BENCH_APP_DIR ?? "";
-const CHROMIUM = process.env.VT_CHROMIUM ?? "/usr/bin/chromium";
 const KEY_DELAY_MS = 150;
 const SEARCH_FIELD = 'input[type="search"][aria-label="Search folders and sessions"]';
-const FRAME_MS = 1000 / 60;
 const SUBJECTS = ["Algebra", "Biology", "Chemistry", "Drama", "Economics", "French", "Geology", "History", "Informatics", "Journalism", "Kinesiology", "Law"];
 const KINDS = ["Lecture", "Seminar", "Tutorial", "Lab", "Review"];
 // Subject-and-kind pairs give disjoint answers, so one query's rows never pass for another's.
@@ -36,11 +31,6 @@ const PAIRS = KINDS.flatMap((kind) => SUBJECTS.map((subject) => `${subject} ${ki
 function queriesFor(sessions: readonly { title: string; archivedAt: string | null; folderId: string | null }[]): string[] {
   const loose = sessions.filter((session) => session.archivedAt === null && session.folderId === null).map((session) => session.title.toLowerCase());
   return PAIRS.filter((pair) => loose.some((title) => title.includes(pair))).slice(0, 20);
-}
-
-function percentile(values: readonly number[], share: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil(share * sorted.length) - 1)] ?? Number.NaN;
 }
 
 // Records the last key press and resolves with the time from it to the end of the frame that
@@ -100,19 +90,6 @@ async function searchLatencies(targets: readonly SearchTarget[], queries: readon
   }
   process.stderr.write("\n");
   return latencies;
-}
-
-interface TraceEvent {
-  ph: string;
-  name: string;
-  cat?: string;
-  pid: number;
-  tid: number;
-  ts: number;
-  dur?: number;
-  /** Thread time: what the task ran on a core. */
-  tdur?: number;
-  args?: { name?: string };
 }
 
 interface FrameWork {

@@ -36,7 +36,8 @@ export async function signInThroughStorage(context: BrowserContext, service: Fak
   }, { accessToken: tokens.accessToken, accessTokenExpiresAt: tokens.accessTokenExpiresAt, refreshToken: tokens.refreshToken, refreshTokenExpiresAt: tokens.refreshTokenExpiresAt, user: JSON.stringify(account.user) });
 }
 
-interface TraceEvent {
+/** A Chromium trace event, as the frame-work readers use it. */
+export interface TraceEvent {
   ph: string;
   name: string;
   cat?: string;
@@ -44,6 +45,8 @@ interface TraceEvent {
   tid: number;
   ts: number;
   dur?: number;
+  /** Thread time: what the task ran on a core. */
+  tdur?: number;
   args?: { name?: string };
 }
 
