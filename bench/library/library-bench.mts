@@ -13,7 +13,7 @@ import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import type { Browser, Page } from "playwright-core";
-import { CHROMIUM, chromium, FRAME_MS, percentile, type TraceEvent } from "../support/browser-bench.ts";
+import { CHROMIUM, chromium, FRAME_MS, pageMainTasks, percentile } from "../support/browser-bench.ts";
 import { startFakeService } from "../../testing/fake-service/index.ts";
 import { addLargeLibrary } from "../../testing/fake-service/large-library.ts";
 import { SEED_USERS } from "../../testing/fake-service/seed.ts";
@@ -102,16 +102,9 @@ interface FrameWork {
 
 /** Main-thread work per frame interval of the page's renderer. */
 function frameWork(trace: Buffer): FrameWork {
-  const events = (JSON.parse(trace.toString("utf8")) as { traceEvents: TraceEvent[] }).traceEvents;
-  const mains = new Set(events.filter((event) => event.ph === "M" && event.name === "thread_name" && event.args?.name === "CrRendererMain").map((event) => `${event.pid}:${event.tid}`));
-  const tasks = events.filter((event) => event.ph === "X" && event.cat?.includes("toplevel") && mains.has(`${event.pid}:${event.tid}`) && (event.dur ?? 0) > 0);
-  // The busiest renderer is the page's.
-  const work = new Map<string, number>();
-  for (const task of tasks) work.set(`${task.pid}:${task.tid}`, (work.get(`${task.pid}:${task.tid}`) ?? 0) + task.dur!);
-  const main = [...work.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
   // Top-level events can nest: a task inside another is counted once, as part of the outer one.
   const spans: { from: number; to: number; rate: number }[] = [];
-  for (const task of tasks.filter((event) => `${event.pid}:${event.tid}` === main).sort((a, b) => a.ts - b.ts)) {
+  for (const task of pageMainTasks(trace)) {
     const last = spans.at(-1);
     const to = task.ts + task.dur!;
     if (last && to <= last.to) continue;

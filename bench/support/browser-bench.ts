@@ -50,8 +50,8 @@ export interface TraceEvent {
   args?: { name?: string };
 }
 
-/** Main-thread work of each frame interval, in ms, and their 95th percentile. */
-export function frameWork(trace: Buffer): { p95: number; frames: number; buckets: number[] } {
+/** The top-level tasks of the page's renderer main thread (the busiest one), in time order. */
+export function pageMainTasks(trace: Buffer): TraceEvent[] {
   const events = (JSON.parse(trace.toString("utf8")) as { traceEvents: TraceEvent[] }).traceEvents;
   const mains = new Set(events.filter((event) => event.ph === "M" && event.name === "thread_name" && event.args?.name === "CrRendererMain").map((event) => `${event.pid}:${event.tid}`));
   const tasks = events.filter((event) => event.ph === "X" && event.cat?.includes("toplevel") && mains.has(`${event.pid}:${event.tid}`) && (event.dur ?? 0) > 0);
@@ -59,9 +59,14 @@ export function frameWork(trace: Buffer): { p95: number; frames: number; buckets
   const work = new Map<string, number>();
   for (const task of tasks) work.set(`${task.pid}:${task.tid}`, (work.get(`${task.pid}:${task.tid}`) ?? 0) + task.dur!);
   const main = [...work.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
+  return tasks.filter((event) => `${event.pid}:${event.tid}` === main).sort((a, b) => a.ts - b.ts);
+}
+
+/** Main-thread work of each frame interval, in ms, and their 95th percentile. */
+export function frameWork(trace: Buffer): { p95: number; frames: number; buckets: number[] } {
   // Top-level events can nest; the union of their spans is the thread's busy time.
   const mine: TraceEvent[] = [];
-  for (const task of tasks.filter((event) => `${event.pid}:${event.tid}` === main).sort((a, b) => a.ts - b.ts)) {
+  for (const task of pageMainTasks(trace)) {
     const last = mine.at(-1);
     const end = task.ts + task.dur!;
     if (last && task.ts < last.ts + last.dur!) last.dur = Math.max(last.dur!, end - last.ts);
