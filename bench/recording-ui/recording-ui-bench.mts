@@ -77,8 +77,16 @@ async function settingsSwitch(page: Page, name: string, on: boolean): Promise<vo
   await page.getByRole("button", { name: "Recording settings" }).click();
   const dialog = page.getByRole("dialog", { name: "Recording settings" });
   const control = dialog.getByRole("switch", { name });
-  if ((await control.getAttribute("aria-checked")) !== String(on)) await control.click();
-  await dialog.getByRole("button", { name: "Apply" }).click();
+  // The dialog may still be taking in the stored choices when it first shows: click until the
+  // switch reads as wanted, and apply only a change (Apply stays disabled without one).
+  for (let tries = 0; (await control.getAttribute("aria-checked")) !== String(on); tries += 1) {
+    if (tries === 20) throw new Error(`the ${name} switch does not turn ${on ? "on" : "off"}`);
+    await control.click();
+    await page.waitForTimeout(250);
+  }
+  const apply = dialog.getByRole("button", { name: "Apply" });
+  if (await apply.isEnabled()) await apply.click();
+  else await page.keyboard.press("Escape");
   await dialog.waitFor({ state: "hidden" });
 }
 
