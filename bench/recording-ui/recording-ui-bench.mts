@@ -77,6 +77,8 @@ async function settingsSwitch(page: Page, name: string, on: boolean): Promise<vo
   await page.getByRole("button", { name: "Recording settings" }).click();
   const dialog = page.getByRole("dialog", { name: "Recording settings" });
   const control = dialog.getByRole("switch", { name });
+  await control.waitFor();
+  await page.waitForTimeout(500);
   // The dialog may still be taking in the stored choices when it first shows: click until the
   // switch reads as wanted, and apply only a change (Apply stays disabled without one).
   for (let tries = 0; (await control.getAttribute("aria-checked")) !== String(on); tries += 1) {
