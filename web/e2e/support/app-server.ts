@@ -51,10 +51,12 @@ export interface AppServerOptions {
   sttUrl?: string;
 }
 
-// The build does not change during a run: each file is read once per worker, and its text with a
-// given set of replacements is made once.
+// The build does not change during a run: each file is read once per worker, and its text with
+// the current set of replacements is made once. Only the newest set's texts are kept, since a
+// test whose servers are its own (a collaboration server, say) brings a set no later test uses.
 const fileReads = new Map<string, Promise<Buffer>>();
 const replacedTexts = new Map<string, string>();
+let replacedFor = "";
 const readOnce = (file: string): Promise<Buffer> => {
   let read = fileReads.get(file);
   if (!read) {
@@ -72,11 +74,15 @@ export async function startAppServer(options: AppServerOptions): Promise<AppServ
   if (options.sttUrl !== undefined) replacements.push([STT_URL_PLACEHOLDER, options.sttUrl]);
   const replacementsKey = JSON.stringify(replacements);
   const replaceIn = async (file: string): Promise<string> => {
-    const key = `${file}\0${replacementsKey}`;
-    let text = replacedTexts.get(key);
+    const read = await readOnce(file);
+    if (replacedFor !== replacementsKey) {
+      replacedTexts.clear();
+      replacedFor = replacementsKey;
+    }
+    let text = replacedTexts.get(file);
     if (text === undefined) {
-      text = replacements.reduce((out, [placeholder, value]) => out.replaceAll(placeholder, value), (await readOnce(file)).toString("utf8"));
-      replacedTexts.set(key, text);
+      text = replacements.reduce((out, [placeholder, value]) => out.replaceAll(placeholder, value), read.toString("utf8"));
+      replacedTexts.set(file, text);
     }
     return text;
   };
