@@ -40,7 +40,7 @@ import {
   type SortState,
 } from "../tables/index.ts";
 import { ActionCards } from "./action-cards.tsx";
-import { isKindDisabled, renameTarget, selectedCount, useDashboardSelection, type SelectionKind } from "./dashboard-selection.ts";
+import { isKindDisabled, renameTarget, selectedCount, useDashboardSelection } from "./dashboard-selection.ts";
 import { FolderDialogHost } from "./folder-dialog-host.tsx";
 import { useMediaQuery } from "./use-media-query.ts";
 
