@@ -127,6 +127,9 @@ export function useCaptionerRecorder(environment?: RecorderEnvironment): Caption
     await new Promise<void>((resolve) => {
       if (active.state === "inactive") return resolve();
       active.addEventListener("stop", () => resolve(), { once: true });
+      // Stopped while paused, WebKitGTK's recorder drops what it holds of the last slice (up to
+      // a second); running again for the instant of the stop, it hands it over.
+      if (active.state === "paused") active.resume();
       active.stop();
     });
     const mimeType = type.current;

@@ -38,7 +38,7 @@ export class FakeMediaDevices extends EventTarget {
   enumerateDevices = vi.fn(async () => [...this.list]);
 }
 
-export class FakeMediaRecorder {
+export class FakeMediaRecorder extends EventTarget {
   static supported = new Set(["audio/webm;codecs=opus", "audio/webm"]);
   static instances: FakeMediaRecorder[] = [];
   static isTypeSupported = (type: string) => FakeMediaRecorder.supported.has(type);
@@ -50,6 +50,7 @@ export class FakeMediaRecorder {
     readonly stream: MediaStream,
     options: MediaRecorderOptions = {},
   ) {
+    super();
     if (options.mimeType && !FakeMediaRecorder.supported.has(options.mimeType)) throw new DOMException("unsupported", "NotSupportedError");
     this.mimeType = options.mimeType ?? "";
     FakeMediaRecorder.instances.push(this);
@@ -71,7 +72,10 @@ export class FakeMediaRecorder {
     if (this.state === "recording" && this.held > 0) this.slice(this.held);
     this.held = 0;
     this.state = "inactive";
-    queueMicrotask(() => this.onstop?.());
+    queueMicrotask(() => {
+      this.onstop?.();
+      this.dispatchEvent(new Event("stop"));
+    });
   }
   /** Delivers one slice of `size` bytes. */
   slice(size: number) {
