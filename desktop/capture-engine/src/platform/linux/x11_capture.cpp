@@ -27,6 +27,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/linux/frame_pacer.h"
 #include "platform/linux/pulse_monitor.h"
 #include "platform/linux/scaler.h"
 
@@ -694,7 +695,8 @@ void captureLoop(const std::shared_ptr<StreamState>& state, StreamCompletion sta
     started(std::nullopt);
 
     const int64_t interval = std::max<int64_t>(1, state->configuration.minimumFrameInterval.nanoseconds());
-    MediaTime lastFrame, lastCursorCheck;
+    FramePacer pacer(interval);
+    MediaTime lastCursorCheck;
     while (!state->stopping.load()) {
         grabber.handleEvents();
         if (grabber.broken()) {
@@ -719,7 +721,7 @@ void captureLoop(const std::shared_ptr<StreamState>& state, StreamCompletion sta
             grabber.checkCursor();
             lastCursorCheck = now;
         }
-        const bool due = !lastFrame.isValid() || (now - lastFrame).nanoseconds() >= interval;
+        const bool due = pacer.due(now.nanoseconds());
         // A consumer that falls behind by the queue depth misses frames, not memory.
         if (grabber.dirty() && due && state->framesInFlight->load() < state->configuration.queueDepth) {
             if (auto frame = grabber.grab()) {
@@ -730,12 +732,11 @@ void captureLoop(const std::shared_ptr<StreamState>& state, StreamCompletion sta
                 sample.frameStatus = FrameStatus::Complete;
                 state->deliver(StreamOutputType::Screen, std::move(sample));
             }
-            lastFrame = now;
+            pacer.took(now.nanoseconds());
             now = state->clock->now();
         }
         int64_t waitNs = interval;
-        if (grabber.dirty() && lastFrame.isValid())
-            waitNs = std::max<int64_t>(0, interval - (now - lastFrame).nanoseconds());
+        if (grabber.dirty()) waitNs = pacer.waitNs(now.nanoseconds());
         pollfd fds[2] = {{grabber.fd(), POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
         const int timeoutMs = int(std::min<int64_t>(1'000, (waitNs + 999'999) / 1'000'000));
         if (poll(fds, 2, timeoutMs) > 0 && (fds[1].revents & POLLIN)) {
