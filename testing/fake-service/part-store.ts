@@ -89,16 +89,27 @@ interface ActiveFault extends PartFault {
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function readBody(request: IncomingMessage): Promise<Buffer | null> {
+interface ReceivedBody {
+  bytes: Buffer;
+  /** The MD5 (hex) of the bytes, the part's tag. */
+  md5: string;
+}
+
+// The tag's hash is taken as the chunks arrive: hashing megabytes after the last one would hold
+// every part's answer back by that long.
+function readBody(request: IncomingMessage): Promise<ReceivedBody | null> {
   return new Promise((resolve, reject) => {
     const chunks: Buffer[] = [];
+    const hash = createHash("md5");
     let size = 0;
     request.on("data", (chunk: Buffer) => {
       size += chunk.length;
-      if (size <= MAX_PART_BYTES) chunks.push(chunk);
+      if (size > MAX_PART_BYTES) return;
+      chunks.push(chunk);
+      hash.update(chunk);
     });
     request.on("error", reject);
-    request.on("end", () => resolve(size > MAX_PART_BYTES ? null : Buffer.concat(chunks)));
+    request.on("end", () => resolve(size > MAX_PART_BYTES ? null : { bytes: Buffer.concat(chunks), md5: hash.digest("hex") }));
   });
 }
 
@@ -158,7 +169,7 @@ export async function startPartStore(options: { host: string; cors: CorsPolicy; 
       return;
     }
     const match = /^\/parts\/([^/]+)\/(\d+)$/.exec(url.pathname);
-    const body = await readBody(request);
+    const received = await readBody(request);
     const finish = (status: number, text?: string) => {
       response.statusCode = status;
       response.end(text);
@@ -172,7 +183,7 @@ export async function startPartStore(options: { host: string; cors: CorsPolicy; 
     const seq = Number(url.searchParams.get("seq"));
     const signature = url.searchParams.get("signature") ?? "";
     const upload = uploads.get(uploadId);
-    const record = (status: number) => upload?.stats.puts.push({ partNumber, size: body?.length ?? 0, headers: { ...request.headers }, status });
+    const record = (status: number) => upload?.stats.puts.push({ partNumber, size: received?.bytes.length ?? 0, headers: { ...request.headers }, status });
 
     arrival(partNumber).resolve();
     const fault = takeFault(uploadId, partNumber);
@@ -185,7 +196,7 @@ export async function startPartStore(options: { host: string; cors: CorsPolicy; 
     if (!upload || upload.completed) return record(404), finish(404, "No such upload");
     if (options.now() >= expires || seq <= expiredUpTo) return record(403), finish(403, "Request has expired");
     if (generation !== upload.generation) return record(403), finish(403, "Credentials were superseded");
-    if (body === null) return record(413), finish(413, "Part too large");
+    if (received === null) return record(413), finish(413, "Part too large");
     if (fault?.drop === "before") {
       record(0);
       request.socket.destroy();
@@ -193,8 +204,8 @@ export async function startPartStore(options: { host: string; cors: CorsPolicy; 
     }
     if (fault?.status !== undefined) return record(fault.status), finish(fault.status, `<Error><Code>Injected</Code><Status>${fault.status}</Status></Error>`);
 
-    const eTag = createHash("md5").update(body).digest("hex");
-    upload.parts.set(partNumber, { bytes: body, eTag });
+    const { bytes, md5: eTag } = received;
+    upload.parts.set(partNumber, { bytes, eTag });
     record(200);
     if (fault?.hold === "answer") await holdHere();
     if (fault?.drop === "after") {
@@ -259,6 +270,9 @@ export async function startPartStore(options: { host: string; cors: CorsPolicy; 
     const assembled = Buffer.concat(chosen);
     const sha256 = createHash("sha256").update(assembled).digest("hex");
     upload.completed = true;
+    // A completed upload takes no more parts; keeping them beside the assembled copy doubles
+    // what a run of large uploads holds, and every later assembly slows with it.
+    upload.parts.clear();
     upload.stats.assembled = assembled;
     upload.stats.sha256 = sha256;
     return { ok: true, sizeBytes: assembled.length, sha256 };

@@ -174,6 +174,11 @@ describe("uploadParts", () => {
     const blob = new Blob([new Uint8Array(3 * 5_242_880)]);
     const events: string[] = [];
     const held: (() => void)[] = [];
+    const answerUrl = apiJson.getMockImplementation()!;
+    apiJson.mockImplementation(async (path: string, options: { body?: { partNumber?: number } } = {}) => {
+      if (options.body?.partNumber !== undefined) events.push(`url ${options.body.partNumber}`);
+      return answerUrl(path, options);
+    });
     vi.stubGlobal(
       "fetch",
       vi.fn(async (url: string) => {
@@ -201,9 +206,46 @@ describe("uploadParts", () => {
     controller.abort();
     held.shift()!();
     expect(await failure).toBeInstanceOf(UploadAbortedError);
-    // Each part is read during the send before it; part 3, read during part 2's, is never sent.
-    expect(events).toEqual(["read 1", "read 2", "put 1", "stored 1", "read 3", "put 2", "stored 2"]);
+    // Each part is read, and its URL asked for, during the send before it; part 3, made ready
+    // during part 2's, is never sent.
+    expect(events).toEqual(["read 1", "url 1", "read 2", "url 2", "put 1", "stored 1", "read 3", "url 3", "put 2", "stored 2"]);
     expect(api.completions()).toEqual([]);
+  });
+
+  it.each([
+    ["an ArrayBuffer", (bytes: Uint8Array) => bytes.slice().buffer],
+    ["a view into a larger buffer", (bytes: Uint8Array) => new Uint8Array([9, ...bytes, 9]).subarray(1, bytes.length + 1)],
+    ["a Blob", (bytes: Uint8Array) => new Blob([bytes.slice()])],
+  ])("sends exactly the bytes a read answers as %s", async (_name, answer) => {
+    const api = service();
+    const source = Uint8Array.from({ length: 5_242_880 + 3 }, (_, index) => index % 251);
+    await uploadParts({ uploadId: "u1", totalSizeBytes: source.length, readRange: async (offset, length) => answer(source.subarray(offset, offset + length)) });
+    const sent = await Promise.all(api.puts.map(async (put) => new Uint8Array(await new Response(put.init.body as BodyInit).arrayBuffer())));
+    expect(sent.map((bytes) => bytes.length)).toEqual([5_242_880, 3]);
+    expect(Buffer.concat(sent).equals(Buffer.from(source))).toBe(true);
+  });
+
+  it.each([
+    ["its PUT", false],
+    ["its URL request", true],
+  ])("asks for the next part's URL while the current one is sent, and retries that part on a fresh URL when %s fails", async (_name, urlFails) => {
+    vi.useFakeTimers();
+    const api = service(urlFails ? [] : [() => new Response(null, { status: 200, headers: { ETag: '"tag-1"' } }), () => new Response("<Error>SlowDown</Error>", { status: 500 })]);
+    if (urlFails) {
+      const answer = apiJson.getMockImplementation()!;
+      apiJson.mockImplementation(async (path: string, options: { body?: { partNumber?: number } } = {}) => {
+        const result = await answer(path, options);
+        if (options.body?.partNumber === 2 && api.urlRequests().length === 2) throw new TypeError("Failed to fetch");
+        return result;
+      });
+    }
+    const blob = new Blob([new Uint8Array(2 * 5_242_880)]);
+    const upload = uploadParts({ uploadId: "u1", totalSizeBytes: blob.size, readRange: blobReader(blob), retry: { attempts: 2, baseDelayMs: 10 } });
+    await vi.runAllTimersAsync();
+    await upload;
+    // The URL asked for ahead serves part 2's first attempt only; the retry asks for its own.
+    expect([api.urlRequests(), api.puts.map((put) => /part\/(\d+)/.exec(put.url)![1])]).toEqual([[1, 2, 2], urlFails ? ["1", "2"] : ["1", "2", "2"]]);
+    expect(api.completions()).toHaveLength(1);
   });
 
   it("stops between parts and before the completion once aborted", async () => {

@@ -1,7 +1,8 @@
 // Sending one upload in parts: the part size for a total, each part read with an exact length,
 // PUT with retries on a fresh URL per attempt, its tag recorded at once so a later pass resumes,
-// and the completion with every part in order. Parts go strictly one after another; the next
-// part is read from its source while the current one is sent, so the two overlap.
+// and the completion with every part in order. Parts go strictly one after another; while the
+// current one is sent, the next is read from its source and its first URL is asked for, so the
+// send is the only step a part waits on.
 import { createLogger } from "../app/core/logger.ts";
 import type { CompletedPart } from "../app/services/recovery-index.ts";
 import { completeMultipartUpload, createPartUploadUrl, putPart } from "./upload-api.ts";
@@ -44,23 +45,28 @@ export interface UploadPartsRequest {
 interface PartRead {
   offset: number;
   length: number;
-  data: Promise<Blob | ArrayBuffer | ArrayBufferView>;
+  body: Promise<Blob>;
 }
 
-const sizeOf = (data: Blob | ArrayBuffer | ArrayBufferView) => (data instanceof Blob ? data.size : data.byteLength);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+/** A rejection nobody may wait for (the pass ended first) must not surface as unhandled. */
+const quiet = <T>(promise: Promise<T>): Promise<T> => {
+  promise.catch(() => {});
+  return promise;
+};
 
-function asBody(data: Blob | ArrayBuffer | ArrayBufferView): Blob | ArrayBuffer {
-  if (data instanceof Blob || data instanceof ArrayBuffer) return data;
-  return new Blob([data as ArrayBufferView<ArrayBuffer>]);
-}
+// Bytes become a Blob as soon as they are read: a web view hands a Blob body to its network
+// process by reference, while an ArrayBuffer body is copied there when the PUT starts.
+const asBody = (data: Blob | ArrayBuffer | ArrayBufferView): Blob => (data instanceof Blob ? data : new Blob([data as ArrayBuffer | ArrayBufferView<ArrayBuffer>]));
 
-async function putWithRetry(uploadId: string, partNumber: number, body: Blob | ArrayBuffer, retry: RetryPolicy): Promise<string> {
+/** `firstUrl`, asked for ahead, serves the first attempt only; every retry asks for its own. */
+async function putWithRetry(uploadId: string, partNumber: number, body: Blob, retry: RetryPolicy, firstUrl?: Promise<string>): Promise<string> {
   const attempts = Number.isInteger(retry.attempts) && retry.attempts >= 1 ? retry.attempts : 1;
   let failure: unknown;
   for (let attempt = 1; attempt <= attempts; attempt += 1) {
     try {
-      return await putPart(await createPartUploadUrl(uploadId, partNumber), body);
+      const url = attempt === 1 && firstUrl ? firstUrl : createPartUploadUrl(uploadId, partNumber);
+      return await putPart(await url, body);
     } catch (error) {
       if (error instanceof UploadInvariantError) throw error;
       failure = error;
@@ -88,24 +94,23 @@ export async function uploadParts(request: UploadPartsRequest): Promise<void> {
   const read = (partNumber: number): PartRead => {
     const offset = (partNumber - 1) * partSize;
     const length = Math.min(offset + partSize, totalSizeBytes) - offset;
-    const data = new Promise<Blob | ArrayBuffer | ArrayBufferView>((resolve) => resolve(request.readRange(offset, length)));
-    // A read ahead that is never sent (the pass failed or was aborted first) must not surface.
-    data.catch(() => {});
-    return { offset, length, data };
+    const body = quiet(new Promise<Blob | ArrayBuffer | ArrayBufferView>((resolve) => resolve(request.readRange(offset, length))).then(asBody));
+    return { offset, length, body };
   };
   const missing = Array.from({ length: totalParts }, (_, index) => index + 1).filter((partNumber) => !done.has(partNumber));
-  let ahead: PartRead | null = null;
+  let ahead: (PartRead & { url: Promise<string> }) | null = null;
   for (const [index, partNumber] of missing.entries()) {
     if (signal?.aborted) throw new UploadAbortedError();
-    const { offset, length, data: reading } = ahead ?? read(partNumber);
+    const { offset, length, body: reading, url } = ahead ?? { ...read(partNumber), url: undefined };
     ahead = null;
-    const data = await reading;
-    const got = sizeOf(data);
-    if (got !== length) throw new UploadInvariantError(`Recording read returned ${got} of ${length} bytes at offset ${offset}`);
-    // The next part is read while this one is sent; it is sent only after this one is stored.
+    const body = await reading;
+    if (body.size !== length) throw new UploadInvariantError(`Recording read returned ${body.size} of ${length} bytes at offset ${offset}`);
+    // The next part is read, and its URL asked for, while this one is sent; it is sent only
+    // after this one is stored, and neither is used once the pass fails or is aborted.
     const following = missing[index + 1];
-    if (following !== undefined && !signal?.aborted) ahead = read(following);
-    const eTag = await putWithRetry(uploadId, partNumber, asBody(data), request.retry ?? DEFAULT_RETRY);
+    const sending = putWithRetry(uploadId, partNumber, body, request.retry ?? DEFAULT_RETRY, url);
+    if (following !== undefined && !signal?.aborted) ahead = { ...read(following), url: quiet(createPartUploadUrl(uploadId, following)) };
+    const eTag = await sending;
     const part = { partNumber, eTag };
     done.set(partNumber, part);
     request.onPartComplete?.(part);
