@@ -3,6 +3,7 @@ import { ApiError } from "../app/api/index.ts";
 import { capturedLogs, messagesAt } from "../app/services/testing/captured-log.ts";
 import {
   classifyUploadError,
+  EARLY_URL_MAX_AGE_MS,
   PartUploadError,
   partCountFor,
   partSizeFor,
@@ -42,6 +43,7 @@ function service(putAnswers: (() => Response)[] = []) {
   return { calls, puts, completions, urlRequests };
 }
 
+const sleepFor = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const blobReader = (blob: Blob) => async (offset: number, length: number) => blob.slice(offset, offset + length);
 
 beforeEach(() => {
@@ -246,6 +248,21 @@ describe("uploadParts", () => {
     // The URL asked for ahead serves part 2's first attempt only; the retry asks for its own.
     expect([api.urlRequests(), api.puts.map((put) => /part\/(\d+)/.exec(put.url)![1])]).toEqual([[1, 2, 2], urlFails ? ["1", "2"] : ["1", "2", "2"]]);
     expect(api.completions()).toHaveLength(1);
+  });
+
+  it("asks afresh for a URL asked for ahead once the send before it took longer than its age limit", async () => {
+    vi.useFakeTimers();
+    const api = service([() => new Response(null, { status: 200, headers: { ETag: '"tag-1"' } })]);
+    const answer = (fetch as unknown as { getMockImplementation(): (url: string, init: RequestInit) => Promise<Response> }).getMockImplementation()!;
+    vi.mocked(fetch).mockImplementationOnce(async (url, init) => {
+      await sleepFor(EARLY_URL_MAX_AGE_MS + 1);
+      return answer(url as string, init!);
+    });
+    const blob = new Blob([new Uint8Array(2 * 5_242_880)]);
+    const upload = uploadParts({ uploadId: "u1", totalSizeBytes: blob.size, readRange: blobReader(blob), retry: { attempts: 1, baseDelayMs: 10 } });
+    await vi.runAllTimersAsync();
+    await upload;
+    expect([api.urlRequests(), api.puts.length]).toEqual([[1, 2, 2], 2]);
   });
 
   it("stops between parts and before the completion once aborted", async () => {

@@ -49,6 +49,8 @@ interface PartRead {
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+/** A URL asked for ahead that waited longer than this (a slow send, its retries) is not used: it may have expired. */
+export const EARLY_URL_MAX_AGE_MS = 30_000;
 /** A rejection nobody may wait for (the pass ended first) must not surface as unhandled. */
 const quiet = <T>(promise: Promise<T>): Promise<T> => {
   promise.catch(() => {});
@@ -98,10 +100,11 @@ export async function uploadParts(request: UploadPartsRequest): Promise<void> {
     return { offset, length, body };
   };
   const missing = Array.from({ length: totalParts }, (_, index) => index + 1).filter((partNumber) => !done.has(partNumber));
-  let ahead: (PartRead & { url: Promise<string> }) | null = null;
+  let ahead: (PartRead & { url: Promise<string>; askedAt: number }) | null = null;
   for (const [index, partNumber] of missing.entries()) {
     if (signal?.aborted) throw new UploadAbortedError();
-    const { offset, length, body: reading, url } = ahead ?? { ...read(partNumber), url: undefined };
+    const { offset, length, body: reading } = ahead ?? read(partNumber);
+    const url = ahead && Date.now() - ahead.askedAt <= EARLY_URL_MAX_AGE_MS ? ahead.url : undefined;
     ahead = null;
     const body = await reading;
     if (body.size !== length) throw new UploadInvariantError(`Recording read returned ${body.size} of ${length} bytes at offset ${offset}`);
@@ -109,7 +112,7 @@ export async function uploadParts(request: UploadPartsRequest): Promise<void> {
     // after this one is stored, and neither is used once the pass fails or is aborted.
     const following = missing[index + 1];
     const sending = putWithRetry(uploadId, partNumber, body, request.retry ?? DEFAULT_RETRY, url);
-    if (following !== undefined && !signal?.aborted) ahead = { ...read(following), url: quiet(createPartUploadUrl(uploadId, following)) };
+    if (following !== undefined && !signal?.aborted) ahead = { ...read(following), url: quiet(createPartUploadUrl(uploadId, following)), askedAt: Date.now() };
     const eTag = await sending;
     const part = { partNumber, eTag };
     done.set(partNumber, part);
