@@ -121,8 +121,14 @@ function TimeAndTrack({ controller, durationMs, mediaUrl, waveform, bookmarks, c
   const duration = durationMs ?? 0;
   return (
     <div data-slot="playback-middle" className="flex min-w-0 flex-1 items-center gap-3">
-      <span className="shrink-0 text-xs tabular-nums text-muted-foreground" data-testid="playback-time">
-        {formatClock(timeMs)} / {formatClock(duration)}
+      {/* As wide as the longest time of the recording, so the track beside it stays put when the time passes an hour. */}
+      <span className="grid shrink-0 text-xs tabular-nums text-muted-foreground">
+        <span className="col-start-1 row-start-1" data-testid="playback-time">
+          {formatClock(timeMs)} / {formatClock(duration)}
+        </span>
+        <span aria-hidden className="invisible col-start-1 row-start-1">
+          {formatClock(duration)} / {formatClock(duration)}
+        </span>
       </span>
       {waveform && mediaUrl ? (
         <WaveformScrubber audioUrl={mediaUrl} currentTimeMs={timeMs} duration={duration} bookmarks={bookmarks} cachedPeaks={cachedPeaks} onPeaksComputed={onPeaksComputed} onSeek={controller.handleSeek} heightPx={32} />

@@ -67,8 +67,6 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
       interact: false,
       hideScrollbar: true,
       fillParent: true,
-      peaks: [new Float32Array(PEAK_COUNT)],
-      duration: durationSeconds,
       plugins: [plugin],
     });
     surfer.current = ws;
@@ -88,9 +86,13 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
         () => undefined,
       );
     };
+    // Peaks given to the constructor would be loaded a moment later and supersede the cached
+    // ones loaded here, leaving the waveform flat and deaf to clicks: every load is made here.
     const given = cached.current;
     if (given) apply(given.peaks);
     else {
+      // A flat line until the computed peaks replace it.
+      void ws.load("", [new Float32Array(PEAK_COUNT)], durationSeconds).catch(() => undefined);
       void streamPeaks(audioUrl, abort.signal, setProgress).then((computed) => {
         if (abort.signal.aborted) return;
         setProgress(null);
