@@ -87,7 +87,9 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
       const at = word.getBoundingClientRect();
       if (at.top >= box.top + box.height * 0.2 && at.bottom <= box.bottom - box.height * 0.2) return;
       lastScroll = now;
-      area.scrollTo({ top: area.scrollTop + (at.top - box.top) - box.height / 2 + at.height / 2, behavior: "smooth" });
+      // Far off (after a seek) it jumps: gliding there would render every section on the way.
+      const distance = at.top - box.top - box.height / 2 + at.height / 2;
+      area.scrollTo({ top: area.scrollTop + distance, behavior: Math.abs(distance) > box.height * 2 ? "instant" : "smooth" });
     };
     follow(time.getCurrentTimeMs());
     return time.subscribeTime(follow);
