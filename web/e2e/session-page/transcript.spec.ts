@@ -12,7 +12,7 @@ async function openOptions(page: Page) {
   return page.getByRole("dialog");
 }
 
-test("seeking back and forth marks and unmarks words and headers; a pause keeps the active word", async ({ page, openApp, fakeService }) => {
+test("seeking back and forth marks and unmarks words and headers, into a pause too; a pause keeps the active word", async ({ page, openApp, fakeService }) => {
   // Blocks of five words by turns of two speakers; each word is spoken for half of its second.
   const words: Word[] = spacedWords(30).map((word) => ({ ...word, end: word.start + 0.5 }));
   addMediaSession(fakeService, { id: "marking", words });
@@ -23,6 +23,11 @@ test("seeking back and forth marks and unmarks words and headers; a pause keeps 
   const upTo = (last: number) => Array.from({ length: last + 1 }, (_, index) => `${Math.floor(index / 5)}-${index}`);
   await expect.poll(() => spokenIds(page)).toEqual(["0-header", ...upTo(4), "1-header", ...upTo(9).slice(5), "2-header", ...upTo(12).slice(10)]);
   await expect.poll(() => activeId(page)).toEqual(["2-12"]);
+
+  // Back into the pause after a word: what follows it is no longer spoken.
+  await seekTo(page, 8.7, 30);
+  await expect.poll(() => spokenIds(page)).toEqual(["0-header", ...upTo(4), "1-header", ...upTo(8).slice(5)]);
+  await expect.poll(() => activeId(page)).toEqual(["1-8"]);
 
   await seekTo(page, 3.2, 30);
   await expect.poll(() => spokenIds(page)).toEqual(["0-header", ...upTo(3)]);

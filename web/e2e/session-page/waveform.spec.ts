@@ -1,8 +1,10 @@
 // The waveform of the playback bar: peaks computed once from the served file and cached, a reopen
-// that downloads nothing for it, and the download's progress text.
+// that downloads nothing for it and seeks with the cached peaks, the download's progress text, and
+// a track that keeps its place as the time grows past an hour.
 import type { Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
-import { addMediaSession, expect, openSession, spacedWords } from "./support.ts";
+import { addLongSession, LONG_SESSION_SECONDS, longSessionAudio } from "../../../testing/fake-service/long-session.ts";
+import { addMediaSession, expect, openSession, spacedWords, STUDENT } from "./support.ts";
 
 /** Records every text the waveform's progress overlay shows. */
 async function recordProgress(page: Page): Promise<void> {
@@ -47,6 +49,31 @@ test("8,000 peaks of a served WAV are stored, and a reopen shows them without do
   await page.waitForTimeout(500);
   expect(fakeService.storage.requests().filter((request) => request.range === null && request.method === "GET")).toEqual([]);
   expect(await progressTexts(page)).toEqual([]);
+  // The cached peaks take clicks as the computed ones did.
+  const again = (await page.getByRole("slider", { name: "Audio waveform, click to seek" }).boundingBox())!;
+  await page.mouse.click(again.x + again.width * 0.27, again.y + again.height / 2);
+  await expect(page.getByTestId("playback-time")).toHaveText("0:05 / 0:20");
+});
+
+test("the waveform of a three-hour recording stays put when a seek passes the first hour", async ({ page, openApp, fakeService }) => {
+  test.slow();
+  // Its audio is made into the media cache on the first run.
+  await longSessionAudio();
+  addLongSession(fakeService, STUDENT.id);
+  await page.addInitScript((entry) => localStorage.setItem("vt-waveform-cache", JSON.stringify({ state: { cache: [{ ...entry, cachedAt: Date.now() }] }, version: 0 })), {
+    sessionId: "long-session",
+    peaks: Array.from({ length: 800 }, (_, index) => 0.2 + (index % 7) / 10),
+    duration: LONG_SESSION_SECONDS,
+  });
+  await openSession(page, fakeService, openApp, "long-session");
+  await page.getByRole("button", { name: "Waveform" }).click();
+  const slider = page.getByRole("slider", { name: "Audio waveform, click to seek" });
+  await expect(slider).toHaveAttribute("aria-valuemax", String(LONG_SESSION_SECONDS));
+  await expect(page.getByTestId("playback-time")).toHaveText("0:00 / 03:00:00");
+  const before = (await slider.boundingBox())!;
+  await page.mouse.click(before.x + before.width * 0.5, before.y + before.height / 2);
+  await expect(page.getByTestId("playback-time")).toHaveText(/^01:\d\d:\d\d \/ 03:00:00$/);
+  expect(await slider.boundingBox()).toEqual(before);
 });
 
 test("a file served without Content-Length shows \"Downloading... \" without a percentage", async ({ page, openApp, fakeService }) => {

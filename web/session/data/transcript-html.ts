@@ -1,8 +1,8 @@
 // Built transcript HTML read back from storage is inserted into the page only when it holds
-// nothing but what the transcript builder makes: paragraphs and spans with ids, classes, data
-// attributes and a colour or weight.
+// nothing but what the transcript builder makes: sections, paragraphs and spans with ids,
+// classes, data attributes and a colour or weight.
 
-const ALLOWED_TAGS = new Set(["P", "SPAN"]);
+const ALLOWED_TAGS = new Set(["DIV", "P", "SPAN"]);
 const ALLOWED_STYLES = new Set(["color", "font-weight"]);
 // Colours are theme references ("var(--color-speaker-3)"), names or hex; nothing that loads.
 const STYLE_VALUE = /^[a-zA-Z0-9#(),.%\s-]+$/;

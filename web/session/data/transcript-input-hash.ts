@@ -26,8 +26,12 @@ export function wordsFingerprint(words: readonly TranscriptWord[]): string {
   return hash.toString(16).padStart(8, "0");
 }
 
+/** The form of the built HTML: an entry stored in an earlier form (blocks without sections) is built again. */
+const HTML_FORM = "sections";
+
 export function transcriptInputHash(inputs: TranscriptInputs): string {
   return [
+    HTML_FORM,
     inputs.voiceId,
     inputs.words.length,
     JSON.stringify(inputs.speakerNames),

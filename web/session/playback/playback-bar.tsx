@@ -45,7 +45,7 @@ import type { Bookmark } from "../data/bookmark.ts";
 import type { PanelId } from "../layout/panels.ts";
 import type { DockPosition } from "../layout/saved-layout.ts";
 import { formatClock } from "../transcript/build-transcript.ts";
-import { usePlaybackTimeMs } from "./playback-time.ts";
+import { shownTimeStepMs, usePlaybackTimeStepMs } from "./playback-time.ts";
 import { SeekTrack } from "./seek-track.tsx";
 import { PLAYBACK_RATES, type PlaybackController } from "./use-playback-controller.ts";
 import { WaveformScrubber } from "./waveform-scrubber.tsx";
@@ -117,12 +117,19 @@ function IconButton({ label, children, ...props }: { label: string; children: Re
 }
 
 function TimeAndTrack({ controller, durationMs, mediaUrl, waveform, bookmarks, cachedPeaks, onPeaksComputed }: Pick<PlaybackBarProps, "controller" | "durationMs" | "mediaUrl" | "bookmarks" | "cachedPeaks" | "onPeaksComputed"> & { waveform: boolean }) {
-  const timeMs = usePlaybackTimeMs(controller);
   const duration = durationMs ?? 0;
+  // Re-rendered when the clock or the track would show a change, not on every refresh of the time.
+  const timeMs = usePlaybackTimeStepMs(shownTimeStepMs(duration), controller);
   return (
     <div data-slot="playback-middle" className="flex min-w-0 flex-1 items-center gap-3">
-      <span className="shrink-0 text-xs tabular-nums text-muted-foreground" data-testid="playback-time">
-        {formatClock(timeMs)} / {formatClock(duration)}
+      {/* As wide as the longest time of the recording, so the track beside it stays put when the time passes an hour. */}
+      <span className="grid shrink-0 text-xs tabular-nums text-muted-foreground">
+        <span className="col-start-1 row-start-1" data-testid="playback-time">
+          {formatClock(timeMs)} / {formatClock(duration)}
+        </span>
+        <span aria-hidden className="invisible col-start-1 row-start-1">
+          {formatClock(duration)} / {formatClock(duration)}
+        </span>
       </span>
       {waveform && mediaUrl ? (
         <WaveformScrubber audioUrl={mediaUrl} currentTimeMs={timeMs} duration={duration} bookmarks={bookmarks} cachedPeaks={cachedPeaks} onPeaksComputed={onPeaksComputed} onSeek={controller.handleSeek} heightPx={32} />

@@ -1,6 +1,6 @@
 // The playback time, kept outside component state: the controller writes it, and every panel
 // that follows playback subscribes to it through the viewer's context.
-import { createContext, useContext, useSyncExternalStore } from "react";
+import { createContext, useCallback, useContext, useSyncExternalStore } from "react";
 
 export interface PlaybackTimeSource {
   subscribeTime(listener: (timeMs: number) => void): () => void;
@@ -35,4 +35,21 @@ export const usePlaybackTimeSource = (): PlaybackTimeSource => useContext(Playba
 /** The playback time, re-rendering the caller on each change. */
 export function usePlaybackTimeMs(source: PlaybackTimeSource = usePlaybackTimeSource()): number {
   return useSyncExternalStore(source.subscribeTime, source.getCurrentTimeMs, source.getCurrentTimeMs);
+}
+
+/** Steps that divide a second, so a time floored to one shows the same whole second. */
+const STEPS_MS = [1, 2, 4, 5, 8, 10, 20, 25, 40, 50, 100, 125, 200, 250, 500, 1000];
+/** Wider than any track is drawn, in device pixels. */
+const TRACK_PIXELS = 4000;
+
+/** The coarsest step of time a track and a clock of this duration still show: a pixel's, at most a second. */
+export function shownTimeStepMs(durationMs: number): number {
+  const perPixel = durationMs / TRACK_PIXELS;
+  return STEPS_MS.findLast((step) => step <= perPixel) ?? 1;
+}
+
+/** The playback time floored to `stepMs`, re-rendering the caller only when that changes. */
+export function usePlaybackTimeStepMs(stepMs: number, source: PlaybackTimeSource = usePlaybackTimeSource()): number {
+  const read = useCallback(() => Math.floor(source.getCurrentTimeMs() / stepMs) * stepMs, [source, stepMs]);
+  return useSyncExternalStore(source.subscribeTime, read, read);
 }

@@ -42,6 +42,8 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
   const surfer = useRef<WaveSurfer | null>(null);
   const regions = useRef<ReturnType<typeof RegionsPlugin.create> | null>(null);
   const [peaksLoaded, setPeaksLoaded] = useState(false);
+  const widthPx = useRef(0);
+  const lastDrawn = useRef<{ ws: WaveSurfer; loaded: boolean; progress: number } | null>(null);
   const [progress, setProgress] = useState<WaveformProgress | null>(null);
   const [hover, setHover] = useState<{ x: number; timeMs: number } | null>(null);
   const cached = useRef(cachedPeaks);
@@ -67,15 +69,16 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
       interact: false,
       hideScrollbar: true,
       fillParent: true,
-      peaks: [new Float32Array(PEAK_COUNT)],
-      duration: durationSeconds,
       plugins: [plugin],
     });
     surfer.current = ws;
     regions.current = plugin;
     setPeaksLoaded(false);
 
-    const resize = new ResizeObserver(() => ws.setOptions({}));
+    const resize = new ResizeObserver(([entry]) => {
+      widthPx.current = entry?.contentRect.width ?? 0;
+      ws.setOptions({});
+    });
     resize.observe(element);
     const theme = new MutationObserver(() => ws.setOptions(themeColours()));
     theme.observe(document.documentElement, { attributes: true, attributeFilter: ["class"] });
@@ -88,9 +91,13 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
         () => undefined,
       );
     };
+    // Peaks given to the constructor would be loaded a moment later and supersede the cached
+    // ones loaded here, leaving the waveform flat and deaf to clicks: every load is made here.
     const given = cached.current;
     if (given) apply(given.peaks);
     else {
+      // A flat line until the computed peaks replace it.
+      void ws.load("", [new Float32Array(PEAK_COUNT)], durationSeconds).catch(() => undefined);
       void streamPeaks(audioUrl, abort.signal, setProgress).then((computed) => {
         if (abort.signal.aborted) return;
         setProgress(null);
@@ -127,9 +134,18 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
     return () => cancelAnimationFrame(frame);
   }, [peaksLoaded, bookmarks, durationSeconds]);
 
+  // Redrawn only when the progress moves by a device pixel: each redraw restyles and lays out
+  // the bar, and on a long recording the time moves a pixel only every few minutes.
   useEffect(() => {
-    if (!surfer.current || duration <= 0) return;
-    surfer.current.getRenderer().renderProgress(Math.min(1, Math.max(0, currentTimeMs / duration)));
+    const ws = surfer.current;
+    if (!ws || duration <= 0) return;
+    const exact = Math.min(1, Math.max(0, currentTimeMs / duration));
+    const pixels = widthPx.current * window.devicePixelRatio;
+    const progress = pixels >= 1 ? Math.round(exact * pixels) / pixels : exact;
+    const drawn = lastDrawn.current;
+    if (drawn && drawn.ws === ws && drawn.loaded === peaksLoaded && drawn.progress === progress) return;
+    lastDrawn.current = { ws, loaded: peaksLoaded, progress };
+    ws.getRenderer().renderProgress(progress);
   }, [currentTimeMs, duration, peaksLoaded]);
 
   const timeAt = (clientX: number) => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { TranscriptWord } from "../data/transcript-word.ts";
-import { buildTranscript, findSpokenWord, formatClock, groupSentences, nearestWord, type BuildOptions } from "./build-transcript.ts";
+import { isAllowedTranscriptHtml } from "../data/transcript-html.ts";
+import { buildTranscript, findSpokenWord, formatClock, groupSentences, nearestWord, SECTION_BLOCKS, type BuildOptions } from "./build-transcript.ts";
 
 const OPTIONS: BuildOptions = { showSpeakers: true, showTimestamps: true, labelTemplate: "Speaker {{num}}", names: {}, colours: {} };
 
@@ -39,6 +40,30 @@ describe("blocks", () => {
     expect(buildTranscript(words(45, [20, 41], null), OPTIONS).html).not.toContain("transcript-header");
     expect(built.detectedSpeakers).toEqual(["speaker_0"]);
     expect(built.wordTimings.map((timing) => timing.blockIndex)).toEqual([...Array(20).fill(0), ...Array(21).fill(1), ...Array(4).fill(2)]);
+  });
+});
+
+describe("sections", () => {
+  // One block a speaker turn: every word starts a block, each with its header.
+  const turns = (count: number) => Array.from({ length: count }, (_, index) => ({ text: `w${index}`, start: index, end: index + 0.5, speaker_id: index % 2 }));
+  const sectionsOf = (html: string) => Array.from(new DOMParser().parseFromString(html, "text/html").body.children);
+
+  it.each([
+    [1, [1]],
+    [SECTION_BLOCKS, [SECTION_BLOCKS]],
+    [SECTION_BLOCKS + 1, [SECTION_BLOCKS, 1]],
+    [SECTION_BLOCKS * 2 + 3, [SECTION_BLOCKS, SECTION_BLOCKS, 3]],
+  ])("%d blocks make sections of %j, each block with its header and in order", (count, sizes) => {
+    const sections = sectionsOf(buildTranscript(turns(count), OPTIONS).html);
+    expect(sections.every((section) => section.matches("div.transcript-section"))).toBe(true);
+    expect(sections.map((section) => section.querySelectorAll(":scope > p.transcript-block").length)).toEqual(sizes);
+    const ids = sections.flatMap((section) => Array.from(section.children, (child) => child.id));
+    expect(ids).toEqual(Array.from({ length: count }, (_, index) => [`${index}-header`, String(index)]).flat());
+  });
+
+  it("makes nothing for no words, and HTML that the cache hands back", () => {
+    expect(buildTranscript([], OPTIONS).html).toBe("");
+    expect(isAllowedTranscriptHtml(buildTranscript(turns(SECTION_BLOCKS + 1), OPTIONS).html)).toBe(true);
   });
 });
 

@@ -1,10 +1,16 @@
-// The transcript as one HTML string of speaker blocks of word spans, with the timing list that
-// marking reads; and the two helpers over a word list that other panels share.
+// The transcript as one HTML string of speaker blocks of word spans, grouped in sections, with the
+// timing list that marking reads; and the two helpers over a word list that other panels share.
 import type { WordTiming } from "../data/transcript-cache.ts";
 import { wordTimeMs, type TranscriptWord } from "../data/transcript-word.ts";
 
 /** A block closes after a sentence end once it holds this many words. */
 const MIN_BLOCK_WORDS = 20;
+/**
+ * Blocks are grouped in sections of this many, and only sections skip rendering off screen: the
+ * browser checks each such element's visibility in every frame that renders, so a tenth as many
+ * elements to check; and a section small enough that the few on screen repaint quickly.
+ */
+export const SECTION_BLOCKS = 10;
 const NBSP4 = "\u00a0\u00a0\u00a0\u00a0";
 
 export interface BuildOptions {
@@ -77,6 +83,12 @@ export function buildTranscript(words: readonly TranscriptWord[], options: Build
   const wordTimings: WordTiming[] = [];
   let speaker: string | number | undefined;
   let open: { globalIndex: number; startMs: number; endMs: number; text: string }[] = [];
+  let section: string[] = [];
+
+  const closeSection = () => {
+    if (section.length > 0) parts.push(`<div class="transcript-section">${section.join("")}</div>`);
+    section = [];
+  };
 
   const close = () => {
     if (open.length === 0) return;
@@ -97,9 +109,9 @@ export function buildTranscript(words: readonly TranscriptWord[], options: Build
             : `<span class="transcript-speaker-default" style="font-weight: 600">${escapeHtml(label)}</span>`;
       }
       if (options.showTimestamps) header += (options.showSpeakers ? `${NBSP4}-${NBSP4}` : "") + speakerTime;
-      parts.push(`<p id="${blockIndex}-header" class="transcript-header">${header}</p>`);
+      section.push(`<p id="${blockIndex}-header" class="transcript-header">${header}</p>`);
     }
-    parts.push(`<p id="${blockIndex}" class="transcript-block">${open.map((word) => `<span id="${blockIndex}-${word.globalIndex}">${escapeHtml(word.text)} </span>`).join("")}</p>`);
+    section.push(`<p id="${blockIndex}" class="transcript-block">${open.map((word) => `<span id="${blockIndex}-${word.globalIndex}">${escapeHtml(word.text)} </span>`).join("")}</p>`);
     blocks.push({
       speakerId: key,
       speakerNum,
@@ -110,6 +122,7 @@ export function buildTranscript(words: readonly TranscriptWord[], options: Build
     });
     for (const word of open) wordTimings.push({ globalIndex: word.globalIndex, startMs: word.startMs, endMs: word.endMs, blockIndex });
     open = [];
+    if (blocks.length % SECTION_BLOCKS === 0) closeSection();
   };
 
   words.forEach((word, globalIndex) => {
@@ -123,6 +136,7 @@ export function buildTranscript(words: readonly TranscriptWord[], options: Build
     if (endsSentence(text) && open.length >= MIN_BLOCK_WORDS) close();
   });
   close();
+  closeSection();
   return { html: parts.join(""), blocks, detectedSpeakers, wordTimings };
 }
 

@@ -7,7 +7,8 @@ import { Button, Skeleton, Spinner } from "../../app/ui/index.ts";
 import type { CachedTranscript, WordTiming } from "../data/transcript-cache.ts";
 import type { TranscriptWord } from "../data/transcript-word.ts";
 import { usePlaybackTimeSource } from "../playback/playback-time.ts";
-import { buildTranscript, findSpokenWord } from "./build-transcript.ts";
+import { buildTranscript } from "./build-transcript.ts";
+import { WordMarker } from "./word-marker.ts";
 
 export const AUTO_SCROLL_INTERVAL_MS = 2000;
 export const WHEEL_PAUSE_MS = 5000;
@@ -34,53 +35,6 @@ export interface TranscriptPanelProps {
 interface Shown {
   html: string;
   timings: readonly WordTiming[];
-}
-
-/** Marks words and headers as spoken up to the current word; touches only what changed. */
-class WordMarker {
-  private last = -1;
-  private active: HTMLElement | null = null;
-  private readonly spans: HTMLElement[];
-  private readonly headers = new Map<number, HTMLElement>();
-  private readonly blockStart = new Map<number, number>();
-
-  constructor(
-    container: HTMLElement,
-    private readonly timings: readonly WordTiming[],
-  ) {
-    this.spans = Array.from(container.querySelectorAll<HTMLElement>("p.transcript-block > span"));
-    for (const header of container.querySelectorAll<HTMLElement>("p.transcript-header")) this.headers.set(Number.parseInt(header.id, 10), header);
-    timings.forEach((timing, index) => {
-      if (!this.blockStart.has(timing.blockIndex)) this.blockStart.set(timing.blockIndex, index);
-    });
-  }
-
-  /** The active word after marking, or null when the time is in a pause. */
-  mark(timeMs: number): HTMLElement | null {
-    const found = findSpokenWord(this.timings, timeMs);
-    if (found < 0) return null;
-    if (found > this.last) {
-      for (let index = this.last + 1; index <= found; index += 1) {
-        this.spans[index]?.setAttribute("data-spoken", "true");
-        this.headers.get(this.timings[index]!.blockIndex)?.setAttribute("data-spoken", "true");
-      }
-    } else if (found < this.last) {
-      const touched = new Set<number>();
-      for (let index = found + 1; index <= this.last; index += 1) {
-        this.spans[index]?.removeAttribute("data-spoken");
-        touched.add(this.timings[index]!.blockIndex);
-      }
-      for (const block of touched) if ((this.blockStart.get(block) ?? 0) > found) this.headers.get(block)?.removeAttribute("data-spoken");
-    }
-    this.last = found;
-    const word = this.spans[found] ?? null;
-    if (word !== this.active) {
-      this.active?.removeAttribute("data-active-word");
-      word?.setAttribute("data-active-word", "true");
-      this.active = word;
-    }
-    return word;
-  }
 }
 
 export function TranscriptPanel(props: TranscriptPanelProps) {
@@ -133,7 +87,9 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
       const at = word.getBoundingClientRect();
       if (at.top >= box.top + box.height * 0.2 && at.bottom <= box.bottom - box.height * 0.2) return;
       lastScroll = now;
-      area.scrollTo({ top: area.scrollTop + (at.top - box.top) - box.height / 2 + at.height / 2, behavior: "smooth" });
+      // Far off (after a seek) it jumps: gliding there would render every section on the way.
+      const distance = at.top - box.top - box.height / 2 + at.height / 2;
+      area.scrollTo({ top: area.scrollTop + distance, behavior: Math.abs(distance) > box.height * 2 ? "instant" : "smooth" });
     };
     follow(time.getCurrentTimeMs());
     return time.subscribeTime(follow);
