@@ -723,7 +723,8 @@ void captureLoop(const std::shared_ptr<StreamState>& state, StreamCompletion sta
         }
         const bool due = pacer.due(now.nanoseconds());
         // A consumer that falls behind by the queue depth misses frames, not memory.
-        if (grabber.dirty() && due && state->framesInFlight->load() < state->configuration.queueDepth) {
+        const bool queueFull = state->framesInFlight->load() >= state->configuration.queueDepth;
+        if (grabber.dirty() && due && !queueFull) {
             if (auto frame = grabber.grab()) {
                 MediaSample sample;
                 sample.image = std::move(frame);
@@ -736,7 +737,9 @@ void captureLoop(const std::shared_ptr<StreamState>& state, StreamCompletion sta
             now = state->clock->now();
         }
         int64_t waitNs = interval;
-        if (grabber.dirty()) waitNs = pacer.waitNs(now.nanoseconds());
+        // With the queue full the loop looks again in a millisecond rather than spinning on a
+        // frame it may not take yet.
+        if (grabber.dirty()) waitNs = queueFull && due ? 1'000'000 : pacer.waitNs(now.nanoseconds());
         pollfd fds[2] = {{grabber.fd(), POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
         const int timeoutMs = int(std::min<int64_t>(1'000, (waitNs + 999'999) / 1'000'000));
         if (poll(fds, 2, timeoutMs) > 0 && (fds[1].revents & POLLIN)) {
