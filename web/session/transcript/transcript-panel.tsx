@@ -87,9 +87,7 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
       const at = word.getBoundingClientRect();
       if (at.top >= box.top + box.height * 0.2 && at.bottom <= box.bottom - box.height * 0.2) return;
       lastScroll = now;
-      // Far off (after a seek) it jumps: gliding there would render every section on the way.
-      const distance = at.top - box.top - box.height / 2 + at.height / 2;
-      area.scrollTo({ top: area.scrollTop + distance, behavior: Math.abs(distance) > box.height * 2 ? "instant" : "smooth" });
+      area.scrollTo({ top: area.scrollTop + (at.top - box.top) - box.height / 2 + at.height / 2, behavior: "smooth" });
     };
     follow(time.getCurrentTimeMs());
     return time.subscribeTime(follow);
