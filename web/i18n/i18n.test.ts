@@ -5,6 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { createI18n } from "./create-i18n.ts";
 import { i18n as appI18n, setDisplayLanguage, t as appT } from "./index.ts";
 import { readStoredLanguage } from "./stored-language.ts";
+import { useTexts } from "./use-texts.ts";
 
 describe("looking up a key", () => {
   const en = createI18n({ language: "en-US" });
@@ -105,6 +106,21 @@ describe("changing the language", () => {
     act(() => void instance.changeLanguage("nb-NO"));
     expect(view.container.textContent).toBe("Logg ut");
     expect(root.lang).toBe("nb");
+  });
+
+  it("re-renders the window's light-weight text users, whose t changes with the language only", () => {
+    const seen = new Set<unknown>();
+    const Label = ({ tick }: { tick: number }) => {
+      const t = useTexts();
+      seen.add(t);
+      return createElement("span", null, `${t("nav.signOut")} ${tick}`);
+    };
+    const view = render(createElement(Label, { tick: 1 }));
+    view.rerender(createElement(Label, { tick: 2 }));
+    expect(seen.size).toBe(1);
+    act(() => setDisplayLanguage("nb-NO"));
+    expect(view.container.textContent).toBe("Logg ut 2");
+    expect(seen.size).toBe(2);
   });
 
   it("switches the window's own instance, its t and the document's lang", () => {

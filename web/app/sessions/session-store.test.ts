@@ -1,8 +1,9 @@
+import { act, renderHook } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { SessionSummary } from "../records/session-summary.ts";
 import { listSessions, moveSessionToFolder, type ListSessionsOptions, type SessionListResult } from "./sessions-api.ts";
 import { clearUserData } from "../wipe/clear-user-data.ts";
-import { useSessionStore } from "./session-store.ts";
+import { useSessionStore, useSessionsPage } from "./session-store.ts";
 
 vi.mock("../core/logger.ts", () => import("../services/testing/captured-log.ts"));
 vi.mock("./sessions-api.ts", () => ({ listSessions: vi.fn(), moveSessionToFolder: vi.fn() }));
@@ -98,6 +99,24 @@ describe("sync", () => {
     calls[0]!.answer(result("old-user-session"));
     await running;
     expect(store()).toMatchObject({ pages: {}, syncState: "idle", lastSyncedAt: null });
+  });
+});
+
+describe("a later page", () => {
+  it("reads as loading while it is fetched, then as its sessions, an empty answer as done", async () => {
+    const calls = deferredCalls();
+    const synced = store().sync();
+    calls[0]!.answer(result("s1"));
+    await synced;
+    const { result: shown, rerender } = renderHook(({ page }) => useSessionsPage(page), { initialProps: { page: 1 } });
+    expect(shown.current).toMatchObject({ syncState: "done", sessions: [summary("s1")] });
+    rerender({ page: 2 });
+    expect(shown.current).toMatchObject({ syncState: "syncing", sessions: [] });
+    await act(async () => calls[1]!.answer(result("s2")));
+    expect(shown.current).toMatchObject({ syncState: "done", sessions: [summary("s2")] });
+    rerender({ page: 3 });
+    await act(async () => calls[2]!.answer(result()));
+    expect(shown.current).toMatchObject({ syncState: "done", sessions: [] });
   });
 });
 

@@ -180,10 +180,12 @@ export function useSessionsSync({ skip = false }: { skip?: boolean } = {}): void
 
 export function useSessionsPage(page: number): { sessions: SessionSummary[]; pagination: Pagination | null; syncState: SyncState } {
   const sessions = useSessionStore((state) => state.pages[page] ?? EMPTY_PAGE);
+  const loaded = useSessionStore((state) => state.pages[page] !== undefined);
   const pagination = useSessionStore((state) => state.pagination);
   const syncState = useSessionStore((state) => state.syncState);
   useEffect(() => {
     if (page > 1) void useSessionStore.getState().fetchPage(page);
   }, [page]);
-  return { sessions, pagination, syncState };
+  // A later page arrives after the sync: until it does it is loading, not a page of no sessions.
+  return { sessions, pagination, syncState: syncState === "done" && !loaded ? "syncing" : syncState };
 }

@@ -15,7 +15,7 @@ import { useNoteTakerStore } from "../note-taker/note-taker-store.ts";
 import { useNoteTakerMode } from "../note-taker/use-note-taker-mode.ts";
 import { archiveSessionWithToast } from "../sessions/archive-action.ts";
 import { useNotesStatuses } from "../sessions/orders-api.ts";
-import { prefetchShownSessions } from "../sessions/prefetch.ts";
+import { usePrefetchShownSessions } from "../sessions/prefetch.ts";
 import { searchViewState, serverSearchSort } from "../sessions/search-view.ts";
 import { useServerSearch } from "../sessions/use-server-search.ts";
 import { DashboardHome } from "./dashboard-home.tsx";
@@ -84,13 +84,7 @@ export function DashboardPage({ search, uploads }: { search: DashboardSearchBind
     [],
   );
 
-  const prefetchKey = sessions
-    .slice(0, 5)
-    .map((session) => session.remoteId ?? "")
-    .join(" ");
-  useEffect(() => {
-    prefetchShownSessions(prefetchKey.split(" ").filter((id) => id !== ""));
-  }, [prefetchKey]);
+  usePrefetchShownSessions(sessions);
 
   const serverSearch = useServerSearch(query, searchSort);
   useRecordedQuery(query, search.record);

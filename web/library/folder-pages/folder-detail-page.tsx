@@ -17,7 +17,7 @@ import { folderCapabilities, isLiveFolderSession } from "../folders/folder-recor
 import { useFolderStore } from "../folders/folder-store.ts";
 import { shareFolder, unshareFolder } from "../folders/folders-api.ts";
 import { useNotesStatuses } from "../sessions/orders-api.ts";
-import { prefetchShownSessions } from "../sessions/prefetch.ts";
+import { usePrefetchShownSessions } from "../sessions/prefetch.ts";
 import { collaboratorAccess, CollaboratorsDialog, ShareFolderDialog, viewerAccess, type GrantFunction } from "../sharing/index.ts";
 import {
   BulkActionToolbar,
@@ -96,10 +96,7 @@ function FolderDetail({ folderId }: { folderId: string }) {
   const shownPage = Math.min(page, totalPages);
   const shown = pageOf(filtered, shownPage, pageSize);
 
-  const prefetchKey = live.slice(0, 5).map((session) => session.remoteId ?? "").join(" ");
-  useEffect(() => {
-    prefetchShownSessions(prefetchKey.split(" ").filter((id) => id !== ""));
-  }, [prefetchKey]);
+  usePrefetchShownSessions(live);
   useEffect(() => selection.keepOnly(filtered.map((session) => session.localId)), [filtered, selection.keepOnly]);
 
   const dropSession = (session: SessionSummary) => updateSessions((sessions) => sessions.filter((item) => item.localId !== session.localId));

@@ -2,7 +2,7 @@
 // "Shared" badge, owners, people it is shared with, Record here, session count, date and menu.
 import { FolderIcon, FolderOpenDotIcon, MoreHorizontalIcon, VideoIcon } from "lucide-react";
 import { memo, useState, type DragEvent, type ReactNode } from "react";
-import { useTranslation } from "react-i18next";
+import { useTexts } from "../../i18n/use-texts.ts";
 import {
   Button,
   Checkbox,
@@ -20,7 +20,7 @@ import {
   TooltipTrigger,
 } from "../../app/ui/index.ts";
 import { folderCapabilities, type FolderSummary } from "../folders/folder-records.ts";
-import { sameItemProps, SESSION_IDS_DRAG_TYPE, useRowKeyboard, useShownDate, type RowSelection } from "../tables/index.ts";
+import { sameItemProps, SESSION_IDS_DRAG_TYPE, useRowKeyboard, useRowWake, useShownDate, WakingMenu, type RowSelection, type WokenMenu } from "../tables/index.ts";
 import { OwnerAvatars, ownerNames } from "./owner-avatars.tsx";
 
 export interface FolderActions {
@@ -50,7 +50,7 @@ export interface FolderItemProps {
 
 /** "–" when the count is unknown: a folder whose detail failed must not look empty. */
 export function useSessionCountText(count: number | null): string {
-  const { t } = useTranslation();
+  const t = useTexts();
   return count === null ? "–" : t("common.sessionCount", { count });
 }
 
@@ -99,12 +99,12 @@ function FolderGlyph({ shared }: { shared: boolean }) {
 }
 
 function SharedBadge() {
-  const { t } = useTranslation();
+  const t = useTexts();
   return <span className="inline-flex items-center rounded-full border border-status-info-border bg-status-info-subtle px-2 py-0.5 text-xs font-medium text-status-info-foreground">{t("folder.sharedStatus")}</span>;
 }
 
 function SelectBox({ folder, selection }: { folder: FolderSummary; selection: RowSelection }) {
-  const { t } = useTranslation();
+  const t = useTexts();
   return (
     <Checkbox
       aria-label={t("dashboard.selectFolder", { title: folder.title })}
@@ -117,7 +117,7 @@ function SelectBox({ folder, selection }: { folder: FolderSummary; selection: Ro
 }
 
 function RecordHere({ onClick, className }: { onClick: () => void; className?: string }) {
-  const { t } = useTranslation();
+  const t = useTexts();
   return (
     <Button
       type="button"
@@ -143,8 +143,19 @@ interface MenuEntry {
   narrowOnly?: boolean;
 }
 
-export function FolderActionsMenu({ folder, actions }: { folder: FolderSummary; actions: FolderActions }) {
-  const { t } = useTranslation();
+/** Mounted once its row wakes (the table kit's waking-menu.tsx). */
+export function FolderActionsMenu({ folder, actions, awake = false }: { folder: FolderSummary; actions: FolderActions; awake?: boolean }) {
+  const t = useTexts();
+  const name = t("dashboard.moreOptions", { title: folder.title });
+  return (
+    <WakingMenu name={name} awake={awake}>
+      {(woken) => <AwakeFolderMenu folder={folder} actions={actions} name={name} woken={woken} />}
+    </WakingMenu>
+  );
+}
+
+function AwakeFolderMenu({ folder, actions, name, woken }: { folder: FolderSummary; actions: FolderActions; name: string; woken: WokenMenu }) {
+  const t = useTexts();
   const { canRecord, canManage } = folderCapabilities(folder);
   const first: MenuEntry[] = [{ label: t("common.open"), run: () => actions.onOpen(folder) }];
   if (folder.remoteIsShared && canRecord && actions.onRecord) first.push({ label: t("folder.recordInFolder"), run: () => actions.onRecord!(folder), narrowOnly: true });
@@ -158,11 +169,11 @@ export function FolderActionsMenu({ folder, actions }: { folder: FolderSummary; 
     </DropdownMenuItem>
   );
   return (
-    <DropdownMenu>
+    <DropdownMenu defaultOpen={woken.defaultOpen}>
       <Tooltip>
         <TooltipTrigger asChild>
           <DropdownMenuTrigger asChild>
-            <Button type="button" variant="ghost" size="icon-sm" className="size-8" aria-label={t("dashboard.moreOptions", { title: folder.title })}>
+            <Button {...woken.trigger} type="button" variant="ghost" size="icon-sm" className="size-8" aria-label={name}>
               <MoreHorizontalIcon aria-hidden />
             </Button>
           </DropdownMenuTrigger>
@@ -204,8 +215,9 @@ function TitleBlock({ folder, extra }: { folder: FolderSummary; extra?: ReactNod
 
 /** Memoised: give it stable actions and callbacks (see the table kit's stable-callbacks.ts). */
 export const FolderRow = memo(function FolderRow({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
-  const { t } = useTranslation();
+  const t = useTexts();
   const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
+  const wake = useRowWake(keys.onFocus);
   const drop = useDropTarget(folder, readOnly, actions.onDrop);
   const created = useShownDate(folder.remoteCreatedAt || folder.localCreatedAt);
   const countText = useSessionCountText(sessionCount);
@@ -215,6 +227,8 @@ export const FolderRow = memo(function FolderRow({ folder, sessionCount, selecti
     <TableRow
       {...keys}
       {...drop.handlers}
+      onFocus={wake.onFocus}
+      onPointerMove={wake.onPointerMove}
       aria-label={`${folder.title} folder`}
       data-state={selection?.selected ? "selected" : undefined}
       data-drop-target={drop.over ? "" : undefined}
@@ -237,15 +251,16 @@ export const FolderRow = memo(function FolderRow({ folder, sessionCount, selecti
       <TableCell className="whitespace-nowrap text-muted-foreground">{countText}</TableCell>
       <TableCell className="whitespace-nowrap text-muted-foreground">{created}</TableCell>
       <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
-        <FolderActionsMenu folder={folder} actions={actions} />
+        <FolderActionsMenu folder={folder} actions={actions} awake={wake.awake} />
       </TableCell>
     </TableRow>
   );
 }, sameItemProps);
 
 export const FolderCard = memo(function FolderCard({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
-  const { t } = useTranslation();
+  const t = useTexts();
   const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
+  const wake = useRowWake(keys.onFocus);
   const drop = useDropTarget(folder, readOnly, actions.onDrop);
   const created = useShownDate(folder.remoteCreatedAt || folder.localCreatedAt);
   const countText = useSessionCountText(sessionCount);
@@ -261,6 +276,8 @@ export const FolderCard = memo(function FolderCard({ folder, sessionCount, selec
     <div
       {...keys}
       {...drop.handlers}
+      onFocus={wake.onFocus}
+      onPointerMove={wake.onPointerMove}
       role="group"
       aria-label={`${folder.title} folder`}
       data-state={selection?.selected ? "selected" : undefined}
@@ -276,7 +293,7 @@ export const FolderCard = memo(function FolderCard({ folder, sessionCount, selec
           {selection && !readOnly && <SelectBox folder={folder} selection={selection} />}
         </span>
         <div onClick={(event) => event.stopPropagation()}>
-          <FolderActionsMenu folder={folder} actions={actions} />
+          <FolderActionsMenu folder={folder} actions={actions} awake={wake.awake} />
         </div>
       </div>
       <TitleBlock folder={folder} />

@@ -30,7 +30,7 @@ import {
 } from "../tables/index.ts";
 import { archiveSessionWithToast } from "./archive-action.ts";
 import { useNotesStatuses } from "./orders-api.ts";
-import { prefetchShownSessions } from "./prefetch.ts";
+import { usePrefetchShownSessions } from "./prefetch.ts";
 import { useServerSearch } from "./use-server-search.ts";
 import { SEARCH_UNSORTABLE_KEYS, searchViewState, serverSearchSort, shownSearchSort } from "./search-view.ts";
 
@@ -63,10 +63,7 @@ export function SessionsAllPage() {
     return () => useSessionStore.getState().clearSearch();
   }, []);
 
-  const prefetchKey = pageSessions.slice(0, 5).map((session) => session.remoteId ?? "").join(" ");
-  useEffect(() => {
-    prefetchShownSessions(prefetchKey.split(" ").filter((id) => id !== ""));
-  }, [prefetchKey]);
+  usePrefetchShownSessions(pageSessions);
 
   const serverSearch = useServerSearch(query, serverSearchSort(sort));
 

@@ -15,6 +15,7 @@ export * from "./session-columns.ts";
 export * from "./session-row.tsx";
 export * from "./sort.ts";
 export * from "./view-toggle.tsx";
+export * from "./waking-menu.tsx";
 export * from "./selection.ts";
 export * from "./list-page-header.tsx";
 export * from "./stable-callbacks.ts";

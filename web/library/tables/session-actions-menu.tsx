@@ -1,8 +1,7 @@
 // The "More options" menu of a session row or card. Entries whose action the list does not
-// offer are left out.
+// offer are left out. It is mounted once its row wakes (waking-menu.tsx).
 import { MoreHorizontalIcon } from "lucide-react";
-import { Fragment } from "react";
-import { useTranslation } from "react-i18next";
+import { Fragment, useMemo } from "react";
 import { isDesktopShell } from "../../app/desktop/shell-flags.ts";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
 import {
@@ -17,8 +16,10 @@ import {
   TooltipContent,
   TooltipTrigger,
 } from "../../app/ui/index.ts";
+import { useTexts } from "../../i18n/use-texts.ts";
 import { copyWithToast, sessionDesktopLink } from "./clipboard.ts";
 import { mainMediaUpload } from "./media.ts";
+import { WakingMenu, type WokenMenu } from "./waking-menu.tsx";
 
 export interface SessionActions {
   onOpen: (session: SessionSummary) => void;
@@ -37,8 +38,9 @@ interface Entry {
   run: () => void;
 }
 
-export function SessionActionsMenu({ session, actions, readOnly = false, desktopShell = isDesktopShell }: { session: SessionSummary; actions: SessionActions; readOnly?: boolean; desktopShell?: boolean }) {
-  const { t } = useTranslation();
+type Texts = ReturnType<typeof useTexts>;
+
+function entryGroups(t: Texts, session: SessionSummary, actions: SessionActions, readOnly: boolean, desktopShell: boolean): Entry[][] {
   const act = (handler: ((session: SessionSummary) => void) | undefined, label: string): Entry[] => (handler ? [{ label, run: () => handler(session) }] : []);
   const groups: Entry[][] = [[{ label: t("common.open"), run: () => actions.onOpen(session) }, ...(readOnly ? [] : act(actions.onRename, t("common.rename")))]];
   if (!readOnly) {
@@ -53,14 +55,56 @@ export function SessionActionsMenu({ session, actions, readOnly = false, desktop
     { label: t("dashboard.copySessionId"), run: () => void copyWithToast(id, t("toast.sessionIdCopied")) },
     ...(desktopShell ? [] : [{ label: t("dashboard.copyDesktopLink"), run: () => void copyWithToast(sessionDesktopLink(id), t("dashboard.desktopLinkCopied")) }]),
   ]);
-  const shown = groups.filter((group) => group.length > 0);
+  return groups.filter((group) => group.length > 0);
+}
 
+export function SessionActionsMenu({
+  session,
+  actions,
+  readOnly = false,
+  desktopShell = isDesktopShell,
+  awake = false,
+}: {
+  session: SessionSummary;
+  actions: SessionActions;
+  readOnly?: boolean;
+  desktopShell?: boolean;
+  /** The row has woken (see waking-menu.tsx). */
+  awake?: boolean;
+}) {
+  const t = useTexts();
+  const name = t("dashboard.moreOptions", { title: session.title });
   return (
-    <DropdownMenu>
+    <WakingMenu name={name} awake={awake}>
+      {(woken) => <AwakeMenu session={session} actions={actions} readOnly={readOnly} desktopShell={desktopShell} name={name} t={t} woken={woken} />}
+    </WakingMenu>
+  );
+}
+
+function AwakeMenu({
+  session,
+  actions,
+  readOnly,
+  desktopShell,
+  name,
+  t,
+  woken,
+}: {
+  session: SessionSummary;
+  actions: SessionActions;
+  readOnly: boolean;
+  desktopShell: boolean;
+  name: string;
+  t: Texts;
+  woken: WokenMenu;
+}) {
+  const shown = useMemo(() => entryGroups(t, session, actions, readOnly, desktopShell), [t, session, actions, readOnly, desktopShell]);
+  return (
+    <DropdownMenu defaultOpen={woken.defaultOpen}>
       <Tooltip>
         <TooltipTrigger asChild>
           <DropdownMenuTrigger asChild>
-            <Button type="button" variant="ghost" size="icon-sm" className="size-8" aria-label={t("dashboard.moreOptions", { title: session.title })}>
+            <Button {...woken.trigger} type="button" variant="ghost" size="icon-sm" className="size-8" aria-label={name}>
               <MoreHorizontalIcon aria-hidden />
             </Button>
           </DropdownMenuTrigger>

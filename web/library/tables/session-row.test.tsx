@@ -1,5 +1,5 @@
 import "../../i18n/index.ts";
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { toast } from "sonner";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
@@ -31,12 +31,12 @@ function session(uploads = [upload("audio/mp4", 0), upload("application/pdf", 5_
   };
 }
 
-function renderRow(onOpen = vi.fn(), onToggle = vi.fn()) {
+function renderRow(onOpen = vi.fn(), onToggle = vi.fn(), dragIds?: () => string[]) {
   render(
     <TooltipProvider>
       <Table>
         <TableBody>
-          <SessionRow session={session()} actions={{ onOpen, onArchive: vi.fn() }} notesStatus="done" selection={{ selected: false, onChange: onToggle }} />
+          <SessionRow session={session()} actions={{ onOpen, onArchive: vi.fn() }} notesStatus="done" selection={{ selected: false, onChange: onToggle }} dragIds={dragIds} />
         </TableBody>
       </Table>
     </TooltipProvider>,
@@ -72,6 +72,47 @@ describe("session row keyboard", () => {
     expect(screen.getByText("Completed")).toBeTruthy();
     expect(screen.getByText("1/5")).toBeTruthy();
     expect(screen.getByRole("img", { name: "Audio" })).toBeTruthy();
+  });
+});
+
+const menuButton = () => screen.getByRole("button", { name: "More options for 'Cell Biology'" });
+
+describe("session row menu before and after the row wakes", () => {
+  it("the pointer over the row mounts the menu, whose trigger stays out of the tab order of a row not entered", () => {
+    const { row } = renderRow();
+    expect(menuButton().getAttribute("aria-haspopup")).toBe("menu");
+    fireEvent.pointerMove(row);
+    expect(menuButton().id).not.toBe("");
+    expect(menuButton().tabIndex).toBe(-1);
+    fireEvent.keyDown(row, { key: "ArrowRight" });
+    fireEvent.keyDown(menuButton(), { key: "Enter" });
+    expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toEqual(["Open", "Archive", "Copy Session ID", "Copy desktop link"]);
+  });
+
+  it("a focus given to the sleeping button stays on the trigger that replaces it, and Enter opens the menu", () => {
+    render(
+      <TooltipProvider>
+        <SessionActionsMenu session={session()} actions={{ onOpen: vi.fn() }} desktopShell />
+      </TooltipProvider>,
+    );
+    act(() => menuButton().focus());
+    expect(document.activeElement).toBe(menuButton());
+    expect(menuButton().id).not.toBe("");
+    fireEvent.keyDown(document.activeElement!, { key: "Enter" });
+    expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toEqual(["Open", "Copy Session ID"]);
+  });
+
+  it("a drag shows the session's icon and title as its image", () => {
+    const { row } = renderRow(vi.fn(), vi.fn(), () => ["s-1", "s-2"]);
+    const handle = row.querySelector("[draggable]")!;
+    const dataTransfer = { setData: vi.fn(), setDragImage: vi.fn(), effectAllowed: "" };
+    fireEvent.dragStart(handle, { dataTransfer });
+    expect(dataTransfer.setData).toHaveBeenCalledWith("application/x-session-ids", '["s-1","s-2"]');
+    const image = dataTransfer.setDragImage.mock.calls[0]?.[0] as HTMLElement | undefined;
+    expect(image?.textContent).toBe("Cell Biology");
+    expect(image?.querySelector('[data-media-kind="audio"]')).not.toBeNull();
+    fireEvent.dragEnd(handle);
+    expect(row.textContent?.match(/Cell Biology/g)).toHaveLength(1);
   });
 });
 

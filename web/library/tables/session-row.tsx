@@ -1,10 +1,11 @@
 // One session in a library list: a table row or a card, with its selection box, media icon,
 // title and duration, notes status, supplementary files, date and actions menu.
 import { GripVerticalIcon, UploadIcon } from "lucide-react";
-import { memo, useRef, type DragEvent } from "react";
-import { useTranslation } from "react-i18next";
+import { memo, useRef, useState, type DragEvent } from "react";
+import { flushSync } from "react-dom";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
 import { Button, Checkbox, cn, formatDate, formatDuration, TableCell, TableRow, useDateFormat } from "../../app/ui/index.ts";
+import { useTexts } from "../../i18n/use-texts.ts";
 import { mediaKind, shownDuration, supplementaryText } from "./media.ts";
 import { MediaIcon } from "./media-icon.tsx";
 import { NotesBadge } from "./notes-badge.tsx";
@@ -13,6 +14,7 @@ import { useRowKeyboard } from "./row-keyboard.ts";
 import { SessionActionsMenu, type SessionActions } from "./session-actions-menu.tsx";
 import { timeOf } from "./sort.ts";
 import { sameItemProps } from "./stable-callbacks.ts";
+import { useRowWake } from "./waking-menu.tsx";
 
 export const SESSION_IDS_DRAG_TYPE = "application/x-session-ids";
 
@@ -44,7 +46,7 @@ function rowLabel(session: SessionSummary): string {
 }
 
 function SelectBox({ title, selection }: { title: string; selection: RowSelection }) {
-  const { t } = useTranslation();
+  const t = useTexts();
   return (
     <Checkbox
       aria-label={t("dashboard.selectSession", { title })}
@@ -56,20 +58,26 @@ function SelectBox({ title, selection }: { title: string; selection: RowSelectio
   );
 }
 
+// The image a drag shows (the session's icon and title) is drawn only once a drag starts: the
+// browser takes its picture during dragstart, so it is rendered synchronously there.
 function DragHandle({ session, dragIds }: { session: SessionSummary; dragIds: () => string[] }) {
   const image = useRef<HTMLSpanElement>(null);
+  const [dragging, setDragging] = useState(false);
   const onDragStart = (event: DragEvent) => {
     event.dataTransfer.setData(SESSION_IDS_DRAG_TYPE, JSON.stringify(dragIds()));
     event.dataTransfer.effectAllowed = "move";
+    flushSync(() => setDragging(true));
     if (image.current) event.dataTransfer.setDragImage(image.current, 20, 20);
   };
   return (
-    <span draggable onDragStart={onDragStart} className="cursor-grab text-muted-foreground" aria-hidden>
+    <span draggable onDragStart={onDragStart} onDragEnd={() => setDragging(false)} className="cursor-grab text-muted-foreground" aria-hidden>
       <GripVerticalIcon className="size-4" />
-      <span ref={image} className="pointer-events-none fixed -left-[9999px] flex items-center gap-2 rounded-md bg-card px-2 py-1 text-sm">
-        <MediaIcon kind={mediaKind(session.uploads)} />
-        {session.title}
-      </span>
+      {dragging && (
+        <span ref={image} className="pointer-events-none fixed -left-[9999px] flex items-center gap-2 rounded-md bg-card px-2 py-1 text-sm">
+          <MediaIcon kind={mediaKind(session.uploads)} />
+          {session.title}
+        </span>
+      )}
     </span>
   );
 }
@@ -82,11 +90,14 @@ function toggler(selection: RowSelection | undefined): (() => void) | undefined 
 /** Memoised: give it stable actions and callbacks (see stable-callbacks.ts). */
 export const SessionRow = memo(function SessionRow({ session, actions, selection, notesStatus, readOnly = false, dragIds, sharedBy }: SessionItemProps & { sharedBy?: string | null | undefined }) {
   const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
+  const wake = useRowWake(keys.onFocus);
   const duration = shownDuration(session.uploads);
   const created = useShownDate(session.originalCreatedAt);
   return (
     <TableRow
       {...keys}
+      onFocus={wake.onFocus}
+      onPointerMove={wake.onPointerMove}
       aria-label={rowLabel(session)}
       data-state={selection?.selected ? "selected" : undefined}
       className="cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring"
@@ -116,14 +127,14 @@ export const SessionRow = memo(function SessionRow({ session, actions, selection
       {sharedBy !== undefined && <TableCell>{sharedBy ?? "-"}</TableCell>}
       <TableCell className="text-muted-foreground">{created}</TableCell>
       <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
-        <SessionActionsMenu session={session} actions={actions} readOnly={readOnly} />
+        <SessionActionsMenu session={session} actions={actions} readOnly={readOnly} awake={wake.awake} />
       </TableCell>
     </TableRow>
   );
 }, sameItemProps);
 
 function UploadButton({ session, actions, readOnly }: { session: SessionSummary; actions: SessionActions; readOnly: boolean }) {
-  const { t } = useTranslation();
+  const t = useTexts();
   const count = supplementaryText(session.uploads);
   const onAdd = actions.onAddSupplementary;
   if (readOnly || !onAdd) return <span className="text-sm text-muted-foreground">{count}</span>;
@@ -147,11 +158,14 @@ function UploadButton({ session, actions, readOnly }: { session: SessionSummary;
 
 export const SessionCard = memo(function SessionCard({ session, actions, selection, notesStatus, readOnly = false, sharedBy }: SessionItemProps & { sharedBy?: string | null }) {
   const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
+  const wake = useRowWake(keys.onFocus);
   const duration = shownDuration(session.uploads);
   const created = useShownDate(session.originalCreatedAt);
   return (
     <div
       {...keys}
+      onFocus={wake.onFocus}
+      onPointerMove={wake.onPointerMove}
       role="group"
       aria-label={rowLabel(session)}
       data-state={selection?.selected ? "selected" : undefined}
@@ -163,7 +177,7 @@ export const SessionCard = memo(function SessionCard({ session, actions, selecti
           {selection && !readOnly && <SelectBox title={session.title} selection={selection} />}
         </span>
         <div onClick={(event) => event.stopPropagation()}>
-          <SessionActionsMenu session={session} actions={actions} readOnly={readOnly} />
+          <SessionActionsMenu session={session} actions={actions} readOnly={readOnly} awake={wake.awake} />
         </div>
       </div>
       <div className="flex min-w-0 items-center gap-3">
