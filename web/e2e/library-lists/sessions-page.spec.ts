@@ -99,7 +99,20 @@ test.describe("sessions page: rows, sorting, keyboard", () => {
     await list.evaluate((element) => delete element.dataset.scrolling);
     await expect(hovered).not.toHaveCSS("background-color", unlit);
 
+    // A click while the list is marked as scrolling still reaches its row. The wheel step's
+    // scroll is animated: the click waits for it to come to rest, since a press and a release
+    // that land on two different rows make a click on neither, in any browser.
     await page.mouse.wheel(0, 120);
+    await page.waitForFunction(
+      (selector) =>
+        new Promise<boolean>((resolve) => {
+          const scroller = document.querySelector(selector)!;
+          const before = scroller.scrollTop;
+          requestAnimationFrame(() => requestAnimationFrame(() => resolve(scroller.scrollTop === before)));
+        }),
+      "main#main-content",
+    );
+    await list.evaluate((element) => (element.dataset.scrolling = ""));
     await page.mouse.click(pointer.x, pointer.y);
     await expect(page).toHaveURL(/\/session\/talk-\d+$/);
   });
