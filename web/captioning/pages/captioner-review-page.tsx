@@ -218,5 +218,5 @@ function Seek({ controller }: { controller: ReturnType<typeof usePlaybackControl
 
 function Waveform({ url, controller }: { url: string; controller: ReturnType<typeof usePlaybackController> }) {
   const current = usePlaybackTimeMs();
-  return <WaveformScrubber audioUrl={url} currentTimeMs={current} duration={(controller.mediaDurationMs ?? 0) / 1000} cachedPeaks={null} onSeek={controller.handleSeek} />;
+  return <WaveformScrubber audioUrl={url} currentTimeMs={current} duration={controller.mediaDurationMs ?? 0} cachedPeaks={null} onSeek={controller.handleSeek} />;
 }

@@ -115,6 +115,9 @@ test("the captioner page refuses a failing microphone and an ended booking with 
   await expect(page.getByText("Live caption", { exact: true })).toBeVisible();
   await page.getByRole("button", { name: "Play" }).click();
   await expect(page.getByTestId("review-time")).not.toHaveText(/^0:00 \//);
+  // The waveform spans the whole recording (its duration is in milliseconds, as the player's).
+  const lasts = Number((await page.getByTestId("review-time").textContent())!.split("/")[1]!.trim().split(":").reduce((total, part) => total * 60 + Number(part), 0));
+  await expect(page.getByRole("slider", { name: "Audio waveform, click to seek" })).toHaveAttribute("aria-valuemax", String(lasts));
   await expect(page.locator(".ProseMirror")).toHaveAttribute("contenteditable", "false");
   const chat = page.getByTestId("review-chat").getByRole("listitem");
   await expect(chat).toHaveText(["Guest ONEFirst question", "Guest TWOSecond question", "You → Guest ONEAn answer"]);
