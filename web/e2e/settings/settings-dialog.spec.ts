@@ -3,7 +3,7 @@
 import { SEED_PASSWORD } from "../../../testing/fake-service/index.ts";
 import { EXPECT_MS } from "../support/timeouts.ts";
 import { signInOnHost } from "../updater/support.ts";
-import { choose, expect, openSettingsOn, openSignedIn, settingsDialog, student, SUPPORT_CHAT, SUPPORT_EMAIL, test } from "./support.ts";
+import { choose, expect, openSettingsOn, openSignedIn, pickOption, settingsDialog, student, SUPPORT_CHAT, SUPPORT_EMAIL, test } from "./support.ts";
 
 test("the frame: requested tab, the account tab by default, the tour's lock, focus back, the narrow select, replaying the tour", async ({ page, fakeService, openHarness }) => {
   await page.setViewportSize({ width: 1280, height: 800 });
@@ -72,7 +72,7 @@ test("account: the country saved to the server and kept after a reload; the pass
 
   await expect(dialog.getByRole("button", { name: "Save" })).toHaveCount(0);
   await dialog.getByRole("combobox", { name: "Location" }).click();
-  await page.getByRole("option", { name: "United States" }).click();
+  await pickOption(page, "United States");
   await dialog.getByRole("button", { name: "Save" }).click();
   await expect(page.getByText("Location updated.")).toBeVisible();
   await expect(dialog.getByRole("button", { name: "Save" })).toHaveCount(0);

@@ -42,5 +42,17 @@ export const openSettingsOn = (page: Page, tab: string | null) =>
 /** Picks an option of the kit's select named `label`. */
 export async function choose(page: Page, label: string, option: string | RegExp): Promise<void> {
   await settingsDialog(page).getByRole("combobox", { name: label }).click();
-  await page.getByRole("option", { name: option }).click();
+  await pickOption(page, option);
+}
+
+/**
+ * Clicks an option of the open select list. A list opened beside the chosen option and cut at
+ * the window's edge grows as it scrolls, a frame after the scroll; a click aimed right after
+ * scrolling can land on the row that moved there. Scrolling first lets the click wait for the
+ * list to stand still.
+ */
+export async function pickOption(page: Page, option: string | RegExp): Promise<void> {
+  const item = page.getByRole("option", { name: option });
+  await item.scrollIntoViewIfNeeded();
+  await item.click();
 }
