@@ -114,11 +114,15 @@ export async function openSession(page: Page, fakeService: FakeService, openApp:
 
 /** Docks the playback bar at the bottom, so that it leaves the tiles uncovered. */
 export async function dockPlaybackBar(page: Page): Promise<void> {
-  await page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" }).press("Enter");
+  const settings = page.getByTestId("playback-bar-frame").getByRole("button", { name: "Settings" });
+  await settings.press("Enter");
   // Clicked, not Enter: the menu hands the focus back to its button at once, and an Enter still
   // under way would open the menu again there.
   await page.getByRole("menuitemradio", { name: "Dock to bottom" }).click();
   await expect(page.getByRole("menu")).toHaveCount(0);
+  // The focus comes back a task after the menu has gone; a key pressed elsewhere before that
+  // would land on this button and open the menu again.
+  await expect(settings).toBeFocused();
 }
 
 /** Waits until the colours' transitions have ended, so that a picture shows the theme as it settles. */
