@@ -9,5 +9,5 @@ import { availableParallelism } from "node:os";
  */
 export const browserWorkers = (processors = availableParallelism()): number => Math.max(1, Math.ceil(processors * 0.6));
 
-/** Unit tests: one per processor, less one for the runner itself. */
-export const unitWorkers = (processors = availableParallelism()): number => Math.max(1, processors - 1);
+/** Unit tests: one per processor, less one for the runner itself (on two, the runner mostly waits). */
+export const unitWorkers = (processors = availableParallelism()): number => Math.max(1, processors > 2 ? processors - 1 : processors);
