@@ -1,6 +1,7 @@
 // Measures the real web view against plain baselines:
 //   webview_bench roundtrip         16 MiB raw answers page -> host -> page, beside reading the
-//                                   same bytes from a file in the host
+//                                   same bytes from a file in the host; then the web process's
+//                                   memory over a burst of 100 answers the page drops
 //   webview_bench commands          null and 1 KiB answers and host events, beside a bare
 //                                   WebKitGTK page calling a scheme handler that answers at once
 //   webview_bench startup-app       the application: process start to the main window's first paint
@@ -31,6 +32,8 @@ namespace {
 
 constexpr std::size_t kSize = 16 * 1024 * 1024;
 constexpr int kRounds = 8;
+// Seconds the web process's memory is followed after the burst of raw answers.
+constexpr int kSettleSeconds = 10;
 
 double monotonic_ms() {
     timespec ts{};
@@ -93,6 +96,26 @@ std::optional<vt::fw::Json> run_page(const std::filesystem::path& dir, std::stri
     return report;
 }
 
+// Resident bytes of this process's web process (a child named WebKitWebProcess), or -1.
+long long web_process_rss() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != getpid()) continue;
+        // The kernel keeps 15 characters of a name.
+        if (line.substr(open + 1, close - open - 1) != "WebKitWebProces") continue;
+        std::ifstream status(entry.path() / "status");
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    }
+    return -1;
+}
+
 int roundtrip() {
     auto dir = scratch("roundtrip");
     auto file = dir / "chunk.bin";
@@ -108,7 +131,7 @@ int roundtrip() {
     for (int i = 0; i < kRounds; ++i) read_bytes += read_all(file).size();
     double file_ms = monotonic_ms() - t0;
 
-    auto got = run_page(dir, "/?rounds=" + std::to_string(kRounds),
+    auto got = run_page(dir, "/?rounds=" + std::to_string(kRounds) + "&settle=" + std::to_string(kSettleSeconds),
                         {
                             // As a chunk read would: from the file, on a worker.
                             {"bench_bytes", vt::fw::Mode::Async,
@@ -116,6 +139,10 @@ int roundtrip() {
                                  auto shared = vt::fw::SharedBytes::read_file(file, 0, kSize);
                                  return shared ? vt::fw::Answer::shared_bytes(std::move(shared.value()))
                                                : vt::fw::Answer::failure(shared.error());
+                             }},
+                            {"bench_web_rss", vt::fw::Mode::Sync,
+                             [](const vt::fw::AppHandle&, vt::fw::Invocation&) {
+                                 return vt::fw::Answer::value(vt::fw::Json(web_process_rss()));
                              }},
                         });
     vt::fw::Json report = got.value_or(vt::fw::Json());
@@ -130,6 +157,24 @@ int roundtrip() {
     double file_rate = static_cast<double>(read_bytes) / 1e6 / (file_ms / 1000.0);
     std::printf("raw round trip: %.3f (web view %.0f MB/s, %.1f ms per 16 MiB answer; file read %.0f MB/s)\n",
                 webview_rate / file_rate, webview_rate, page_ms / kRounds, file_rate);
+    constexpr double kMiB = 1024.0 * 1024.0;
+    double before = report.value("rssBefore", -1.0), peak = report.value("rssPeak", -1.0);
+    std::vector<double> settled = report.value("settled", std::vector<double>());
+    if (before < 0 || settled.empty() || settled.back() < 0) {
+        std::fprintf(stderr, "the web process's memory could not be read\n");
+        return 1;
+    }
+    int back_within = -1;  // the first second after the burst at which it was within the target
+    std::string trail;
+    for (std::size_t i = 0; i < settled.size(); ++i) {
+        if (back_within < 0 && settled[i] - before <= 64 * kMiB) back_within = static_cast<int>(i) + 1;
+        trail += (i ? " " : "") + std::to_string(static_cast<long>((settled[i] - before) / kMiB));
+    }
+    std::printf(
+        "raw answers' memory: %.2f (web process %+.1f MiB %zu s after a burst of %d answers of 16 MiB, first within "
+        "64 MiB after %s; %.1f MiB before, peak %.1f MiB; MiB above the start each second: %s; target within 64 MiB)\n",
+        (settled.back() - before) / kMiB / 64.0, (settled.back() - before) / kMiB, settled.size(), report.value("burst", 0),
+        back_within < 0 ? "never" : (std::to_string(back_within) + " s").c_str(), before / kMiB, peak / kMiB, trail.c_str());
     return 0;
 }
 
