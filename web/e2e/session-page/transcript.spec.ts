@@ -92,8 +92,7 @@ test("a far seek glides the transcript to the word, passing over what lies betwe
     }).observe(container, { attributes: true, subtree: true, attributeFilter: ["data-passed-over"] });
   });
 
-  // Auto-scroll moves at most every 2 s, and it placed the first word on opening.
-  await page.waitForTimeout(2_100);
+  // Auto-scroll moves at most every 2 s and placed the first word on opening: a seek at once is followed when the 2 s are over.
   await seekTo(page, 27, 30);
   const active = page.locator(".transcript-tiptap [data-active-word='true']");
   await expect(active).toHaveCount(1);

@@ -81,12 +81,21 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
     const glide = scroller.current ? new GlidePath(scroller.current, Array.from(container.current.querySelectorAll<HTMLElement>("div.transcript-section"))) : null;
     glidePath.current = glide;
     let lastScroll = -Infinity;
+    let later: ReturnType<typeof setTimeout> | undefined;
     const follow = (timeMs: number) => {
       const word = marker.mark(timeMs);
       const area = scroller.current;
       if (!word || !area || !autoScroll.current) return;
       const now = performance.now();
-      if (now - lastScroll < AUTO_SCROLL_INTERVAL_MS) return;
+      const wait = lastScroll + AUTO_SCROLL_INTERVAL_MS - now;
+      if (wait > 0) {
+        // Looked at again once the interval is over: paused, no time would come to follow a seek made meanwhile.
+        later ??= setTimeout(() => {
+          later = undefined;
+          follow(time.getCurrentTimeMs());
+        }, wait);
+        return;
+      }
       const box = area.getBoundingClientRect();
       const at = word.getBoundingClientRect();
       if (at.top >= box.top + box.height * 0.2 && at.bottom <= box.bottom - box.height * 0.2) return;
@@ -99,6 +108,7 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
     const unsubscribe = time.subscribeTime(follow);
     return () => {
       unsubscribe();
+      clearTimeout(later);
       glide?.end();
       glidePath.current = null;
     };
