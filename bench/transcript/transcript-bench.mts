@@ -131,7 +131,8 @@ async function main(): Promise<void> {
     const seeking = await traced(browser, page, () => sweepSeeks(page, at.waveform));
     // Each play was paused again.
     await page.getByRole("button", { name: "Play", exact: true }).waitFor({ timeout: LOADED_MS });
-    const spoken = await page.locator(".transcript-tiptap [data-spoken]").count();
+    // A word is spoken when it, or the block or section holding it, is marked.
+    const spoken = await page.evaluate(() => Array.from(document.querySelectorAll(".transcript-tiptap p.transcript-block > span")).filter((word) => word.closest("[data-spoken]")).length);
     const heap = await heapPeak();
     const renderer = rendererPeakBytes();
     const tracedMs = (playing.frames + seeking.frames) * (1000 / 60);

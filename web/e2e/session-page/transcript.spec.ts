@@ -4,7 +4,12 @@ import type { Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
 import { addMediaSession, expect, openSession, seekTo, spacedWords, timeText, type Word } from "./support.ts";
 
-const spokenIds = (page: Page) => page.locator(".transcript-tiptap [data-spoken='true']").evaluateAll((nodes) => nodes.map((node) => node.id));
+// Spoken as the reader sees it: the headers and words no longer in the transcript's muted colour.
+const spokenIds = (page: Page) =>
+  page.locator(".transcript-tiptap").evaluate((container) => {
+    const muted = getComputedStyle(container).color;
+    return Array.from(container.querySelectorAll("p.transcript-header, p.transcript-block > span"), (node) => (getComputedStyle(node).color === muted ? "" : node.id)).filter(Boolean);
+  });
 const activeId = (page: Page) => page.locator(".transcript-tiptap [data-active-word='true']").evaluateAll((nodes) => nodes.map((node) => node.id));
 
 async function openOptions(page: Page) {
@@ -12,32 +17,38 @@ async function openOptions(page: Page) {
   return page.getByRole("dialog");
 }
 
-test("seeking back and forth marks and unmarks words and headers, into a pause too; a pause keeps the active word", async ({ page, openApp, fakeService }) => {
-  // Blocks of five words by turns of two speakers; each word is spoken for half of its second.
-  const words: Word[] = spacedWords(30).map((word) => ({ ...word, end: word.start + 0.5 }));
+test("seeking back and forth marks and unmarks words and headers, across sections and into a pause too; a pause keeps the active word", async ({ page, openApp, fakeService }) => {
+  // Blocks of five words by turns of two speakers, two sections of them; a word every half second, spoken for half of that.
+  const words: Word[] = spacedWords(60).map((word) => ({ ...word, start: word.start / 2, end: word.start / 2 + 0.25 }));
   addMediaSession(fakeService, { id: "marking", words });
   await openSession(page, fakeService, openApp, "marking");
-  await expect(page.locator(".transcript-tiptap .transcript-header")).toHaveCount(6);
+  await expect(page.locator(".transcript-tiptap .transcript-header")).toHaveCount(12);
+  await expect(page.locator(".transcript-tiptap .transcript-section")).toHaveCount(2);
+  const upTo = (last: number) => Array.from({ length: last + 1 }, (_, index) => [...(index % 5 === 0 ? [`${index / 5}-header`] : []), `${Math.floor(index / 5)}-${index}`]).flat();
 
-  await seekTo(page, 12.2, 30);
-  const upTo = (last: number) => Array.from({ length: last + 1 }, (_, index) => `${Math.floor(index / 5)}-${index}`);
-  await expect.poll(() => spokenIds(page)).toEqual(["0-header", ...upTo(4), "1-header", ...upTo(9).slice(5), "2-header", ...upTo(12).slice(10)]);
-  await expect.poll(() => activeId(page)).toEqual(["2-12"]);
+  await seekTo(page, 26.12, 30);
+  await expect.poll(() => spokenIds(page)).toEqual(upTo(52));
+  await expect.poll(() => activeId(page)).toEqual(["10-52"]);
+
+  // Back out of the second section.
+  await seekTo(page, 12.12, 30);
+  await expect.poll(() => spokenIds(page)).toEqual(upTo(24));
+  await expect.poll(() => activeId(page)).toEqual(["4-24"]);
 
   // Back into the pause after a word: what follows it is no longer spoken.
-  await seekTo(page, 8.7, 30);
-  await expect.poll(() => spokenIds(page)).toEqual(["0-header", ...upTo(4), "1-header", ...upTo(8).slice(5)]);
-  await expect.poll(() => activeId(page)).toEqual(["1-8"]);
+  await seekTo(page, 8.37, 30);
+  await expect.poll(() => spokenIds(page)).toEqual(upTo(16));
+  await expect.poll(() => activeId(page)).toEqual(["3-16"]);
 
-  await seekTo(page, 3.2, 30);
-  await expect.poll(() => spokenIds(page)).toEqual(["0-header", ...upTo(3)]);
-  await expect.poll(() => activeId(page)).toEqual(["0-3"]);
-
-  await seekTo(page, 6.2, 30);
+  await seekTo(page, 3.12, 30);
+  await expect.poll(() => spokenIds(page)).toEqual(upTo(6));
   await expect.poll(() => activeId(page)).toEqual(["1-6"]);
-  await seekTo(page, 6.75, 30);
+
+  await seekTo(page, 6.12, 30);
+  await expect.poll(() => activeId(page)).toEqual(["2-12"]);
+  await seekTo(page, 6.37, 30);
   await expect(timeText(page)).toHaveText("0:06 / 0:30");
-  await expect.poll(() => activeId(page)).toEqual(["1-6"]);
+  await expect.poll(() => activeId(page)).toEqual(["2-12"]);
 });
 
 test("the wheel turns auto-scroll off and 5 s later it is on again; a word click seeks and turns it on", async ({ page, openApp, fakeService }) => {
@@ -65,6 +76,29 @@ test("the wheel turns auto-scroll off and 5 s later it is on again; a word click
   await expect(timeText(page)).toHaveText("0:03 / 0:30");
   expect(await autoScroll()).toBe("true");
   await expect.poll(() => activeId(page)).toEqual(["0-3"]);
+});
+
+test("a far seek glides the transcript to the word, passing over what lies between, and shows it all again at rest", async ({ page, openApp, fakeService }) => {
+  // Thirty sections of words in the 30 s recording.
+  const words: Word[] = spacedWords(6_000, 12).map((word) => ({ ...word, start: word.start / 200, end: word.start / 200 + 0.004 }));
+  addMediaSession(fakeService, { id: "gliding", words });
+  await openSession(page, fakeService, openApp, "gliding");
+  await expect(page.locator(".transcript-tiptap span").first()).toBeVisible();
+  await page.locator(".transcript-tiptap").evaluate((container) => {
+    (window as { __passedOver?: number }).__passedOver = 0;
+    new MutationObserver(() => {
+      const passed = container.querySelectorAll("[data-passed-over]").length;
+      (window as { __passedOver?: number }).__passedOver = Math.max((window as { __passedOver?: number }).__passedOver!, passed);
+    }).observe(container, { attributes: true, subtree: true, attributeFilter: ["data-passed-over"] });
+  });
+
+  // Auto-scroll moves at most every 2 s and placed the first word on opening: a seek at once is followed when the 2 s are over.
+  await seekTo(page, 27, 30);
+  const active = page.locator(".transcript-tiptap [data-active-word='true']");
+  await expect(active).toHaveCount(1);
+  await expect(active).toBeInViewport();
+  await expect(page.locator(".transcript-tiptap [data-passed-over]")).toHaveCount(0);
+  expect(await page.evaluate(() => (window as { __passedOver?: number }).__passedOver)).toBeGreaterThan(10);
 });
 
 test("seven speakers show five rows and \"Show 2 more...\"; a rename on blur relabels and is stored", async ({ page, openApp, fakeService }) => {

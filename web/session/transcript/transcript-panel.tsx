@@ -8,6 +8,7 @@ import type { CachedTranscript, WordTiming } from "../data/transcript-cache.ts";
 import type { TranscriptWord } from "../data/transcript-word.ts";
 import { usePlaybackTimeSource } from "../playback/playback-time.ts";
 import { buildTranscript } from "./build-transcript.ts";
+import { GlidePath } from "./glide-path.ts";
 import { WordMarker } from "./word-marker.ts";
 
 export const AUTO_SCROLL_INTERVAL_MS = 2000;
@@ -43,6 +44,7 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
   const time = usePlaybackTimeSource();
   const container = useRef<HTMLDivElement>(null);
   const scroller = useRef<HTMLDivElement>(null);
+  const glidePath = useRef<GlidePath | null>(null);
   const [shown, setShown] = useState<Shown | null>(null);
   const autoScroll = useRef(props.autoScroll);
   autoScroll.current = props.autoScroll;
@@ -76,26 +78,47 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
   useEffect(() => {
     if (!shown || !shown.html || !container.current) return;
     const marker = new WordMarker(container.current, shown.timings);
+    const glide = scroller.current ? new GlidePath(scroller.current, Array.from(container.current.querySelectorAll<HTMLElement>("div.transcript-section"))) : null;
+    glidePath.current = glide;
     let lastScroll = -Infinity;
+    let later: ReturnType<typeof setTimeout> | undefined;
     const follow = (timeMs: number) => {
       const word = marker.mark(timeMs);
       const area = scroller.current;
       if (!word || !area || !autoScroll.current) return;
       const now = performance.now();
-      if (now - lastScroll < AUTO_SCROLL_INTERVAL_MS) return;
+      const wait = lastScroll + AUTO_SCROLL_INTERVAL_MS - now;
+      if (wait > 0) {
+        // Looked at again once the interval is over: paused, no time would come to follow a seek made meanwhile.
+        later ??= setTimeout(() => {
+          later = undefined;
+          follow(time.getCurrentTimeMs());
+        }, wait);
+        return;
+      }
       const box = area.getBoundingClientRect();
       const at = word.getBoundingClientRect();
       if (at.top >= box.top + box.height * 0.2 && at.bottom <= box.bottom - box.height * 0.2) return;
       lastScroll = now;
-      area.scrollTo({ top: area.scrollTop + (at.top - box.top) - box.height / 2 + at.height / 2, behavior: "smooth" });
+      const top = area.scrollTop + (at.top - box.top) - box.height / 2 + at.height / 2;
+      glide?.begin(top);
+      area.scrollTo({ top, behavior: "smooth" });
     };
     follow(time.getCurrentTimeMs());
-    return time.subscribeTime(follow);
+    const unsubscribe = time.subscribeTime(follow);
+    return () => {
+      unsubscribe();
+      clearTimeout(later);
+      glide?.end();
+      glidePath.current = null;
+    };
   }, [shown, time]);
 
   const wheelTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => () => clearTimeout(wheelTimer.current), []);
   const onWheel = () => {
+    // The reader takes over: what the glide would have passed over is where they scroll.
+    glidePath.current?.end();
     if (autoScroll.current) onAutoScrollChange.current(false);
     clearTimeout(wheelTimer.current);
     wheelTimer.current = setTimeout(() => onAutoScrollChange.current(true), WHEEL_PAUSE_MS);

@@ -1,0 +1,55 @@
+// A long auto-scroll glide passes over sections it shows only for a frame or two: they skip
+// rendering until it rests, so each frame on the way lays out and paints no new words.
+
+/** Beyond this many heights of the view from where a glide starts and ends, sections are passed over. */
+const KEPT_VIEWS = 1;
+/** No scroll for this long ends the glide where "scrollend" is not sent. */
+const QUIET_MS = 150;
+
+export class GlidePath {
+  private passed: HTMLElement[] = [];
+  private quiet: ReturnType<typeof setTimeout> | undefined;
+  private lastScroll = 0;
+  // One timer for the whole glide, not one per scroll event of every frame.
+  private readonly onScroll = () => void (this.lastScroll = Date.now());
+  private readonly whenQuiet = () => {
+    const left = this.lastScroll + QUIET_MS - Date.now();
+    if (left > 0) this.quiet = setTimeout(this.whenQuiet, left);
+    else this.end();
+  };
+
+  constructor(
+    private readonly area: HTMLElement,
+    private readonly sections: readonly HTMLElement[],
+  ) {}
+
+  /** Marks the sections wholly between the view now and the view at `targetTop`, with a view's margin at each end. */
+  begin(targetTop: number): void {
+    this.end();
+    const view = this.area.clientHeight;
+    const from = this.area.scrollTop;
+    const low = Math.min(from, targetTop) + view * (1 + KEPT_VIEWS);
+    const high = Math.max(from, targetTop) - view * KEPT_VIEWS;
+    if (high <= low) return;
+    const offset = from - this.area.getBoundingClientRect().top;
+    for (const section of this.sections) {
+      const box = section.getBoundingClientRect();
+      if (box.top + offset >= low && box.bottom + offset <= high) this.passed.push(section);
+    }
+    if (this.passed.length === 0) return;
+    for (const section of this.passed) section.setAttribute("data-passed-over", "true");
+    this.area.addEventListener("scroll", this.onScroll);
+    this.area.addEventListener("scrollend", this.end);
+    this.onScroll();
+    this.quiet = setTimeout(this.whenQuiet, QUIET_MS);
+  }
+
+  /** Shows every passed section again: the glide rested, was overtaken, or the reader scrolled. */
+  readonly end = (): void => {
+    clearTimeout(this.quiet);
+    this.area.removeEventListener("scroll", this.onScroll);
+    this.area.removeEventListener("scrollend", this.end);
+    for (const section of this.passed) section.removeAttribute("data-passed-over");
+    this.passed = [];
+  };
+}
