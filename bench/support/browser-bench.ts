@@ -62,36 +62,55 @@ export function pageMainTasks(trace: Buffer): TraceEvent[] {
   return tasks.filter((event) => `${event.pid}:${event.tid}` === main).sort((a, b) => a.ts - b.ts);
 }
 
-/** Main-thread work of each frame interval, in ms, and their 95th percentile. */
-export function frameWork(trace: Buffer): { p95: number; frames: number; buckets: number[] } {
-  // Top-level events can nest; the union of their spans is the thread's busy time.
-  const mine: TraceEvent[] = [];
+export interface FrameWork {
+  /** 95th percentile of thread time per frame interval, in ms. */
+  p95: number;
+  /** The same of wall time, which also counts the time the thread waited for a core. */
+  wallP95: number;
+  frames: number;
+  /** Thread time of each frame interval, in ms. */
+  buckets: number[];
+  /** Wall time of each frame interval, in ms. */
+  wallBuckets: number[];
+}
+
+/**
+ * Main-thread work per frame interval of the page's renderer. The work is the tasks' thread time:
+ * on a busy machine a task's wall time also counts the time its thread waited for a core, and
+ * that is answered beside it.
+ */
+export function frameWork(trace: Buffer): FrameWork {
+  // Top-level events can nest: a task inside another is counted once, as part of the outer one.
+  const spans: { from: number; to: number; rate: number }[] = [];
   for (const task of pageMainTasks(trace)) {
-    const last = mine.at(-1);
-    const end = task.ts + task.dur!;
-    if (last && task.ts < last.ts + last.dur!) last.dur = Math.max(last.dur!, end - last.ts);
-    else mine.push({ ...task });
+    const last = spans.at(-1);
+    const to = task.ts + task.dur!;
+    if (last && to <= last.to) continue;
+    spans.push({ from: Math.max(task.ts, last?.to ?? task.ts), to, rate: Math.min(1, (task.tdur ?? task.dur!) / task.dur!) });
   }
-  if (mine.length === 0) return { p95: Number.NaN, frames: 0, buckets: [] };
-  const start = Math.min(...mine.map((task) => task.ts));
-  const end = Math.max(...mine.map((task) => task.ts + task.dur!));
+  if (spans.length === 0) return { p95: Number.NaN, wallP95: Number.NaN, frames: 0, buckets: [], wallBuckets: [] };
+  const start = spans[0]!.from;
   const frame = FRAME_MS * 1000;
-  const buckets = new Array<number>(Math.ceil((end - start) / frame) + 1).fill(0);
-  // Each task's time goes to the frame intervals it overlaps.
-  for (const task of mine) {
-    const from = task.ts - start;
-    const to = from + task.dur!;
-    for (let index = Math.floor(from / frame); index <= Math.floor(to / frame) && index < buckets.length; index += 1) {
+  const count = Math.ceil((spans.at(-1)!.to - start) / frame) + 1;
+  const wall = new Array<number>(count).fill(0);
+  const thread = new Array<number>(count).fill(0);
+  // Each task's time goes to the frame intervals it overlaps, its thread time spread evenly
+  // over its wall time.
+  for (const span of spans) {
+    const from = span.from - start;
+    const to = span.to - start;
+    for (let index = Math.floor(from / frame); index <= Math.floor(to / frame) && index < count; index += 1) {
       const overlap = Math.min(to, (index + 1) * frame) - Math.max(from, index * frame);
-      if (overlap > 0) buckets[index]! += overlap;
+      if (overlap <= 0) continue;
+      wall[index]! += overlap / 1000;
+      thread[index]! += (overlap * span.rate) / 1000;
     }
   }
-  const inMs = buckets.map((value) => value / 1000);
-  return { p95: percentile(inMs, 0.95), frames: inMs.length, buckets: inMs };
+  return { p95: percentile(thread, 0.95), wallP95: percentile(wall, 0.95), frames: count, buckets: thread, wallBuckets: wall };
 }
 
 /** Runs `run` under a "toplevel" trace of the page and answers its frame work beside its result. */
-export async function traced<T>(browser: Browser, page: Page, run: () => Promise<T>): Promise<{ result: T; p95: number; frames: number; buckets: number[] }> {
+export async function traced<T>(browser: Browser, page: Page, run: () => Promise<T>): Promise<{ result: T } & FrameWork> {
   await browser.startTracing(page, { categories: ["toplevel"] });
   const result = await run();
   return { result, ...frameWork(await browser.stopTracing()) };

@@ -1,8 +1,9 @@
 // The follow-along transcript of a three-hour session (30,000 words, Opus audio) in Debian's
 // Chromium, the waveform on: playback at three points of the recording with the words marked and
 // scrolled along, then seeks swept across the waveform forwards and back. Main-thread work per
-// frame comes from a Chromium trace (the renderer's top-level tasks summed per 16.7 ms frame
-// interval), beside an empty page of the same build traced for as long; the JavaScript heap is
+// frame comes from a Chromium trace (the renderer's top-level tasks' thread time summed per
+// 16.7 ms frame interval; their wall time, which also counts waiting for a core, is printed
+// beside it), beside an empty page of the same build traced for as long; the JavaScript heap is
 // sampled throughout and the renderer's peak resident memory read from the kernel. The waveform's
 // peaks are in its cache, as on a second visit: decoding three hours in the page is not measured.
 // Fails (exit status 1) when the p95 is above 4 ms, the heap above 256 MiB or the renderer above 1 GiB.
@@ -12,7 +13,7 @@ import { startFakeService } from "../../testing/fake-service/index.ts";
 import { addLongSession, LONG_SESSION_SECONDS, LONG_SESSION_WORDS, longSessionAudio, longSessionEnvelope } from "../../testing/fake-service/long-session.ts";
 import { SEED_USERS } from "../../testing/fake-service/seed.ts";
 import { startAppServer } from "../../web/e2e/support/app-server.ts";
-import { benchContext, CHROMIUM, chromium, MiB, percentile, signInThroughStorage, traced } from "../support/browser-bench.ts";
+import { benchContext, CHROMIUM, chromium, type FrameWork, MiB, percentile, signInThroughStorage, traced } from "../support/browser-bench.ts";
 
 const APP_DIR = process.env.VT_BENCH_APP_DIR ?? "";
 const PLAY_MS = Number(process.env.VT_BENCH_PLAY_MS ?? 10_000);
@@ -150,8 +151,11 @@ async function main(): Promise<void> {
     const p95 = percentile([...playing.buckets, ...seeking.buckets], 0.95);
     const heapMiB = heap / MiB;
     const rendererMiB = renderer / MiB;
-    console.log(`transcript follow-along playing: p95 ${playing.p95.toFixed(2)} ms per frame (${PLAY_POINTS.length} points of ${PLAY_MS / 1000} s, ${playing.frames} frames)`);
-    console.log(`transcript seek sweep: p95 ${seeking.p95.toFixed(2)} ms per frame (${SEEK_STEPS * 2} seeks, ${seeking.frames} frames; ${spoken} of ${LONG_SESSION_WORDS} words marked spoken at the end)`);
+    const wallP95 = percentile([...playing.wallBuckets, ...seeking.wallBuckets], 0.95);
+    const work = (part: FrameWork) => `p95 ${part.p95.toFixed(2)} ms of thread time per frame (wall time ${part.wallP95.toFixed(2)} ms)`;
+    console.log(`transcript follow-along playing: ${work(playing)} (${PLAY_POINTS.length} points of ${PLAY_MS / 1000} s, ${playing.frames} frames)`);
+    console.log(`transcript seek sweep: ${work(seeking)} (${SEEK_STEPS * 2} seeks, ${seeking.frames} frames; ${spoken} of ${LONG_SESSION_WORDS} words marked spoken at the end)`);
+    console.log(`transcript frame wall time: p95 ${wallP95.toFixed(2)} ms per frame, playing and sweep together`);
     console.log(
       `transcript follow-along: ${(LIMITS.p95Ms / p95).toFixed(2)} (p95 ${p95.toFixed(2)} ms per frame, empty page p95 ${empty.p95.toFixed(2)} ms, JS heap peak ${heapMiB.toFixed(0)} MiB, renderer peak ${rendererMiB.toFixed(0)} MiB)`,
     );
