@@ -90,7 +90,7 @@ function toggler(selection: RowSelection | undefined): (() => void) | undefined 
 /** Memoised: give it stable actions and callbacks (see stable-callbacks.ts). */
 export const SessionRow = memo(function SessionRow({ session, actions, selection, notesStatus, readOnly = false, dragIds, sharedBy }: SessionItemProps & { sharedBy?: string | null | undefined }) {
   const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
-  const wake = useRowWake(keys.onFocus);
+  const wake = useRowWake(session.localId, keys.onFocus);
   const duration = shownDuration(session.uploads);
   const created = useShownDate(session.originalCreatedAt);
   return (
@@ -133,6 +133,9 @@ export const SessionRow = memo(function SessionRow({ session, actions, selection
   );
 }, sameItemProps);
 
+// Made once, so rows drawn again leave it be.
+const UPLOAD_ICON = <UploadIcon aria-hidden />;
+
 function UploadButton({ session, actions, readOnly }: { session: SessionSummary; actions: SessionActions; readOnly: boolean }) {
   const t = useTexts();
   const count = supplementaryText(session.uploads);
@@ -149,7 +152,7 @@ function UploadButton({ session, actions, readOnly }: { session: SessionSummary;
         onAdd(session);
       }}
     >
-      <UploadIcon aria-hidden />
+      {UPLOAD_ICON}
       {t("dashboard.upload")}
       <span className="text-muted-foreground">{count}</span>
     </Button>
@@ -158,7 +161,7 @@ function UploadButton({ session, actions, readOnly }: { session: SessionSummary;
 
 export const SessionCard = memo(function SessionCard({ session, actions, selection, notesStatus, readOnly = false, sharedBy }: SessionItemProps & { sharedBy?: string | null }) {
   const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
-  const wake = useRowWake(keys.onFocus);
+  const wake = useRowWake(session.localId, keys.onFocus);
   const duration = shownDuration(session.uploads);
   const created = useShownDate(session.originalCreatedAt);
   return (
