@@ -130,6 +130,19 @@ describe("a later page", () => {
     expect(shown.current).toMatchObject({ syncState: "done", sessions: [summary("p3-4")] });
   });
 
+  it("keeps the held pagination while the list's size is unchanged, so the shown page does not redraw", async () => {
+    const paged = (currentPage: number, total: number) => ({ total, perPage: 5, currentPage, lastPage: Math.ceil(total / 5), from: 0, to: 0, prevPage: null, nextPage: null });
+    list.mockResolvedValueOnce({ ...result("s1"), pagination: paged(1, 12) });
+    await store().sync();
+    const held = store().pagination;
+    list.mockResolvedValueOnce({ ...result("s2"), pagination: paged(2, 12) });
+    await store().fetchPage(2);
+    expect(store().pagination).toBe(held);
+    list.mockResolvedValueOnce({ ...result("s3"), pagination: paged(3, 16) });
+    await store().fetchPage(3);
+    expect(store().pagination).toMatchObject({ total: 16, lastPage: 4 });
+  });
+
   it("asked for twice while it loads, is requested once", async () => {
     const calls = deferredCalls();
     const first = store().fetchPage(2);

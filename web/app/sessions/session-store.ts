@@ -79,6 +79,11 @@ const clearedSearch = (): Partial<SessionState> => ({
 
 let searchSequence = 0;
 
+// The lists read only the size of the list from a page's pagination: a page warmed up in the
+// background that finds the size unchanged leaves the record as it is, and the list undrawn.
+const sameListSize = (held: Pagination | null, answered: Pagination | null) =>
+  held !== null && answered !== null && held.total === answered.total && held.lastPage === answered.lastPage && held.perPage === answered.perPage;
+
 // Advanced whenever the held pages are replaced (a sync, a new page size, a reset): a later page
 // asked for before that is dropped when it answers.
 let pagesEpoch = 0;
@@ -110,7 +115,7 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
       (result) => {
         // Pages cut at another size, or listed before a newer load replaced them, no longer fit.
         if (!isCurrentStoreGeneration(generation) || epoch !== pagesEpoch) return;
-        set((state) => ({ pages: { ...state.pages, [page]: result.sessions }, pagination: result.pagination ?? state.pagination }));
+        set((state) => ({ pages: { ...state.pages, [page]: result.sessions }, pagination: sameListSize(state.pagination, result.pagination) ? state.pagination : (result.pagination ?? state.pagination) }));
       },
       (error: unknown) => log.warn("Failed to fetch sessions page", error),
     );
