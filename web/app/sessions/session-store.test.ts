@@ -118,6 +118,55 @@ describe("a later page", () => {
     await act(async () => calls[2]!.answer(result()));
     expect(shown.current).toMatchObject({ syncState: "done", sessions: [] });
   });
+
+  it("is fetched again when a refresh drops it from the held pages", async () => {
+    let answers = 0;
+    list.mockImplementation(async (options) => result(`p${options?.currentPage}-${(answers += 1)}`));
+    await store().sync();
+    const { result: shown } = renderHook(() => useSessionsPage(3));
+    await act(async () => {});
+    expect(shown.current.sessions).toEqual([summary("p3-2")]);
+    await act(() => store().refresh());
+    expect(shown.current).toMatchObject({ syncState: "done", sessions: [summary("p3-4")] });
+  });
+
+  it("keeps the held pagination while the list's size is unchanged, so the shown page does not redraw", async () => {
+    const paged = (currentPage: number, total: number) => ({ total, perPage: 5, currentPage, lastPage: Math.ceil(total / 5), from: 0, to: 0, prevPage: null, nextPage: null });
+    list.mockResolvedValueOnce({ ...result("s1"), pagination: paged(1, 12) });
+    await store().sync();
+    const held = store().pagination;
+    list.mockResolvedValueOnce({ ...result("s2"), pagination: paged(2, 12) });
+    await store().fetchPage(2);
+    expect(store().pagination).toBe(held);
+    list.mockResolvedValueOnce({ ...result("s3"), pagination: paged(3, 16) });
+    await store().fetchPage(3);
+    expect(store().pagination).toMatchObject({ total: 16, lastPage: 4 });
+  });
+
+  it("asked for twice while it loads, is requested once", async () => {
+    const calls = deferredCalls();
+    const first = store().fetchPage(2);
+    const second = store().fetchPage(2);
+    expect(calls).toHaveLength(1);
+    calls[0]!.answer(result("s2"));
+    await Promise.all([first, second]);
+    expect(store().pages[2]).toEqual([summary("s2")]);
+  });
+
+  it.each([
+    ["a new page size", () => store().setPerPage(10)],
+    ["a refresh", () => store().refresh()],
+    ["a wipe", () => clearUserData()],
+  ] as const)("asked for before %s, is dropped when it answers after", async (_name, replace) => {
+    const calls = deferredCalls();
+    const later = store().fetchPage(2);
+    const replaced = replace();
+    for (const call of calls.slice(1)) call.answer(result("s1"));
+    await replaced;
+    calls[0]!.answer(result("old-s2"));
+    await later;
+    expect(store().pages[2]).toBeUndefined();
+  });
 });
 
 describe("search", () => {

@@ -79,11 +79,22 @@ const clearedSearch = (): Partial<SessionState> => ({
 
 let searchSequence = 0;
 
+// The lists read only the size of the list from a page's pagination: a page warmed up in the
+// background that finds the size unchanged leaves the record as it is, and the list undrawn.
+const sameListSize = (held: Pagination | null, answered: Pagination | null) =>
+  held !== null && answered !== null && held.total === answered.total && held.lastPage === answered.lastPage && held.perPage === answered.perPage;
+
+// Advanced whenever the held pages are replaced (a sync, a new page size, a reset): a later page
+// asked for before that is dropped when it answers.
+let pagesEpoch = 0;
+const pageLoads = new Map<number, { epoch: number; load: Promise<void> }>();
+
 export const useSessionStore = create<SessionStore>()((set, get) => ({
   ...initialState(),
 
   sync() {
     return runSync(get, set, async () => {
+      pagesEpoch += 1;
       const result = await listSessions({ ...LIST_FILTER, perPage: get().perPage, currentPage: 1 });
       return { pages: { 1: result.sessions }, pagination: result.pagination };
     }, "Failed to sync sessions");
@@ -94,16 +105,26 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
     return get().sync();
   },
 
-  async fetchPage(page) {
-    if (get().pages[page]) return;
+  fetchPage(page) {
+    if (get().pages[page]) return Promise.resolve();
+    const epoch = pagesEpoch;
+    const running = pageLoads.get(page);
+    if (running?.epoch === epoch) return running.load;
     const generation = currentStoreGeneration();
-    try {
-      const result = await listSessions({ ...LIST_FILTER, perPage: get().perPage, currentPage: page });
-      if (!isCurrentStoreGeneration(generation)) return;
-      set((state) => ({ pages: { ...state.pages, [page]: result.sessions }, pagination: result.pagination ?? state.pagination }));
-    } catch (error) {
-      log.warn("Failed to fetch sessions page", error);
-    }
+    const load = listSessions({ ...LIST_FILTER, perPage: get().perPage, currentPage: page }).then(
+      (result) => {
+        // Pages cut at another size, or listed before a newer load replaced them, no longer fit.
+        if (!isCurrentStoreGeneration(generation) || epoch !== pagesEpoch) return;
+        set((state) => ({ pages: { ...state.pages, [page]: result.sessions }, pagination: sameListSize(state.pagination, result.pagination) ? state.pagination : (result.pagination ?? state.pagination) }));
+      },
+      (error: unknown) => log.warn("Failed to fetch sessions page", error),
+    );
+    const entry = { epoch, load };
+    pageLoads.set(page, entry);
+    void load.finally(() => {
+      if (pageLoads.get(page) === entry) pageLoads.delete(page);
+    });
+    return load;
   },
 
   async searchSessions(query, page = 1, sort = get().searchSort) {
@@ -143,6 +164,7 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
   },
 
   async setPerPage(perPage) {
+    pagesEpoch += 1;
     set({ perPage, pages: {}, pagination: null, syncState: "idle" });
     const query = get().searchQuery;
     await Promise.all([get().sync(), query === "" ? undefined : get().searchSessions(query, 1)]);
@@ -164,6 +186,7 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
 
   reset() {
     searchSequence += 1;
+    pagesEpoch += 1;
     set(initialState());
   },
 }));
@@ -183,9 +206,10 @@ export function useSessionsPage(page: number): { sessions: SessionSummary[]; pag
   const loaded = useSessionStore((state) => state.pages[page] !== undefined);
   const pagination = useSessionStore((state) => state.pagination);
   const syncState = useSessionStore((state) => state.syncState);
+  // Again whenever the held pages lose it (a refresh keeps only page 1).
   useEffect(() => {
-    if (page > 1) void useSessionStore.getState().fetchPage(page);
-  }, [page]);
+    if (page > 1 && !loaded) void useSessionStore.getState().fetchPage(page);
+  }, [page, loaded]);
   // A later page arrives after the sync: until it does it is loading, not a page of no sessions.
   return { sessions, pagination, syncState: syncState === "done" && !loaded ? "syncing" : syncState };
 }

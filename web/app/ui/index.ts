@@ -3,7 +3,7 @@ import "./kit.css";
 
 export { Button, buttonVariants, type ButtonProps, type ButtonSize, type ButtonVariant } from "./button.tsx";
 export { Card, CardAction, CardContent, CardHeader, CardTitle } from "./card.tsx";
-export { Checkbox } from "./checkbox.tsx";
+export { Checkbox, ListCheckbox } from "./checkbox.tsx";
 export { cn, cssVarName } from "./cn.ts";
 export { ConfirmDialog, type ConfirmDialogProps } from "./confirm-dialog.tsx";
 export {
@@ -65,7 +65,7 @@ export {
 export { Switch } from "./switch.tsx";
 export { Toggle, type ToggleProps } from "./toggle.tsx";
 export { sliderKeyValue, VerticalSlider, type VerticalSliderProps } from "./vertical-slider.tsx";
-export { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "./table.tsx";
+export { Table, TABLE_CELL_CLASS, TABLE_ROW_CLASS, TableBody, TableCell, TableHead, TableHeader, TableRow } from "./table.tsx";
 export { ORB_COLOURS, SPEAKER_TEXT_TOKEN, themeTokens } from "./theme-tokens.ts";
 export { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./tooltip.tsx";
 export { useDebouncedValue } from "./use-debounced-value.ts";

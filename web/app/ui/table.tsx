@@ -17,17 +17,12 @@ export function TableBody({ className, ...props }: ComponentProps<"tbody">) {
   return <tbody data-slot="table-body" className={cn("[&_tr:last-child]:border-0", className)} {...props} />;
 }
 
+/** The classes of `TableRow` and `TableCell`, for rows drawn by the dozen as plain elements. */
+export const TABLE_ROW_CLASS = "border-b border-border transition-colors hover-live:bg-muted/50 has-aria-expanded:bg-muted/50 data-[state=selected]:bg-muted";
+export const TABLE_CELL_CLASS = "whitespace-nowrap p-2 align-middle";
+
 export function TableRow({ className, ...props }: ComponentProps<"tr">) {
-  return (
-    <tr
-      data-slot="table-row"
-      className={cn(
-        "border-b border-border transition-colors hover-live:bg-muted/50 has-aria-expanded:bg-muted/50 data-[state=selected]:bg-muted",
-        className,
-      )}
-      {...props}
-    />
-  );
+  return <tr data-slot="table-row" className={cn(TABLE_ROW_CLASS, className)} {...props} />;
 }
 
 export function TableHead({ className, ...props }: ComponentProps<"th">) {
@@ -41,5 +36,5 @@ export function TableHead({ className, ...props }: ComponentProps<"th">) {
 }
 
 export function TableCell({ className, ...props }: ComponentProps<"td">) {
-  return <td data-slot="table-cell" className={cn("whitespace-nowrap p-2 align-middle", className)} {...props} />;
+  return <td data-slot="table-cell" className={cn(TABLE_CELL_CLASS, className)} {...props} />;
 }

@@ -32,6 +32,7 @@ import {
   tableColumnCount,
   UNSORTED,
   usePerItemCallback,
+  useRecycledKeys,
   useStableHandlers,
   type ListView,
   type NotesStatus,
@@ -124,6 +125,7 @@ export function DashboardHome(props: DashboardHomeProps) {
     [searching, props.searchResults, props.sessions, sessionSort],
   );
   const sessionIds = useMemo(() => new Set(sessions.map((session) => session.localId)), [sessions]);
+  const sessionKeys = useRecycledKeys(sessions.map((session) => session.localId));
   const showShared = props.sharedFolders.length > 0 || instructor;
 
   useEffect(() => {
@@ -391,7 +393,7 @@ export function DashboardHome(props: DashboardHomeProps) {
       >
         {sessions.map((session) => {
           const itemProps = {
-            key: session.localId,
+            key: sessionKeys.get(session.localId),
             session,
             actions: sessionActions,
             notesStatus: (session.remoteId && props.notesStatuses.get(session.remoteId)) || "none",

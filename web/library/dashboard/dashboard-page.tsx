@@ -15,7 +15,7 @@ import { useNoteTakerStore } from "../note-taker/note-taker-store.ts";
 import { useNoteTakerMode } from "../note-taker/use-note-taker-mode.ts";
 import { archiveSessionWithToast } from "../sessions/archive-action.ts";
 import { useNotesStatuses } from "../sessions/orders-api.ts";
-import { usePrefetchShownSessions } from "../sessions/prefetch.ts";
+import { usePrefetchNextPage, usePrefetchShownSessions } from "../sessions/prefetch.ts";
 import { searchViewState, serverSearchSort } from "../sessions/search-view.ts";
 import { useServerSearch } from "../sessions/use-server-search.ts";
 import { DashboardHome } from "./dashboard-home.tsx";
@@ -85,6 +85,7 @@ export function DashboardPage({ search, uploads }: { search: DashboardSearchBind
   );
 
   usePrefetchShownSessions(sessions);
+  usePrefetchNextPage(page, pagination?.lastPage ?? null, query.trim() === "" && sessions.length > 0);
 
   const serverSearch = useServerSearch(query, searchSort);
   useRecordedQuery(query, search.record);

@@ -148,7 +148,7 @@ export function FolderActionsMenu({ folder, actions, awake = false }: { folder: 
   const t = useTexts();
   const name = t("dashboard.moreOptions", { title: folder.title });
   return (
-    <WakingMenu name={name} awake={awake}>
+    <WakingMenu item={folder.localId} name={name} awake={awake}>
       {(woken) => <AwakeFolderMenu folder={folder} actions={actions} name={name} woken={woken} />}
     </WakingMenu>
   );
@@ -217,7 +217,7 @@ function TitleBlock({ folder, extra }: { folder: FolderSummary; extra?: ReactNod
 export const FolderRow = memo(function FolderRow({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
   const t = useTexts();
   const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
-  const wake = useRowWake(keys.onFocus);
+  const wake = useRowWake(folder.localId, keys.onFocus);
   const drop = useDropTarget(folder, readOnly, actions.onDrop);
   const created = useShownDate(folder.remoteCreatedAt || folder.localCreatedAt);
   const countText = useSessionCountText(sessionCount);
@@ -260,7 +260,7 @@ export const FolderRow = memo(function FolderRow({ folder, sessionCount, selecti
 export const FolderCard = memo(function FolderCard({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
   const t = useTexts();
   const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
-  const wake = useRowWake(keys.onFocus);
+  const wake = useRowWake(folder.localId, keys.onFocus);
   const drop = useDropTarget(folder, readOnly, actions.onDrop);
   const created = useShownDate(folder.remoteCreatedAt || folder.localCreatedAt);
   const countText = useSessionCountText(sessionCount);

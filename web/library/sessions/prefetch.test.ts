@@ -8,7 +8,11 @@ vi.mock("../../session/data/session-prefetch.ts", () => ({
   prefetchesSettled: () => new Promise<void>((resolve) => (settle = resolve)),
 }));
 
-const { prefetchShownSessions } = await import("./prefetch.ts");
+const fetchPage = vi.fn();
+vi.mock("../../app/sessions/session-store.ts", () => ({ useSessionStore: { getState: () => ({ fetchPage }) } }));
+
+const { prefetchShownSessions, usePrefetchNextPage } = await import("./prefetch.ts");
+const { renderHook } = await import("@testing-library/react");
 
 /** Runs the idle callbacks due and the promise callbacks they queue. */
 async function idle(): Promise<void> {
@@ -18,6 +22,7 @@ async function idle(): Promise<void> {
 beforeEach(() => {
   vi.useFakeTimers();
   started.length = 0;
+  fetchPage.mockReset();
 });
 afterEach(() => vi.useRealTimers());
 
@@ -48,5 +53,26 @@ describe("prefetch of the shown sessions", () => {
     prefetchShownSessions(["x"])();
     await idle();
     expect(started).toEqual(["a"]);
+  });
+});
+
+describe("prefetch of the next page", () => {
+  it.each([
+    ["a shown page before the last loads the next in idle time", 2, 5, true, [3]],
+    ["the last page loads nothing", 5, 5, true, []],
+    ["a page not shown (a search is) loads nothing", 2, 5, false, []],
+    ["an unknown page count loads nothing", 1, null, true, []],
+  ] as const)("%s", async (_name, page, lastPage, shown, loaded) => {
+    renderHook(() => usePrefetchNextPage(page, lastPage, shown));
+    expect(fetchPage).not.toHaveBeenCalled();
+    await idle();
+    expect(fetchPage.mock.calls.map(([asked]) => asked)).toEqual(loaded);
+  });
+
+  it("a page left before the idle time came loads nothing", async () => {
+    const { rerender } = renderHook(({ page }) => usePrefetchNextPage(page, 9, true), { initialProps: { page: 1 } });
+    rerender({ page: 4 });
+    await idle();
+    expect(fetchPage.mock.calls).toEqual([[5]]);
   });
 });

@@ -1,9 +1,11 @@
-// The session details the library pages warm up: the first five sessions of the page shown.
-// The warming waits until the page has painted and the main thread is idle, and takes one
-// session at a time, so its responses and cache writes stay off the frames of a page change;
-// a page left before its turn came prefetches no more.
+// What the library pages warm up: the details of the first five sessions of the page shown, and
+// the next page of the list, so that "Next page" shows it at once. The warming waits until the
+// page has painted and the main thread is idle, and takes the sessions one at a time, so its
+// responses and cache writes stay off the frames of a page change; a page left before its turn
+// came prefetches no more.
 import { useEffect } from "react";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
+import { useSessionStore } from "../../app/sessions/session-store.ts";
 import { prefetchesSettled, prefetchSession } from "../../session/data/session-prefetch.ts";
 
 export const PREFETCH_COUNT = 5;
@@ -52,4 +54,13 @@ export function usePrefetchShownSessions(sessions: readonly SessionSummary[]): v
     .map((session) => session.remoteId ?? "")
     .join(" ");
   useEffect(() => prefetchShownSessions(key.split(" ").filter((id) => id !== "")), [key]);
+}
+
+/** Loads the page after the shown one in idle time, while the shown one stays shown. */
+export function usePrefetchNextPage(page: number, lastPage: number | null, shown: boolean): void {
+  const next = shown && lastPage !== null && page < lastPage ? page + 1 : null;
+  useEffect(() => {
+    if (next === null) return;
+    return whenIdle(() => void useSessionStore.getState().fetchPage(next));
+  }, [next]);
 }

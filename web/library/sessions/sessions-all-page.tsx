@@ -23,6 +23,7 @@ import {
   tableColumnCount,
   UNSORTED,
   usePerItemCallback,
+  useRecycledKeys,
   useSelection,
   type ListView,
   type SessionActions,
@@ -30,7 +31,7 @@ import {
 } from "../tables/index.ts";
 import { archiveSessionWithToast } from "./archive-action.ts";
 import { useNotesStatuses } from "./orders-api.ts";
-import { usePrefetchShownSessions } from "./prefetch.ts";
+import { usePrefetchNextPage, usePrefetchShownSessions } from "./prefetch.ts";
 import { useServerSearch } from "./use-server-search.ts";
 import { SEARCH_UNSORTABLE_KEYS, searchViewState, serverSearchSort, shownSearchSort } from "./search-view.ts";
 
@@ -69,6 +70,7 @@ export function SessionsAllPage() {
 
   const state = searchViewState(query, searchResults, searchState);
   const searching = state !== "list";
+  usePrefetchNextPage(page, pagination?.lastPage ?? null, !searching && pageSessions.length > 0);
   const shown: SessionSummary[] = useMemo(
     () => (searching ? (searchResults ?? []) : clientSort(pageSessions, sort, sessionSortValue)),
     [searching, searchResults, pageSessions, sort],
@@ -152,9 +154,10 @@ export function SessionsAllPage() {
   }
 
   const choose = usePerItemCallback((id, selected: boolean) => selection.set(id, selected));
+  const rowKeys = useRecycledKeys(shown.map((session) => session.localId));
   const item = (session: SessionSummary) => {
     const props = {
-      key: session.localId,
+      key: rowKeys.get(session.localId),
       session,
       actions,
       notesStatus: (session.remoteId && statuses.get(session.remoteId)) || "none",

@@ -19,3 +19,4 @@ export * from "./waking-menu.tsx";
 export * from "./selection.ts";
 export * from "./list-page-header.tsx";
 export * from "./stable-callbacks.ts";
+export * from "./recycled-keys.ts";

@@ -1,6 +1,8 @@
 import { ChevronLeftIcon, ChevronRightIcon } from "lucide-react";
+import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../app/ui/index.ts";
+import { useStableHandlers } from "./stable-callbacks.ts";
 
 export const PAGE_SIZES = [5, 10, 20, 50] as const;
 
@@ -18,25 +20,33 @@ export interface PaginationFooterProps {
   pageSizeLabel?: string;
 }
 
+// Memoised with a stable handler: turning a page leaves the page-size choice as it was.
+const PageSizeChoice = memo(function PageSizeChoice({ pageSize, pageSizes, label, onChange }: { pageSize: number; pageSizes: readonly number[]; label: string; onChange: (size: number) => void }) {
+  return (
+    <Select value={String(pageSize)} onValueChange={(value) => onChange(Number(value))}>
+      <SelectTrigger size="sm" className="w-20" aria-label={label}>
+        <SelectValue />
+      </SelectTrigger>
+      <SelectContent>
+        {pageSizes.map((size) => (
+          <SelectItem key={size} value={String(size)}>
+            {size}
+          </SelectItem>
+        ))}
+      </SelectContent>
+    </Select>
+  );
+});
+
 export function PaginationFooter({ page, totalPages, totalCount, pageSize, onPageChange, onPageSizeChange, showTotal = false, pageSizes = PAGE_SIZES, pageSizeLabel }: PaginationFooterProps) {
   const { t } = useTranslation();
+  const { onPageSizeChange: onSize } = useStableHandlers({ onPageSizeChange });
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 border-t border-border px-2 pt-3 text-sm text-muted-foreground">
       <div className="flex items-center gap-2">
         {showTotal && <span>{t("dashboard.total", { count: totalCount })}</span>}
         <span>{t("dashboard.show")}</span>
-        <Select value={String(pageSize)} onValueChange={(value) => onPageSizeChange(Number(value))}>
-          <SelectTrigger size="sm" className="w-20" aria-label={pageSizeLabel ?? t("dashboard.sessionsPerPage")}>
-            <SelectValue />
-          </SelectTrigger>
-          <SelectContent>
-            {pageSizes.map((size) => (
-              <SelectItem key={size} value={String(size)}>
-                {size}
-              </SelectItem>
-            ))}
-          </SelectContent>
-        </Select>
+        <PageSizeChoice pageSize={pageSize} pageSizes={pageSizes} label={pageSizeLabel ?? t("dashboard.sessionsPerPage")} onChange={onSize} />
         <span>{t("dashboard.perPage")}</span>
       </div>
       {totalPages > 1 && (

@@ -75,7 +75,7 @@ export function SessionActionsMenu({
   const t = useTexts();
   const name = t("dashboard.moreOptions", { title: session.title });
   return (
-    <WakingMenu name={name} awake={awake}>
+    <WakingMenu item={session.localId} name={name} awake={awake}>
       {(woken) => <AwakeMenu session={session} actions={actions} readOnly={readOnly} desktopShell={desktopShell} name={name} t={t} woken={woken} />}
     </WakingMenu>
   );

@@ -102,6 +102,26 @@ describe("session row menu before and after the row wakes", () => {
     expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toEqual(["Open", "Copy Session ID"]);
   });
 
+  it("a row given another session (a page turned) drops the woken, open menu of the one before", () => {
+    const onToggle = vi.fn();
+    const row = (shown: SessionSummary) => (
+      <TooltipProvider>
+        <Table>
+          <TableBody>
+            <SessionRow key="row-1" session={shown} actions={{ onOpen: vi.fn(), onArchive: vi.fn() }} notesStatus="none" selection={{ selected: false, onChange: onToggle }} />
+          </TableBody>
+        </Table>
+      </TooltipProvider>
+    );
+    const { rerender } = render(row(session()));
+    fireEvent.pointerMove(screen.getByRole("row"));
+    fireEvent.pointerDown(menuButton(), { button: 0, ctrlKey: false, pointerType: "mouse" });
+    expect(screen.getAllByRole("menuitem")).not.toHaveLength(0);
+    rerender(row({ ...session(), localId: "s-2", remoteId: "s-2", title: "Organic Chemistry" }));
+    expect(screen.queryAllByRole("menuitem")).toHaveLength(0);
+    expect(screen.getByRole("button", { name: "More options for 'Organic Chemistry'" }).id).toBe("");
+  });
+
   it("a drag shows the session's icon and title as its image", () => {
     const { row } = renderRow(vi.fn(), vi.fn(), () => ["s-1", "s-2"]);
     const handle = row.querySelector("[draggable]")!;

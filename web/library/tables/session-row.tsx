@@ -1,10 +1,10 @@
 // One session in a library list: a table row or a card, with its selection box, media icon,
 // title and duration, notes status, supplementary files, date and actions menu.
 import { GripVerticalIcon, UploadIcon } from "lucide-react";
-import { memo, useRef, useState, type DragEvent } from "react";
+import { memo, useRef, useState, type DragEvent, type MouseEvent } from "react";
 import { flushSync } from "react-dom";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
-import { Button, Checkbox, cn, formatDate, formatDuration, TableCell, TableRow, useDateFormat } from "../../app/ui/index.ts";
+import { Button, cn, formatDate, formatDuration, ListCheckbox, TABLE_CELL_CLASS, TABLE_ROW_CLASS, useDateFormat } from "../../app/ui/index.ts";
 import { useTexts } from "../../i18n/use-texts.ts";
 import { mediaKind, shownDuration, supplementaryText } from "./media.ts";
 import { MediaIcon } from "./media-icon.tsx";
@@ -48,12 +48,12 @@ function rowLabel(session: SessionSummary): string {
 function SelectBox({ title, selection }: { title: string; selection: RowSelection }) {
   const t = useTexts();
   return (
-    <Checkbox
+    <ListCheckbox
       aria-label={t("dashboard.selectSession", { title })}
       checked={selection.selected}
       disabled={selection.disabled}
       onClick={(event) => event.stopPropagation()}
-      onCheckedChange={(checked) => selection.onChange(checked === true)}
+      onCheckedChange={selection.onChange}
     />
   );
 }
@@ -87,29 +87,40 @@ function toggler(selection: RowSelection | undefined): (() => void) | undefined 
   return () => selection.onChange(!selection.selected);
 }
 
+// The kit's row and cells as plain elements, their classes joined once: a page turn redraws fifty rows.
+const ROW = cn(TABLE_ROW_CLASS, "cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring");
+const CELL = {
+  select: cn(TABLE_CELL_CLASS, "w-12"),
+  title: cn(TABLE_CELL_CLASS, "w-full min-w-48 max-w-0"),
+  created: cn(TABLE_CELL_CLASS, "text-muted-foreground"),
+  actions: cn(TABLE_CELL_CLASS, "text-right"),
+};
+const stopClick = (event: MouseEvent) => event.stopPropagation();
+
 /** Memoised: give it stable actions and callbacks (see stable-callbacks.ts). */
 export const SessionRow = memo(function SessionRow({ session, actions, selection, notesStatus, readOnly = false, dragIds, sharedBy }: SessionItemProps & { sharedBy?: string | null | undefined }) {
   const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
-  const wake = useRowWake(keys.onFocus);
+  const wake = useRowWake(session.localId, keys.onFocus);
   const duration = shownDuration(session.uploads);
   const created = useShownDate(session.originalCreatedAt);
   return (
-    <TableRow
+    <tr
       {...keys}
+      data-slot="table-row"
       onFocus={wake.onFocus}
       onPointerMove={wake.onPointerMove}
       aria-label={rowLabel(session)}
       data-state={selection?.selected ? "selected" : undefined}
-      className="cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring"
+      className={ROW}
       onClick={() => actions.onOpen(session)}
     >
-      <TableCell className="w-12">
+      <td data-slot="table-cell" className={CELL.select}>
         <div className="flex items-center gap-1">
           {selection && !readOnly && <SelectBox title={session.title} selection={selection} />}
           {dragIds && !readOnly && <DragHandle session={session} dragIds={dragIds} />}
         </div>
-      </TableCell>
-      <TableCell className="w-full min-w-48 max-w-0">
+      </td>
+      <td data-slot="table-cell" className={CELL.title}>
         <div className="flex min-w-0 items-center gap-3">
           <MediaIcon kind={mediaKind(session.uploads)} />
           <div className="flex min-w-0 flex-col">
@@ -117,21 +128,30 @@ export const SessionRow = memo(function SessionRow({ session, actions, selection
             {duration !== null && <span className="text-xs text-muted-foreground">{formatDuration(duration)}</span>}
           </div>
         </div>
-      </TableCell>
-      <TableCell>
+      </td>
+      <td data-slot="table-cell" className={TABLE_CELL_CLASS}>
         <NotesBadge status={notesStatus} />
-      </TableCell>
-      <TableCell>
+      </td>
+      <td data-slot="table-cell" className={TABLE_CELL_CLASS}>
         <UploadButton session={session} actions={actions} readOnly={readOnly} />
-      </TableCell>
-      {sharedBy !== undefined && <TableCell>{sharedBy ?? "-"}</TableCell>}
-      <TableCell className="text-muted-foreground">{created}</TableCell>
-      <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
+      </td>
+      {sharedBy !== undefined && (
+        <td data-slot="table-cell" className={TABLE_CELL_CLASS}>
+          {sharedBy ?? "-"}
+        </td>
+      )}
+      <td data-slot="table-cell" className={CELL.created}>
+        {created}
+      </td>
+      <td data-slot="table-cell" className={CELL.actions} onClick={stopClick}>
         <SessionActionsMenu session={session} actions={actions} readOnly={readOnly} awake={wake.awake} />
-      </TableCell>
-    </TableRow>
+      </td>
+    </tr>
   );
 }, sameItemProps);
+
+// Made once, so rows drawn again leave it be.
+const UPLOAD_ICON = <UploadIcon aria-hidden />;
 
 function UploadButton({ session, actions, readOnly }: { session: SessionSummary; actions: SessionActions; readOnly: boolean }) {
   const t = useTexts();
@@ -149,7 +169,7 @@ function UploadButton({ session, actions, readOnly }: { session: SessionSummary;
         onAdd(session);
       }}
     >
-      <UploadIcon aria-hidden />
+      {UPLOAD_ICON}
       {t("dashboard.upload")}
       <span className="text-muted-foreground">{count}</span>
     </Button>
@@ -158,7 +178,7 @@ function UploadButton({ session, actions, readOnly }: { session: SessionSummary;
 
 export const SessionCard = memo(function SessionCard({ session, actions, selection, notesStatus, readOnly = false, sharedBy }: SessionItemProps & { sharedBy?: string | null }) {
   const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(session), onToggle: toggler(selection) });
-  const wake = useRowWake(keys.onFocus);
+  const wake = useRowWake(session.localId, keys.onFocus);
   const duration = shownDuration(session.uploads);
   const created = useShownDate(session.originalCreatedAt);
   return (
