@@ -12,8 +12,8 @@
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
-import type { Browser, Page } from "playwright-core";
-import { CHROMIUM, chromium, FRAME_MS, pageMainTasks, percentile } from "../support/browser-bench.ts";
+import type { Page } from "playwright-core";
+import { CHROMIUM, chromium, FRAME_MS, type FrameWork, percentile, traced } from "../support/browser-bench.ts";
 import { startFakeService } from "../../testing/fake-service/index.ts";
 import { addLargeLibrary } from "../../testing/fake-service/large-library.ts";
 import { SEED_USERS } from "../../testing/fake-service/seed.ts";
@@ -90,51 +90,6 @@ async function searchLatencies(targets: readonly SearchTarget[], queries: readon
   }
   process.stderr.write("\n");
   return latencies;
-}
-
-interface FrameWork {
-  /** 95th percentile of thread time per frame interval, in ms. */
-  p95: number;
-  /** The same of wall time, which also counts waiting for a core. */
-  wallP95: number;
-  frames: number;
-}
-
-/** Main-thread work per frame interval of the page's renderer. */
-function frameWork(trace: Buffer): FrameWork {
-  // Top-level events can nest: a task inside another is counted once, as part of the outer one.
-  const spans: { from: number; to: number; rate: number }[] = [];
-  for (const task of pageMainTasks(trace)) {
-    const last = spans.at(-1);
-    const to = task.ts + task.dur!;
-    if (last && to <= last.to) continue;
-    spans.push({ from: Math.max(task.ts, last?.to ?? task.ts), to, rate: Math.min(1, (task.tdur ?? task.dur!) / task.dur!) });
-  }
-  if (spans.length === 0) return { p95: Number.NaN, wallP95: Number.NaN, frames: 0 };
-  const start = spans[0]!.from;
-  const frame = FRAME_MS * 1000;
-  const count = Math.ceil((spans.at(-1)!.to - start) / frame) + 1;
-  const wall = new Array<number>(count).fill(0);
-  const thread = new Array<number>(count).fill(0);
-  // Each task's time goes to the frame intervals it overlaps, its thread time spread evenly
-  // over its wall time.
-  for (const span of spans) {
-    const from = span.from - start;
-    const to = span.to - start;
-    for (let index = Math.floor(from / frame); index <= Math.floor(to / frame) && index < count; index += 1) {
-      const overlap = Math.min(to, (index + 1) * frame) - Math.max(from, index * frame);
-      if (overlap <= 0) continue;
-      wall[index]! += overlap;
-      thread[index]! += overlap * span.rate;
-    }
-  }
-  return { p95: percentile(thread, 0.95) / 1000, wallP95: percentile(wall, 0.95) / 1000, frames: count };
-}
-
-async function traced<T>(browser: Browser, page: Page, run: () => Promise<T>): Promise<{ result: T } & FrameWork> {
-  await browser.startTracing(page, { categories: ["toplevel"] });
-  const result = await run();
-  return { result, ...frameWork(await browser.stopTracing()) };
 }
 
 // The signed-in layout scrolls its main element; the page itself does not scroll.

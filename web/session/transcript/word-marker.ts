@@ -65,8 +65,6 @@ export class WordMarker {
   private active: HTMLElement | null = null;
   private readonly spans: HTMLElement[];
   private readonly blocks: Block[] = [];
-  /** Per word, its position in the block list. */
-  private readonly wordBlock: Int32Array;
   private readonly blockFirst: Int32Array;
   private readonly blockLast: Int32Array;
   private readonly sections: HTMLElement[] = [];
@@ -82,7 +80,6 @@ export class WordMarker {
     for (const header of container.querySelectorAll<HTMLElement>("p.transcript-header")) headers.set(Number.parseInt(header.id, 10), header);
     const sectionOf = new Map<Element, number>();
     const sectionLast: number[] = [];
-    this.wordBlock = new Int32Array(timings.length);
     let blockIndex: number | undefined;
     timings.forEach((timing, index) => {
       if (timing.blockIndex !== blockIndex) {
@@ -104,7 +101,6 @@ export class WordMarker {
       const block = this.blocks[this.blocks.length - 1]!;
       block.last = index;
       if (block.section >= 0) sectionLast[block.section] = index;
-      this.wordBlock[index] = this.blocks.length - 1;
     });
     this.blockFirst = Int32Array.from(this.blocks, (block) => block.first);
     this.blockLast = Int32Array.from(this.blocks, (block) => block.last);
