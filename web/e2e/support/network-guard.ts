@@ -1,6 +1,17 @@
-// Aborts every request of a browser context that does not go to a loopback address, and
-// remembers it, so that the test fails (fixtures.ts checks the list after each test).
-import type { BrowserContext } from "@playwright/test";
+// Keeps the suite's browsers off every address but loopback. Each browser is launched with
+// NETWORK_GUARD_ARGS, which make Chromium fail a request for any other address itself; the guard
+// of a context records such requests, so that the test fails (fixtures.ts checks the list after
+// each test). Watching the requests costs nothing the browser does not already send; routing
+// them, as a filter in the test's process would, holds every request of every page for a round
+// trip to that process, about a fifth of the browser suite's processor time.
+import type { BrowserContext, Page } from "@playwright/test";
+
+/**
+ * Sends every request for a non-loopback address to a proxy on a port nothing listens on, so it
+ * fails at once. Chromium never sends loopback addresses (localhost, 127.0.0.0/8, [::1]) to a
+ * proxy.
+ */
+export const NETWORK_GUARD_ARGS = ["--proxy-server=http://127.0.0.1:9"];
 
 const ALLOWED_SCHEMES = new Set(["data:", "blob:", "about:"]);
 const LOOPBACK_HOST = /^(?:127(?:\.\d{1,3}){3}|localhost|\[::1\])$/i;
@@ -25,20 +36,14 @@ export interface NetworkGuard {
 
 export async function installNetworkGuard(context: BrowserContext): Promise<NetworkGuard> {
   const blocked: string[] = [];
-  await context.route(
-    (url) => !isLoopbackUrl(url.href),
-    async (route) => {
-      blocked.push(route.request().url());
-      await route.abort("blockedbyclient");
-    },
-  );
-  await context.routeWebSocket(
-    (url) => !isLoopbackUrl(url.href),
-    async (ws) => {
-      blocked.push(ws.url());
-      await ws.close({ code: 1008, reason: "non-loopback address blocked by the test's network guard" });
-    },
-  );
+  const note = (url: string) => {
+    if (!isLoopbackUrl(url)) blocked.push(url);
+  };
+  context.on("request", (request) => note(request.url()));
+  // Socket handshakes are not requests; each page reports its sockets.
+  const watch = (page: Page) => page.on("websocket", (socket) => note(socket.url()));
+  context.pages().forEach(watch);
+  context.on("page", watch);
   return {
     get blocked() {
       return blocked;
