@@ -3,10 +3,13 @@
 // and one PUT per part, then the completion):
 //   fake host  the bench page (bench/upload/page: the step machine uploading the fixture as a
 //              queued native recording) in Debian's Chromium (driven over its DevTools pipe,
-//              cdp-chromium.ts), its parts read through the fake desktop host's chunk reads;
+//              cdp-chromium.ts), its parts read through the fake desktop host's chunk reads (the
+//              bytes as messages of its side channel's socket: nothing records this traffic);
 //   real host  the same page in the framework's WebKitGTK web view with the application's
 //              command table (upload_bench), its parts read with the host's read_recording_chunk;
 //   curl       `curl -T` of the same parts, in one curl process that reuses its connection.
+// The fake service and its part store run on a worker thread (service-thread.mts), so they and
+// the fake host's byte channel answer side by side, as separate programs do.
 // Each line's ratio is curl's time over the interface's. Each run ends with the assembled
 // object's SHA-256 compared with the fixture's; a run that fails the compare prints no ratio.
 // Beside the ratio the chunk-read rate alone is printed (every part read through the host without
@@ -17,10 +20,10 @@ import { closeSync, linkSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { FakeDesktopHost, FakeRecordingFiles } from "../../testing/fake-host/index.ts";
-import { startFakeService, type FakeService } from "../../testing/fake-service/index.ts";
 import { SEED_USERS } from "../../testing/fake-service/seed.ts";
 import { startAppServer } from "../../web/e2e/support/app-server.ts";
 import { CdpChromium } from "./cdp-chromium.ts";
+import { startServiceThread, type ServiceThread } from "./service-thread.mts";
 
 const PAGE_DIR = process.env.VT_BENCH_PAGE_DIR ?? "";
 const HOST_BENCH = process.env.VT_BENCH_UPLOAD_HOST ?? "";
@@ -82,14 +85,14 @@ function placeRecording(fixture: string, recordingsDir: string): void {
   linkSync(fixture, join(recordingsDir, `${RECORDING_ID}.mov`));
 }
 
-async function api<T>(service: FakeService, token: string, path: string, body: unknown): Promise<T> {
+async function api<T>(service: ServiceThread, token: string, path: string, body: unknown): Promise<T> {
   const response = await fetch(`${service.apiBaseUrl}${path}`, { method: "POST", headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" }, body: JSON.stringify(body) });
   if (!response.ok) throw new Error(`${path} answered ${response.status}`);
   return ((await response.json()) as { data: T }).data;
 }
 
 /** curl -T of every part to its signed URL; answers the upload id and the seconds it took. */
-async function curlUpload(service: FakeService, token: string, parts: readonly string[]): Promise<{ uploadId: string; seconds: number }> {
+async function curlUpload(service: ServiceThread, token: string, parts: readonly string[]): Promise<{ uploadId: string; seconds: number }> {
   const session = await api<{ id: string }>(service, token, "/self/sessions", { title: "curl", localSessionId: `curl-${Date.now()}` });
   const upload = await api<{ id: string }>(service, token, "/self/uploads", { sessionId: session.id, type: "vt-video", duration: 1_000, mimeType: "video/quicktime", fileExtension: "mov", multipart: true });
   const started = performance.now();
@@ -113,7 +116,7 @@ async function curlUpload(service: FakeService, token: string, parts: readonly s
 async function inChromium(url: string, recordingsDir: string): Promise<PageReport> {
   const browser = CdpChromium.launch(CHROMIUM);
   try {
-    const host = await FakeDesktopHost.install(browser, { recordings: new FakeRecordingFiles(recordingsDir) });
+    const host = await FakeDesktopHost.install(browser, { recordings: new FakeRecordingFiles(recordingsDir), byteSocket: true });
     const page = await browser.newPage();
     // tsx keeps function names with a helper that the fake host's page script, sent as source
     // text, would not find in the page.
@@ -155,7 +158,7 @@ async function main(): Promise<void> {
   if (!PAGE_DIR) throw new Error("VT_BENCH_PAGE_DIR must name a build of bench/upload/page");
   const work = mkdtempSync(join(tmpdir(), "vt-upload-bench-"));
   // The real host's page is of the application's own origin.
-  const service = await startFakeService({ allowOrigins: ["vantrel-app://localhost"] });
+  const service = await startServiceThread(["vantrel-app://localhost"]);
   const app = await startAppServer({ root: PAGE_DIR, apiOrigin: service.origin });
   try {
     process.stderr.write(`writing a fixture of ${SIZE} random bytes\n`);
@@ -163,23 +166,23 @@ async function main(): Promise<void> {
     const fixtureSha = writeFixture(fixture, SIZE);
     const parts = splitParts(fixture, join(work, "parts"));
 
-    const account = service.state.findAccountByEmail(SEED_USERS.student.email)!;
-    const settings = (tokens: object) => encodeURIComponent(JSON.stringify({ apiBaseUrl: service.apiBaseUrl, tokens, userId: account.user.id, recordingId: RECORDING_ID, sizeBytes: SIZE }));
+    const signIn = () => service.tokens(SEED_USERS.student.email);
+    const settings = ({ userId, tokens }: Awaited<ReturnType<typeof signIn>>) => encodeURIComponent(JSON.stringify({ apiBaseUrl: service.apiBaseUrl, tokens, userId, recordingId: RECORDING_ID, sizeBytes: SIZE }));
     const rate = (seconds: number) => `${(SIZE / MiB / seconds).toFixed(1)} MiB/s`;
     const geometry = `${PART_COUNT} parts of ${PART_SIZE} bytes, ${SIZE} bytes`;
 
     process.stderr.write("curl\n");
-    const curl = await curlUpload(service, service.state.issueTokens(account.user.id).accessToken, parts);
-    const curlSha = service.parts.stats(curl.uploadId).sha256;
+    const curl = await curlUpload(service, (await signIn()).tokens.accessToken, parts);
+    const curlSha = await service.sha256(curl.uploadId);
     if (curlSha !== fixtureSha) {
       console.log(`upload baseline curl -T: FAILED (assembled SHA-256 ${curlSha} against the fixture's ${fixtureSha}; ${geometry})`);
       process.exitCode = 1;
       return;
     }
 
-    const report = (name: string, page: PageReport) => {
+    const report = async (name: string, page: PageReport) => {
       const uploadId = page.outcome?.kind === "uploaded" ? page.outcome.uploadId : undefined;
-      const sha = uploadId ? service.parts.stats(uploadId).sha256 : null;
+      const sha = uploadId ? await service.sha256(uploadId) : null;
       if (sha !== fixtureSha || page.uploadSeconds === undefined || page.readSeconds === undefined) {
         console.log(`${name}: FAILED (${page.error ?? `outcome ${page.outcome?.kind}`}; assembled SHA-256 ${sha} against the fixture's ${fixtureSha}; ${geometry})`);
         process.exitCode = 1;
@@ -194,13 +197,13 @@ async function main(): Promise<void> {
     process.stderr.write("the interface through the fake host\n");
     const chromiumDir = join(work, "chromium", "recordings");
     placeRecording(fixture, chromiumDir);
-    report("upload through the fake host's chunk reads", await inChromium(app.url(`/#${settings(service.state.issueTokens(account.user.id))}`), chromiumDir));
+    await report("upload through the fake host's chunk reads", await inChromium(app.url(`/#${settings(await signIn())}`), chromiumDir));
 
     if (HOST_BENCH) {
       process.stderr.write("the interface through the real host\n");
       const dataDir = join(work, "host");
       placeRecording(fixture, join(dataDir, "recordings"));
-      report("upload through the real host's read_recording_chunk", await inRealHost(settings(service.state.issueTokens(account.user.id)), dataDir));
+      await report("upload through the real host's read_recording_chunk", await inRealHost(settings(await signIn()), dataDir));
     } else {
       console.log("upload through the real host's read_recording_chunk: not run (VT_BENCH_UPLOAD_HOST names no upload_bench)");
     }

@@ -6,7 +6,7 @@ import { randomUUID } from "node:crypto";
 import { rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { ByteChannel, SIDE_CHANNEL_BYTES } from "./byte-channel.ts";
+import { ByteChannel, SIDE_CHANNEL_BYTES, SIDE_CHANNEL_MISSING, SIDE_CHANNEL_SOCKET_PATH } from "./byte-channel.ts";
 import { commandNotFound, FakeHostError } from "./host-error.ts";
 import { HOST_GLOBAL } from "../../web/app/desktop/host-global.ts";
 import type { ChannelSender, CommandCall, CommandHandler, CommandTable, HostCommandName } from "./command-table.ts";
@@ -33,6 +33,13 @@ export interface FakeHostOptions {
   appVersion?: string;
   /** The recording files and recorder state to serve (pass an earlier host's to take them over). */
   recordings?: FakeRecordingFiles;
+  /**
+   * Large byte answers reach the pages as messages of a socket rather than as fetched bodies:
+   * Chromium hands a binary message to a page for a fraction of what a fetched body costs it.
+   * Only where no DevTools client follows the network (Playwright does, and would be sent a copy
+   * of every message); default off.
+   */
+  byteSocket?: boolean;
 }
 
 export interface AttachOptions {
@@ -115,6 +122,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   private readonly deliveryQueues = new Map<PageLike, Promise<unknown>>();
   private readonly context: BrowserContextLike<P>;
   private readonly platform: "linux" | "macos";
+  private readonly byteSocket: boolean;
   private readonly bytes = new ByteChannel();
   private readonly capabilities = new FakeCapabilities();
   private seq = 0;
@@ -126,6 +134,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
   private constructor(context: BrowserContextLike<P>, options: FakeHostOptions) {
     this.context = context;
     this.platform = options.platform ?? "linux";
+    this.byteSocket = options.byteSocket ?? false;
     registerKeychainCommands(this.handlers, this.keychain);
     registerStoreCommands(this.handlers, this.stores);
     registerFileSaveCommands(this.handlers, this.files);
@@ -218,6 +227,7 @@ export class FakeDesktopHost<P extends PageLike = PageLike> {
       bindingName: BINDING_NAME,
       internalKey: INTERNAL_KEY,
       globalName: HOST_GLOBAL,
+      ...(this.byteSocket ? { byteSocket: { path: SIDE_CHANNEL_SOCKET_PATH, missing: SIDE_CHANNEL_MISSING } } : {}),
     };
     await page.addInitScript(installFakeDesktopHost, config);
   }

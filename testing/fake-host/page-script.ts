@@ -11,6 +11,8 @@ export interface PageScriptConfig {
   internalKey: string;
   /** HOST_GLOBAL of web/app/desktop/host-global.ts. */
   globalName: string;
+  /** Large byte answers come as messages of the side channel's socket at this path (byte-channel.ts); absent: fetched. */
+  byteSocket?: { path: string; missing: string };
 }
 
 export function installFakeDesktopHost(config: PageScriptConfig): void {
@@ -23,6 +25,34 @@ export function installFakeDesktopHost(config: PageScriptConfig): void {
   const channels = new Map<number, (message: unknown) => void>();
   let nextListenerId = 1;
   let nextChannelId = 1;
+
+  // One socket per page, opened at the first large answer: each request names an address, and
+  // the channel answers them in the order they were sent, so each message is the oldest's.
+  type Waiting = { resolve: (bytes: ArrayBuffer) => void; reject: (error: Error) => void };
+  let byteSocket: { socket: WebSocket; waiting: Waiting[] } | null = null;
+  const bytesBySocket = (address: string, { path, missing }: NonNullable<PageScriptConfig["byteSocket"]>): Promise<ArrayBuffer> => {
+    const url = new URL(address);
+    if (!byteSocket) {
+      const entry = { socket: new WebSocket(`ws://${url.host}${path}`), waiting: [] as Waiting[] };
+      entry.socket.binaryType = "arraybuffer";
+      entry.socket.onmessage = (event) => {
+        const call = entry.waiting.shift();
+        if (event.data === missing) call?.reject(new Error("fake host: the side channel has no such bytes"));
+        else call?.resolve(event.data as ArrayBuffer);
+      };
+      entry.socket.onclose = () => {
+        if (byteSocket === entry) byteSocket = null;
+        for (const call of entry.waiting.splice(0)) call.reject(new Error("fake host: the side channel's socket closed"));
+      };
+      byteSocket = entry;
+    }
+    const { socket, waiting } = byteSocket;
+    return new Promise((resolve, reject) => {
+      waiting.push({ resolve, reject });
+      if (socket.readyState === WebSocket.OPEN) socket.send(url.pathname);
+      else socket.addEventListener("open", () => socket.send(url.pathname), { once: true });
+    });
+  };
 
   const decode = (value: unknown): unknown => {
     if (value !== null && typeof value === "object" && "__vtBytes" in value) {
@@ -79,7 +109,9 @@ export function installFakeDesktopHost(config: PageScriptConfig): void {
         const value = answer.value;
         // Large bytes come over the host's loopback side channel.
         if (value !== null && typeof value === "object" && "__vtBytesUrl" in value) {
-          return fetch(String((value as { __vtBytesUrl: string }).__vtBytesUrl), { cache: "no-store" }).then((response) => {
+          const address = String((value as { __vtBytesUrl: string }).__vtBytesUrl);
+          if (config.byteSocket) return bytesBySocket(address, config.byteSocket);
+          return fetch(address, { cache: "no-store" }).then((response) => {
             if (!response.ok) throw new Error(`fake host: the side channel answered ${response.status}`);
             return response.arrayBuffer();
           });

@@ -145,3 +145,24 @@ test.describe("as a pop-out window on macOS", () => {
     expect(await page.evaluate(() => [window.__VT_DESKTOP__!.windowLabel, window.__VT_DESKTOP__!.platform])).toEqual(["panel-s9-notes", "macos"]);
   });
 });
+
+// Chunk reads of the side channel's size and more go around the binding; reads asked together
+// must each get their own bytes, whichever way they arrive.
+for (const byteSocket of [false, true]) {
+  test.describe(`with large byte answers ${byteSocket ? "as socket messages" : "fetched"}`, () => {
+    test.use({ desktopHost: { byteSocket } });
+
+    test("answers each of three large chunk reads asked together with its own bytes", async ({ page, openApp, host }) => {
+      const SIZE = 1_048_576;
+      host!.handle("read_recording_chunk", (args) => new Uint8Array(SIZE).fill(Number(args.offset) / SIZE + 1));
+      await openApp("/");
+      const chunks = await page.evaluate(async (size) => {
+        const h = window.__VT_DESKTOP__!;
+        const read = (part: number) => h.invoke("read_recording_chunk", { recordingId: "r1", offset: part * size, length: size });
+        const answers = await Promise.all([0, 1, 2].map(read));
+        return answers.map((chunk) => (chunk instanceof ArrayBuffer ? { size: chunk.byteLength, values: [...new Set(new Uint8Array(chunk))] } : chunk));
+      }, SIZE);
+      expect(chunks).toEqual([1, 2, 3].map((value) => ({ size: SIZE, values: [value] })));
+    });
+  });
+}

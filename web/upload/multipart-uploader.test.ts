@@ -158,11 +158,12 @@ describe("uploadParts", () => {
   });
 
   it.each([
-    ["short", 2],
-    ["long", 4],
-  ])("fails the pass on a %s read and sends nothing for that part", async (_name, got) => {
+    ["short", 2, (size: number) => new Uint8Array(size)],
+    ["long", 4, (size: number) => new Uint8Array(size)],
+    ["short Blob", 2, (size: number) => new Blob([new Uint8Array(size)])],
+  ])("fails the pass on a %s read and sends nothing for that part", async (_name, got, answer) => {
     const api = service();
-    const read = async () => new Uint8Array(got);
+    const read = async () => answer(got);
     await expect(uploadParts({ uploadId: "u1", totalSizeBytes: 3, readRange: read })).rejects.toThrow(`Recording read returned ${got} of 3 bytes at offset 0`);
     expect(api.puts).toEqual([]);
   });

@@ -43,8 +43,6 @@ export interface UploadPartsRequest {
 }
 
 interface PartRead {
-  offset: number;
-  length: number;
   body: Promise<Blob>;
 }
 
@@ -58,8 +56,14 @@ const quiet = <T>(promise: Promise<T>): Promise<T> => {
 };
 
 // Bytes become a Blob as soon as they are read: a web view hands a Blob body to its network
-// process by reference, while an ArrayBuffer body is copied there when the PUT starts.
-const asBody = (data: Blob | ArrayBuffer | ArrayBufferView): Blob => (data instanceof Blob ? data : new Blob([data as ArrayBuffer | ArrayBufferView<ArrayBuffer>]));
+// process by reference, while an ArrayBuffer body is copied there when the PUT starts. Their
+// length is checked before: WebKit answers a new Blob's size by a round trip to its network
+// process that holds the page's thread until that process has taken the bytes (~50 ms for 5 MiB).
+const asBody = (data: Blob | ArrayBuffer | ArrayBufferView, length: number, offset: number): Blob => {
+  const got = data instanceof Blob ? data.size : data.byteLength;
+  if (got !== length) throw new UploadInvariantError(`Recording read returned ${got} of ${length} bytes at offset ${offset}`);
+  return data instanceof Blob ? data : new Blob([data as ArrayBuffer | ArrayBufferView<ArrayBuffer>]);
+};
 
 /** `firstUrl`, asked for ahead, serves the first attempt only; every retry asks for its own. */
 async function putWithRetry(uploadId: string, partNumber: number, body: Blob, retry: RetryPolicy, firstUrl?: Promise<string>): Promise<string> {
@@ -96,18 +100,17 @@ export async function uploadParts(request: UploadPartsRequest): Promise<void> {
   const read = (partNumber: number): PartRead => {
     const offset = (partNumber - 1) * partSize;
     const length = Math.min(offset + partSize, totalSizeBytes) - offset;
-    const body = quiet(new Promise<Blob | ArrayBuffer | ArrayBufferView>((resolve) => resolve(request.readRange(offset, length))).then(asBody));
-    return { offset, length, body };
+    const body = quiet(new Promise<Blob | ArrayBuffer | ArrayBufferView>((resolve) => resolve(request.readRange(offset, length))).then((data) => asBody(data, length, offset)));
+    return { body };
   };
   const missing = Array.from({ length: totalParts }, (_, index) => index + 1).filter((partNumber) => !done.has(partNumber));
   let ahead: (PartRead & { url: Promise<string>; askedAt: number }) | null = null;
   for (const [index, partNumber] of missing.entries()) {
     if (signal?.aborted) throw new UploadAbortedError();
-    const { offset, length, body: reading } = ahead ?? read(partNumber);
+    const { body: reading } = ahead ?? read(partNumber);
     const url = ahead && Date.now() - ahead.askedAt <= EARLY_URL_MAX_AGE_MS ? ahead.url : undefined;
     ahead = null;
     const body = await reading;
-    if (body.size !== length) throw new UploadInvariantError(`Recording read returned ${body.size} of ${length} bytes at offset ${offset}`);
     // The next part is read, and its URL asked for, while this one is sent; it is sent only
     // after this one is stored, and neither is used once the pass fails or is aborted.
     const following = missing[index + 1];

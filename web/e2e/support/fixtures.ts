@@ -5,7 +5,7 @@
 //   openApp(path) navigates the page to the app and waits for its first paint
 //   networkGuard  non-loopback requests are aborted, and any left at the end fail the test
 //   host          the fake desktop host (testing/fake-host) when the test sets
-//                 test.use({ desktopHost: true }) or { desktopHost: { windowLabel, platform } };
+//                 test.use({ desktopHost: true }) or { desktopHost: { windowLabel, platform, byteSocket } };
 //                 it is attached to `page` as the window "main" before the first navigation
 //   tourOffered   true unless a test sets test.use({ tourOffered: false }): the page starts with
 //                 the onboarding tour already offered, so it does not cover other tests' screens
@@ -46,6 +46,8 @@ export async function firstPaint(page: Page, navigation: Promise<unknown>): Prom
 export interface DesktopHostOption {
   windowLabel?: string;
   platform?: "linux" | "macos";
+  /** Large byte answers as socket messages (FakeHostOptions.byteSocket). */
+  byteSocket?: boolean;
 }
 
 interface Options {
@@ -106,7 +108,7 @@ export const test = base.extend<Fixtures & Options, WorkerFixtures>({
       return;
     }
     const options = desktopHost === true ? {} : desktopHost;
-    const host = await FakeDesktopHost.install(context, { platform: options.platform });
+    const host = await FakeDesktopHost.install(context, { platform: options.platform, byteSocket: options.byteSocket });
     await use(host);
     host.removeTemporaryFiles();
   },
