@@ -1,6 +1,9 @@
 # Warning and sanitizer flags shared by every target of the native host.
 add_library(vt_warnings INTERFACE)
-target_compile_options(vt_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+target_compile_options(vt_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(vt_warnings INTERFACE -Wshadow=local)
+endif()
 if(VT_WERROR)
   target_compile_options(vt_warnings INTERFACE -Werror)
   # GCC 12 reports std::string copies as overlapping at -O2 (a known false positive); keep it
