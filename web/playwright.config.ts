@@ -1,7 +1,6 @@
 import { defineConfig } from "@playwright/test";
-import { CHROMIUM_PATH } from "./e2e/support/paths.ts";
 import { EXPECT_MS, FIRST_PAINT_MS, TEST_MS } from "./e2e/support/timeouts.ts";
-import { NETWORK_GUARD_ARGS } from "./e2e/support/network-guard.ts";
+import { CHROMIUM_LAUNCH } from "./e2e/support/chromium-launch.ts";
 import { browserWorkers } from "./e2e/support/workers.ts";
 
 // The browser suite: Debian's Chromium (never a downloaded browser), headless, one browser per
@@ -21,7 +20,7 @@ export default defineConfig({
   use: {
     browserName: "chromium",
     headless: true,
-    launchOptions: { executablePath: CHROMIUM_PATH, args: NETWORK_GUARD_ARGS },
+    launchOptions: CHROMIUM_LAUNCH,
     navigationTimeout: FIRST_PAINT_MS,
     serviceWorkers: "block",
     // Recording a trace for every test (to keep the failing ones) costs about as much processor

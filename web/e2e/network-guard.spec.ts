@@ -1,5 +1,7 @@
+import { readdirSync, readFileSync } from "node:fs";
 import { expect, test } from "./support/fixtures.ts";
-import { isLoopbackUrl } from "./support/network-guard.ts";
+import { SUITE_DISABLED_FEATURES } from "./support/chromium-launch.ts";
+import { isLoopbackUrl, NETWORK_GUARD_ARGS } from "./support/network-guard.ts";
 
 test("requests to non-loopback addresses are aborted and recorded", async ({ page, openApp, networkGuard }) => {
   await openApp("/");
@@ -37,4 +39,29 @@ test("only loopback, data and blob addresses count as allowed", () => {
   for (const url of ["https://example.com/", "http://10.0.0.1/", "http://192.168.1.2/", "https://vantrel-e2e-api.invalid/api", "http://127.0.0.1.example.com/", "ftp://127.0.0.1/"]) {
     expect(isLoopbackUrl(url), url).toBe(false);
   }
+});
+
+// Chromium keeps only the last --disable-features switch: one more, Playwright's own after an
+// update of its list, would silently turn either its features or the suite's back on.
+test("the browser runs with the guard's proxy and one feature switch holding Playwright's features and the suite's", async ({ browser }) => {
+  expect(browser.isConnected()).toBe(true);
+  // The worker's browser is the one child process of this worker that is Chromium's browser.
+  const launched = readdirSync("/proc")
+    .filter((pid) => /^\d+$/.test(pid))
+    .flatMap((pid) => {
+      try {
+        const parent = Number(/^PPid:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1]);
+        const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean);
+        return parent === process.pid && /chromium/.test(args[0] ?? "") && !args.some((arg) => arg.startsWith("--type=")) ? [args] : [];
+      } catch {
+        return []; // a process that ended meanwhile
+      }
+    });
+  expect(launched).toHaveLength(1);
+  const args = launched[0]!;
+  for (const arg of NETWORK_GUARD_ARGS) expect(args).toContain(arg);
+  const switches = args.filter((arg) => arg.startsWith("--disable-features="));
+  expect(switches).toHaveLength(1);
+  const features = switches[0]!.slice("--disable-features=".length).split(",");
+  expect(features).toEqual(expect.arrayContaining(["PaintHolding", "HttpsUpgrades", ...SUITE_DISABLED_FEATURES]));
 });

@@ -9,15 +9,16 @@ import { startCollabServerProcess, type CollabServerProcess } from "../notes/col
 import { startAppServer } from "../support/app-server.ts";
 import { firstPaint } from "../support/fixtures.ts";
 import { harnessTest } from "../support/harness.ts";
-import { installNetworkGuard, NETWORK_GUARD_ARGS, type NetworkGuard } from "../support/network-guard.ts";
-import { CHROMIUM_PATH, COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER, WEB_DIR } from "../support/paths.ts";
+import { CHROMIUM_LAUNCH } from "../support/chromium-launch.ts";
+import { installNetworkGuard, type NetworkGuard } from "../support/network-guard.ts";
+import { COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER, WEB_DIR } from "../support/paths.ts";
 import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 
 export const APP_COLLAB_TOKEN = "captioner-app-token";
 
 export const FAKE_MEDIA_LAUNCH = {
-  executablePath: CHROMIUM_PATH,
-  args: [...NETWORK_GUARD_ARGS, "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"],
+  ...CHROMIUM_LAUNCH,
+  args: [...CHROMIUM_LAUNCH.args, "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"],
 };
 
 interface CaptionerFixtures {

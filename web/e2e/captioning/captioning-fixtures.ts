@@ -8,15 +8,15 @@ import { captionsControl } from "../../../testing/fake-service/features/captions
 import { startCollabServerProcess, type CollabServerProcess } from "../notes/collab-server.ts";
 import { startAppServer } from "../support/app-server.ts";
 import { harnessReady, harnessTest, storeSignIn } from "../support/harness.ts";
-import { NETWORK_GUARD_ARGS } from "../support/network-guard.ts";
-import { CHROMIUM_PATH, COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER } from "../support/paths.ts";
+import { CHROMIUM_LAUNCH } from "../support/chromium-launch.ts";
+import { COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER } from "../support/paths.ts";
 
 /** The collaboration token of the harness build. */
 export const HARNESS_COLLAB_TOKEN = "captioning-harness-token";
 
 export const FAKE_MEDIA_LAUNCH = {
-  executablePath: CHROMIUM_PATH,
-  args: [...NETWORK_GUARD_ARGS, "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"],
+  ...CHROMIUM_LAUNCH,
+  args: [...CHROMIUM_LAUNCH.args, "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"],
 };
 
 interface CaptioningOptions {

@@ -13,8 +13,8 @@ import { sessionByLocalId } from "../../../testing/fake-service/features/uploads
 import { SEED_USERS, type FakeService } from "../../../testing/fake-service/index.ts";
 import { STATIC_PAGE_PATH, type AppServer } from "../support/app-server.ts";
 import { firstPaint } from "../support/fixtures.ts";
-import { installNetworkGuard, NETWORK_GUARD_ARGS } from "../support/network-guard.ts";
-import { CHROMIUM_PATH } from "../support/paths.ts";
+import { CHROMIUM_LAUNCH } from "../support/chromium-launch.ts";
+import { installNetworkGuard } from "../support/network-guard.ts";
 import { DISK_COMMIT_MS, FIRST_PAINT_MS } from "../support/timeouts.ts";
 import { expect, harnessReady, storeDesktopSignIn, test } from "./harness-fixtures.ts";
 
@@ -253,7 +253,7 @@ test("a browser killed mid-part resumes in a relaunched one on the same profile,
   const folder = mkdtempSync(join(tmpdir(), "vt-e2e-crash-host-"));
   const contexts: BrowserContext[] = [];
   const launch = async (recordings?: FakeRecordingFiles) => {
-    const context = await chromium.launchPersistentContext(profile, { executablePath: CHROMIUM_PATH, args: NETWORK_GUARD_ARGS, headless: true, serviceWorkers: "block" });
+    const context = await chromium.launchPersistentContext(profile, { ...CHROMIUM_LAUNCH, headless: true, serviceWorkers: "block" });
     contexts.push(context);
     const guard = await installNetworkGuard(context);
     const host = await FakeDesktopHost.install(context, { recordings });
