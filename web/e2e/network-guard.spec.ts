@@ -33,7 +33,7 @@ test("loopback requests pass", async ({ page, openApp, fakeService }) => {
 });
 
 test("only loopback, data, blob and the browser's own addresses count as allowed", () => {
-  for (const url of ["http://127.0.0.1:1/x", "http://localhost:5173/", "ws://[::1]:9/", "http://127.8.0.1/", "data:text/plain,x", "blob:http://127.0.0.1/1", "chrome-extension://mhjfbmdgcfjbbpaeojofohoefgiehjai/index.html"]) {
+  for (const url of ["http://127.0.0.1:1/x", "http://localhost:5173/", "ws://[::1]:9/", "http://127.8.0.1/", "data:text/plain,x", "blob:http://127.0.0.1/1", "chrome-extension://mhjfbmdgcfjbbpaeojofohoefgiehjai/index.html", "chrome://resources/js/util.js"]) {
     expect(isLoopbackUrl(url), url).toBe(true);
   }
   for (const url of ["https://example.com/", "http://10.0.0.1/", "http://192.168.1.2/", "https://vantrel-e2e-api.invalid/api", "http://127.0.0.1.example.com/", "ftp://127.0.0.1/"]) {

@@ -13,9 +13,9 @@ import type { BrowserContext, Page } from "@playwright/test";
  */
 export const NETWORK_GUARD_ARGS = ["--proxy-server=http://127.0.0.1:9"];
 
-// chrome-extension: is the browser's own built-in pages (its PDF viewer opens a served PDF), read
-// from the browser itself, never the network.
-const ALLOWED_SCHEMES = new Set(["data:", "blob:", "about:", "chrome-extension:"]);
+// chrome: and chrome-extension: are the browser's own built-in pages and their resources (its PDF
+// viewer, opened on a served PDF), read from the browser itself, never the network.
+const ALLOWED_SCHEMES = new Set(["data:", "blob:", "about:", "chrome:", "chrome-extension:"]);
 const LOOPBACK_HOST = /^(?:127(?:\.\d{1,3}){3}|localhost|\[::1\])$/i;
 
 export function isLoopbackUrl(url: string): boolean {
