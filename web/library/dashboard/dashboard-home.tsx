@@ -243,6 +243,7 @@ export function DashboardHome(props: DashboardHomeProps) {
     onDrop: (folderId: string, ids: string[]) => void dropOnFolder(folderId, ids),
   });
 
+  const moveHandlers = useStableHandlers({ onConfirm: moveSelected, onCreateFolder: () => openCreate() });
   const cardActions = useStableHandlers({ onRecord: () => void navigate({ to: "/record" }), onUpload: () => void navigate({ to: "/upload" }), onNewFolder: () => openCreate() });
 
   const sessionsTotal = searching ? (props.searchPagination?.total ?? 0) : (props.pagination?.total ?? 0);
@@ -413,7 +414,7 @@ export function DashboardHome(props: DashboardHomeProps) {
       {toolbar}
       {sections}
       <FolderDialogHost open={createOpen} onOpenChange={setCreateOpen} shareablePreset={createShared} />
-      <MoveToFolderDialog open={moveOpen} onOpenChange={setMoveOpen} folders={moveTargets} sessionCount={sets.sessions.size} onConfirm={moveSelected} onCreateFolder={() => openCreate()} />
+      <MoveToFolderDialog open={moveOpen} onOpenChange={setMoveOpen} folders={moveTargets} sessionCount={sets.sessions.size} {...moveHandlers} />
       {rename && <RenameDialog open={renameOpen} onOpenChange={setRenameOpen} currentName={rename.name} itemType={rename.type} onConfirm={rename.run} />}
     </div>
   );

@@ -1,5 +1,5 @@
 // Moves the selected sessions into one folder, or, without folders, offers to create one.
-import { useState } from "react";
+import { memo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { createLogger } from "../../app/core/logger.ts";
@@ -23,7 +23,8 @@ export interface MoveToFolderDialogProps {
 
 export const moveDescription = (count: number): string => `Move ${count === 1 ? "1 session" : `${count} sessions`} to a folder.`;
 
-export function MoveToFolderDialog({ open, onOpenChange, folders, sessionCount, onConfirm, onCreateFolder }: MoveToFolderDialogProps) {
+/** Memoised, for the dashboard, which re-renders on every key of its search: give it stable handlers. */
+export const MoveToFolderDialog = memo(function MoveToFolderDialog({ open, onOpenChange, folders, sessionCount, onConfirm, onCreateFolder }: MoveToFolderDialogProps) {
   const { t } = useTranslation();
   const [chosen, setChosen] = useState("");
   const [busy, setBusy] = useState(false);
@@ -106,4 +107,4 @@ export function MoveToFolderDialog({ open, onOpenChange, folders, sessionCount, 
       )}
     </ConfirmDialog>
   );
-}
+});

@@ -1,11 +1,10 @@
 // One folder in a library list: a table row or a card, with its selection box, icon, title and
 // "Shared" badge, owners, people it is shared with, Record here, session count, date and menu.
 import { FolderIcon, FolderOpenDotIcon, MoreHorizontalIcon, VideoIcon } from "lucide-react";
-import { memo, useState, type DragEvent, type ReactNode } from "react";
+import { memo, useState, type DragEvent, type MouseEvent, type ReactNode } from "react";
 import { useTexts } from "../../i18n/use-texts.ts";
 import {
   Button,
-  Checkbox,
   cn,
   DropdownMenu,
   DropdownMenuContent,
@@ -13,8 +12,9 @@ import {
   DropdownMenuLabel,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
-  TableCell,
-  TableRow,
+  ListCheckbox,
+  TABLE_CELL_CLASS,
+  TABLE_ROW_CLASS,
   Tooltip,
   TooltipContent,
   TooltipTrigger,
@@ -89,14 +89,21 @@ function useDropTarget(folder: FolderSummary, readOnly: boolean, onDrop: FolderA
   };
 }
 
-function FolderGlyph({ shared }: { shared: boolean }) {
-  const Icon = shared ? FolderOpenDotIcon : FolderIcon;
-  return (
-    <span aria-hidden className={cn("inline-flex size-9 shrink-0 items-center justify-center rounded-md", shared ? "bg-status-info-subtle text-status-info-foreground" : "bg-secondary text-muted-foreground")}>
-      <Icon className="size-4" />
+// Made once: a search can list every folder at once, and an element React has drawn is not drawn again.
+const GLYPH_CLASS = "inline-flex size-9 shrink-0 items-center justify-center rounded-md";
+const GLYPHS = {
+  shared: (
+    <span aria-hidden className={cn(GLYPH_CLASS, "bg-status-info-subtle text-status-info-foreground")}>
+      <FolderOpenDotIcon className="size-4" />
     </span>
-  );
-}
+  ),
+  own: (
+    <span aria-hidden className={cn(GLYPH_CLASS, "bg-secondary text-muted-foreground")}>
+      <FolderIcon className="size-4" />
+    </span>
+  ),
+};
+const VIDEO_ICON = <VideoIcon aria-hidden />;
 
 function SharedBadge() {
   const t = useTexts();
@@ -106,12 +113,12 @@ function SharedBadge() {
 function SelectBox({ folder, selection }: { folder: FolderSummary; selection: RowSelection }) {
   const t = useTexts();
   return (
-    <Checkbox
+    <ListCheckbox
       aria-label={t("dashboard.selectFolder", { title: folder.title })}
       checked={selection.selected}
       disabled={selection.disabled}
       onClick={(event) => event.stopPropagation()}
-      onCheckedChange={(checked) => selection.onChange(checked === true)}
+      onCheckedChange={selection.onChange}
     />
   );
 }
@@ -129,7 +136,7 @@ function RecordHere({ onClick, className }: { onClick: () => void; className?: s
         onClick();
       }}
     >
-      <VideoIcon aria-hidden />
+      {VIDEO_ICON}
       {t("folder.recordInFolder")}
     </Button>
   );
@@ -199,7 +206,7 @@ function toggler(selection: RowSelection | undefined): (() => void) | undefined 
 function TitleBlock({ folder, extra }: { folder: FolderSummary; extra?: ReactNode }) {
   return (
     <div className="flex min-w-0 items-center gap-3">
-      <FolderGlyph shared={folder.remoteIsShared} />
+      {folder.remoteIsShared ? GLYPHS.shared : GLYPHS.own}
       <div className="flex min-w-0 flex-col gap-0.5">
         <span className="truncate font-medium">{folder.title}</span>
         {folder.remoteIsShared && (
@@ -213,6 +220,20 @@ function TitleBlock({ folder, extra }: { folder: FolderSummary; extra?: ReactNod
   );
 }
 
+// The kit's row and cells as plain elements, their classes joined once; the row is positioned so
+// that it paints as a group of its own (see session-row.tsx).
+const ROW = cn(TABLE_ROW_CLASS, "relative cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring");
+const DROP_ROW = cn(ROW, "bg-accent outline-2 -outline-offset-2 outline-primary");
+const CELL = {
+  plain: TABLE_CELL_CLASS,
+  select: cn(TABLE_CELL_CLASS, "w-12"),
+  title: cn(TABLE_CELL_CLASS, "w-full min-w-48 max-w-0"),
+  muted: cn(TABLE_CELL_CLASS, "text-muted-foreground"),
+  record: cn(TABLE_CELL_CLASS, "hidden md:table-cell"),
+  actions: cn(TABLE_CELL_CLASS, "text-right"),
+};
+const stopClick = (event: MouseEvent) => event.stopPropagation();
+
 /** Memoised: give it stable actions and callbacks (see the table kit's stable-callbacks.ts). */
 export const FolderRow = memo(function FolderRow({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
   const t = useTexts();
@@ -224,36 +245,49 @@ export const FolderRow = memo(function FolderRow({ folder, sessionCount, selecti
   const { canRecord } = folderCapabilities(folder);
   const recordLocally = !folder.remoteIsShared && actions.onRecordLocally ? <RecordHere onClick={() => actions.onRecordLocally!(folder)} className="ml-auto" /> : null;
   return (
-    <TableRow
+    <tr
       {...keys}
       {...drop.handlers}
+      data-slot="table-row"
       onFocus={wake.onFocus}
       onPointerMove={wake.onPointerMove}
       aria-label={`${folder.title} folder`}
       data-state={selection?.selected ? "selected" : undefined}
       data-drop-target={drop.over ? "" : undefined}
-      className={cn("cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring", drop.over && "bg-accent outline-2 -outline-offset-2 outline-primary")}
+      className={drop.over ? DROP_ROW : ROW}
       onClick={() => actions.onOpen(folder)}
     >
-      <TableCell className="w-12">{selection && !readOnly && <SelectBox folder={folder} selection={selection} />}</TableCell>
-      <TableCell className="w-full min-w-48 max-w-0">
+      <td data-slot="table-cell" className={CELL.select}>
+        {selection && !readOnly && <SelectBox folder={folder} selection={selection} />}
+      </td>
+      <td data-slot="table-cell" className={CELL.title}>
         <TitleBlock folder={folder} extra={recordLocally} />
-      </TableCell>
+      </td>
       {folder.remoteIsShared && (
         <>
-          <TableCell>
+          <td data-slot="table-cell" className={CELL.plain}>
             <OwnerAvatars names={ownerNames(folder, currentUserName, "row")} />
-          </TableCell>
-          <TableCell className="whitespace-nowrap text-muted-foreground">{t("dashboard.sharedWithCount", { count: folder.sharedWithCount ?? 0 })}</TableCell>
-          {recordColumn && <TableCell className="hidden md:table-cell">{canRecord && actions.onRecord && <RecordHere onClick={() => actions.onRecord!(folder)} />}</TableCell>}
+          </td>
+          <td data-slot="table-cell" className={CELL.muted}>
+            {t("dashboard.sharedWithCount", { count: folder.sharedWithCount ?? 0 })}
+          </td>
+          {recordColumn && (
+            <td data-slot="table-cell" className={CELL.record}>
+              {canRecord && actions.onRecord && <RecordHere onClick={() => actions.onRecord!(folder)} />}
+            </td>
+          )}
         </>
       )}
-      <TableCell className="whitespace-nowrap text-muted-foreground">{countText}</TableCell>
-      <TableCell className="whitespace-nowrap text-muted-foreground">{created}</TableCell>
-      <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
+      <td data-slot="table-cell" className={CELL.muted}>
+        {countText}
+      </td>
+      <td data-slot="table-cell" className={CELL.muted}>
+        {created}
+      </td>
+      <td data-slot="table-cell" className={CELL.actions} onClick={stopClick}>
         <FolderActionsMenu folder={folder} actions={actions} awake={wake.awake} />
-      </TableCell>
-    </TableRow>
+      </td>
+    </tr>
   );
 }, sameItemProps);
 

@@ -72,11 +72,13 @@ export function selectAllState(selected: number, total: number): boolean | "inde
   return selected > 0 ? "indeterminate" : false;
 }
 
-function SortIcon({ direction }: { direction: "asc" | "desc" | null }) {
-  if (direction === "asc") return <ArrowUpIcon aria-hidden className="size-3.5" />;
-  if (direction === "desc") return <ArrowDownIcon aria-hidden className="size-3.5" />;
-  return <ArrowUpDownIcon aria-hidden className="size-3.5 opacity-40" />;
-}
+// Icons made once: an element React has already drawn is not drawn again.
+const SORT_ICONS = {
+  asc: <ArrowUpIcon aria-hidden className="size-3.5" />,
+  desc: <ArrowDownIcon aria-hidden className="size-3.5" />,
+  none: <ArrowUpDownIcon aria-hidden className="size-3.5 opacity-40" />,
+};
+const CHEVRONS = { expanded: <ChevronDownIcon aria-hidden className="size-4 transition-transform" />, collapsed: <ChevronDownIcon aria-hidden className="size-4 -rotate-90 transition-transform" /> };
 
 // Memoised (with a stable onSort from the section): pages re-render on every key typed in a search.
 const HeaderCell = memo(function HeaderCell({ column, sort, onSort, disabledLabel }: { column: Column; sort: SortState; onSort?: (key: string) => void; disabledLabel?: string }) {
@@ -100,7 +102,7 @@ const HeaderCell = memo(function HeaderCell({ column, sort, onSort, disabledLabe
             }}
           >
             {label}
-            <SortIcon direction={direction} />
+            {SORT_ICONS[direction ?? "none"]}
           </button>
         </TooltipTrigger>
         <TooltipContent>{tooltip}</TooltipContent>
@@ -187,7 +189,7 @@ export function LibrarySection(props: LibrarySectionProps) {
       <div className="flex flex-wrap items-center justify-between gap-2">
         <h2 id={`${contentId}-heading`} className="font-heading text-lg font-semibold">
           <button type="button" className="inline-flex items-center gap-1 rounded-sm" aria-expanded={expanded} aria-controls={contentId} onClick={() => setExpanded((value) => !value)}>
-            <ChevronDownIcon aria-hidden className={cn("size-4 transition-transform", !expanded && "-rotate-90")} />
+            {expanded ? CHEVRONS.expanded : CHEVRONS.collapsed}
             {title}
             {count !== undefined && <span className="text-muted-foreground"> ({count})</span>}
           </button>

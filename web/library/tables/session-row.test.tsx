@@ -89,6 +89,21 @@ describe("session row menu before and after the row wakes", () => {
     expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toEqual(["Open", "Archive", "Copy Session ID", "Copy desktop link"]);
   });
 
+  it.each([
+    ["wakes the menu of a still list", false, true],
+    ["leaves the menu asleep while the list scrolls it under a still pointer", true, false],
+  ])("the pointer entering the sleeping button %s", (_name, scrolling, wakes) => {
+    render(
+      <TooltipProvider>
+        <div data-scrolling={scrolling ? "" : undefined}>
+          <SessionActionsMenu session={session()} actions={{ onOpen: vi.fn() }} desktopShell />
+        </div>
+      </TooltipProvider>,
+    );
+    fireEvent.pointerEnter(menuButton());
+    expect(menuButton().id !== "").toBe(wakes);
+  });
+
   it("a focus given to the sleeping button stays on the trigger that replaces it, and Enter opens the menu", () => {
     render(
       <TooltipProvider>

@@ -88,7 +88,9 @@ function toggler(selection: RowSelection | undefined): (() => void) | undefined 
 }
 
 // The kit's row and cells as plain elements, their classes joined once: a page turn redraws fifty rows.
-const ROW = cn(TABLE_ROW_CLASS, "cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring");
+// A positioned row paints as a group of its own, so a row that changes (a hover fading, a menu
+// waking) repaints alone rather than the whole table.
+const ROW = cn(TABLE_ROW_CLASS, "relative cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring");
 const CELL = {
   select: cn(TABLE_CELL_CLASS, "w-12"),
   title: cn(TABLE_CELL_CLASS, "w-full min-w-48 max-w-0"),

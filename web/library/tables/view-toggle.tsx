@@ -1,18 +1,22 @@
 import { LayoutGridIcon, ListIcon } from "lucide-react";
+import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, cn, Tooltip, TooltipContent, TooltipTrigger } from "../../app/ui/index.ts";
 
 export type ListView = "list" | "grid";
 
-export function ViewToggle({ view, onChange, className, ...rest }: { view: ListView; onChange: (view: ListView) => void; className?: string; "data-tour"?: string }) {
+// Made once, and the toggle memoised: every section of a page re-renders on each key of its search.
+const ICONS = { grid: <LayoutGridIcon aria-hidden />, list: <ListIcon aria-hidden /> };
+
+export const ViewToggle = memo(function ViewToggle({ view, onChange, className, ...rest }: { view: ListView; onChange: (view: ListView) => void; className?: string; "data-tour"?: string }) {
   const { t } = useTranslation();
   const options = [
-    { value: "grid" as const, label: t("dashboard.gridView"), Icon: LayoutGridIcon },
-    { value: "list" as const, label: t("dashboard.listView"), Icon: ListIcon },
+    { value: "grid" as const, label: t("dashboard.gridView") },
+    { value: "list" as const, label: t("dashboard.listView") },
   ];
   return (
     <div className={cn("flex items-center gap-1 rounded-md border border-border p-0.5", className)} data-tour={rest["data-tour"]}>
-      {options.map(({ value, label, Icon }) => (
+      {options.map(({ value, label }) => (
         <Tooltip key={value}>
           <TooltipTrigger asChild>
             <Button
@@ -24,7 +28,7 @@ export function ViewToggle({ view, onChange, className, ...rest }: { view: ListV
               aria-pressed={view === value}
               onClick={() => onChange(value)}
             >
-              <Icon aria-hidden />
+              {ICONS[value]}
             </Button>
           </TooltipTrigger>
           <TooltipContent>{label}</TooltipContent>
@@ -32,4 +36,4 @@ export function ViewToggle({ view, onChange, className, ...rest }: { view: ListV
       ))}
     </div>
   );
-}
+});

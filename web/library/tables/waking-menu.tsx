@@ -1,8 +1,9 @@
 // A page of rows mounts fifty row menus at once, and the dropdown and tooltip machinery is most
 // of a row's cost. Until its row wakes (the pointer moved over it, or the focus went into it) a
 // row's menu is a plain button with the same name and popup semantics. A press, a focus or the
-// pointer on that button wakes it too: a press opens the menu straight away, and a focus stays
-// on the trigger that replaces it. A row can be given another item (recycled-keys.ts): what it
+// pointer on that button wakes it too (not while the list scrolls the button under a still
+// pointer: that would mount a menu for every row passing by): a press opens the menu straight
+// away, and a focus stays on the trigger that replaces it. A row can be given another item (recycled-keys.ts): what it
 // holds about its item (woken, and the real menu with its open state) is held for that item's id.
 import { MoreHorizontalIcon } from "lucide-react";
 import { Fragment, useLayoutEffect, useRef, useState, type FocusEvent, type PointerEvent, type ReactNode, type RefObject } from "react";
@@ -44,7 +45,9 @@ export function WakingMenu({ item, name, awake, children }: { item: string; name
       aria-haspopup="menu"
       aria-expanded={false}
       data-state="closed"
-      onPointerEnter={(event) => wake("pointer", event.currentTarget)}
+      onPointerEnter={(event) => {
+        if (!event.currentTarget.closest("[data-scrolling]")) wake("pointer", event.currentTarget);
+      }}
       onPointerDown={(event) => {
         if (!opensMenu(event)) return;
         // As the real trigger does: the opened menu takes the focus, not the button.
