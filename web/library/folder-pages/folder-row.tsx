@@ -203,17 +203,21 @@ function toggler(selection: RowSelection | undefined): (() => void) | undefined 
   return () => selection.onChange(!selection.selected);
 }
 
+// In a narrow cell the extra (Record here) moves under the title rather than squeezing the title
+// to nothing: the icon and title wrap as one, and the title truncates only on a line of its own.
 function TitleBlock({ folder, extra }: { folder: FolderSummary; extra?: ReactNode }) {
   return (
-    <div className="flex min-w-0 items-center gap-3">
-      {folder.remoteIsShared ? GLYPHS.shared : GLYPHS.own}
-      <div className="flex min-w-0 flex-col gap-0.5">
-        <span className="truncate font-medium">{folder.title}</span>
-        {folder.remoteIsShared && (
-          <span>
-            <SharedBadge />
-          </span>
-        )}
+    <div className="flex min-w-0 flex-wrap items-center gap-x-3 gap-y-1">
+      <div className="flex min-w-0 items-center gap-3">
+        {folder.remoteIsShared ? GLYPHS.shared : GLYPHS.own}
+        <div className="flex min-w-0 flex-col gap-0.5">
+          <span className="truncate font-medium">{folder.title}</span>
+          {folder.remoteIsShared && (
+            <span>
+              <SharedBadge />
+            </span>
+          )}
+        </div>
       </div>
       {extra}
     </div>
