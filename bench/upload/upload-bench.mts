@@ -184,8 +184,8 @@ async function main(): Promise<void> {
 
     const signIn = () => service.tokens(SEED_USERS.student.email);
     const settings = async ({ userId, tokens }: Awaited<ReturnType<typeof signIn>>) => {
-      const floorUploadId = await openUpload(service, tokens.accessToken, "floor");
-      return encodeURIComponent(JSON.stringify({ apiBaseUrl: service.apiBaseUrl, tokens, userId, recordingId: RECORDING_ID, sizeBytes: SIZE, floorUploadId }));
+      const floorUploadIds = { same: await openUpload(service, tokens.accessToken, "floor-same"), fresh: await openUpload(service, tokens.accessToken, "floor-fresh") };
+      return encodeURIComponent(JSON.stringify({ apiBaseUrl: service.apiBaseUrl, tokens, userId, recordingId: RECORDING_ID, sizeBytes: SIZE, floorUploadIds }));
     };
     const perPart = (seconds: number) => `${((seconds * 1000) / PART_COUNT).toFixed(1)} ms`;
     const rate = (seconds: number) => `${(SIZE / MiB / seconds).toFixed(1)} MiB/s`;
@@ -203,6 +203,9 @@ async function main(): Promise<void> {
     const report = async (name: string, page: PageReport) => {
       const uploadId = page.outcome?.kind === "uploaded" ? page.outcome.uploadId : undefined;
       const sha = uploadId ? await service.sha256(uploadId) : null;
+      // The floors' parts (two more copies of the fixture) and the assembled object are not kept
+      // past their line.
+      await service.dropParts();
       if (sha !== fixtureSha || page.uploadSeconds === undefined || page.readSeconds === undefined || page.partsSeconds === undefined || page.bare === undefined) {
         console.log(`${name}: FAILED (${page.error ?? `outcome ${page.outcome?.kind}`}; assembled SHA-256 ${sha} against the fixture's ${fixtureSha}; ${geometry})`);
         process.exitCode = 1;

@@ -16,8 +16,8 @@ interface Settings {
   userId: string;
   recordingId: string;
   sizeBytes: number;
-  /** An upload of the part store's that the bare PUTs go to (never completed). */
-  floorUploadId: string;
+  /** The uploads that the bare PUTs of barePuts go to (never completed). */
+  floorUploadIds: { same: string; fresh: string };
 }
 
 export interface BenchReport {
@@ -49,14 +49,15 @@ async function readAlone({ recordingId, sizeBytes }: Settings): Promise<number> 
 }
 
 /**
- * The web view's floors: the parts' lengths PUT one at a time to the same store, the next URL
- * asked for during each send, with no reads and no step machine. "same" sends pieces of one Blob
- * made before the clock starts; "fresh" makes each part's Blob, from bytes copied into new memory
- * as a read leaves them, while the part before it is sent, as the uploader does. Every PUT is part 1
- * of an upload never completed (a fresh URL each time), so the store holds one part, not a copy
- * of the fixture.
+ * The web view's floors: the parts PUT one at a time to the same store, the next URL asked for
+ * during each send, with no reads and no step machine. "same" sends pieces of one Blob made before
+ * the clock starts; "fresh" makes each part's Blob, from bytes copied into new memory as a read
+ * leaves them, while the part before it is sent, as the uploader does. Each floor has an upload of
+ * its own whose parts the store keeps, as it keeps the interface's and curl's: a store that
+ * replaced one part again and again would reuse its memory and take the bodies in faster.
  */
-async function barePuts({ floorUploadId, sizeBytes }: Settings, blobs: "same" | "fresh"): Promise<number> {
+async function barePuts({ floorUploadIds, sizeBytes }: Settings, blobs: "same" | "fresh"): Promise<number> {
+  const uploadId = floorUploadIds[blobs];
   const partSize = partSizeFor(sizeBytes);
   const bytes = new Uint8Array(partSize);
   // getRandomValues fills at most 64 KiB a call.
@@ -69,10 +70,10 @@ async function barePuts({ floorUploadId, sizeBytes }: Settings, blobs: "same" | 
     return length === partSize ? one : one.slice(0, length);
   };
   const started = performance.now();
-  let next = { url: createPartUploadUrl(floorUploadId, 1), body: bodyOf(0) };
+  let next = { url: createPartUploadUrl(uploadId, 1), body: bodyOf(0) };
   for (let part = 0; part < parts; part += 1) {
     const sending = putPart(await next.url, next.body);
-    if (part + 1 < parts) next = { url: createPartUploadUrl(floorUploadId, 1), body: bodyOf(part + 1) };
+    if (part + 1 < parts) next = { url: createPartUploadUrl(uploadId, part + 2), body: bodyOf(part + 1) };
     await sending;
   }
   return (performance.now() - started) / 1000;
