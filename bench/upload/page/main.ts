@@ -100,9 +100,10 @@ async function upload({ recordingId, sizeBytes, userId }: Settings): Promise<{ s
   // The parts' share of the upload: the sends, apart from the probes, the creations and the
   // completion (the store assembles and hashes the whole object before it answers).
   let partsSeconds = 0;
+  let sendingParts = false;
   const pageFetch = window.fetch;
   window.fetch = async (input, init) => {
-    if (!String(input instanceof Request ? input.url : input).endsWith("/complete-multipart-upload")) return pageFetch(input, init);
+    if (!sendingParts || !String(input instanceof Request ? input.url : input).endsWith("/complete-multipart-upload")) return pageFetch(input, init);
     const completing = performance.now();
     try {
       return await pageFetch(input, init);
@@ -113,9 +114,11 @@ async function upload({ recordingId, sizeBytes, userId }: Settings): Promise<{ s
   const sendParts = deps.uploadNativeRecordingParts;
   deps.uploadNativeRecordingParts = async (request) => {
     const sending = performance.now();
+    sendingParts = true;
     try {
       return await sendParts(request);
     } finally {
+      sendingParts = false;
       partsSeconds += (performance.now() - sending) / 1000;
     }
   };
