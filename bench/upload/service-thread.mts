@@ -3,8 +3,8 @@
 // PUT waited for the next part's chunk read to be served, and the reverse; in use, the host and
 // the storage service are separate programs. All three lines use this one service.
 //
-// The main thread asks for what it needs by message: a seeded account's tokens and an upload's
-// assembled SHA-256.
+// The main thread asks for what it needs by message: a seeded account's tokens, an upload's
+// assembled SHA-256 and an empty part store.
 import { createRequire } from "node:module";
 import { pathToFileURL } from "node:url";
 import { isMainThread, parentPort, Worker, workerData } from "node:worker_threads";
@@ -16,7 +16,7 @@ interface Started {
   origin: string;
 }
 
-type Question = { kind: "tokens"; email: string } | { kind: "sha256"; uploadId: string } | { kind: "stop" };
+type Question = { kind: "tokens"; email: string } | { kind: "sha256"; uploadId: string } | { kind: "dropParts" } | { kind: "stop" };
 type Ask = Question & { id: number };
 type Answer = { id: number; value?: unknown; error?: string };
 
@@ -25,6 +25,8 @@ export interface ServiceThread extends Started {
   tokens(email: string): Promise<{ userId: string; tokens: IssuedTokens }>;
   /** The upload's assembled SHA-256, null until it completed. */
   sha256(uploadId: string): Promise<string | null>;
+  /** Empties the part store: every upload's parts and assembled bytes. */
+  dropParts(): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -64,6 +66,7 @@ export async function startServiceThread(allowOrigins: readonly string[]): Promi
     ...started,
     tokens: (email) => ask({ kind: "tokens", email }),
     sha256: (uploadId) => ask({ kind: "sha256", uploadId }),
+    dropParts: () => ask({ kind: "dropParts" }),
     stop: async () => {
       await ask({ kind: "stop" });
       await worker.terminate();
@@ -83,6 +86,8 @@ async function serve(): Promise<void> {
       }
       case "sha256":
         return service.parts.stats(message.uploadId).sha256;
+      case "dropParts":
+        return service.parts.clear();
       case "stop":
         return service.stop();
     }

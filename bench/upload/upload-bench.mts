@@ -13,7 +13,10 @@
 // Each line's ratio is curl's time over the interface's. Each run ends with the assembled
 // object's SHA-256 compared with the fixture's; a run that fails the compare prints no ratio.
 // Beside the ratio the chunk-read rate alone is printed (every part read through the host without
-// sending it, in the same page), so a slow read path is told apart from the upload.
+// sending it, in the same page), so a slow read path is told apart from the upload; then a part's
+// send time (the interface's without its completion, curl's PUTs alone) beside the web view's
+// floors, bare PUTs from the same page (one Blob, and a Blob made per part), each with the ratio
+// the line would read were the interface's parts sent at that floor.
 import { spawn } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { closeSync, linkSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync, writeSync } from "node:fs";
@@ -41,6 +44,8 @@ const PAGE_LIMIT_MS = 15 * 60_000;
 interface PageReport {
   readSeconds?: number;
   uploadSeconds?: number;
+  partsSeconds?: number;
+  bare?: { same: number; fresh: number };
   outcome?: { kind: string; uploadId?: string };
   error?: string;
 }
@@ -91,16 +96,26 @@ async function api<T>(service: ServiceThread, token: string, path: string, body:
   return ((await response.json()) as { data: T }).data;
 }
 
-/** curl -T of every part to its signed URL; answers the upload id and the seconds it took. */
-async function curlUpload(service: ServiceThread, token: string, parts: readonly string[]): Promise<{ uploadId: string; seconds: number }> {
-  const session = await api<{ id: string }>(service, token, "/self/sessions", { title: "curl", localSessionId: `curl-${Date.now()}` });
+/** A new multipart upload of the account's, in a session of its own. */
+async function openUpload(service: ServiceThread, token: string, title: string): Promise<string> {
+  const session = await api<{ id: string }>(service, token, "/self/sessions", { title, localSessionId: `${title}-${Date.now()}` });
   const upload = await api<{ id: string }>(service, token, "/self/uploads", { sessionId: session.id, type: "vt-video", duration: 1_000, mimeType: "video/quicktime", fileExtension: "mov", multipart: true });
+  return upload.id;
+}
+
+/**
+ * curl -T of every part to its signed URL; answers the upload id, the seconds it took (the URLs,
+ * the PUTs and the completion, as the interface's time counts them) and those of the PUTs alone.
+ */
+async function curlUpload(service: ServiceThread, token: string, parts: readonly string[]): Promise<{ uploadId: string; seconds: number; putSeconds: number }> {
+  const upload = { id: await openUpload(service, token, "curl") };
   const started = performance.now();
   const urls: string[] = [];
   for (let part = 1; part <= parts.length; part += 1) urls.push(await api<string>(service, token, `/self/uploads/${upload.id}/create-multipart-upload-url`, { partNumber: part }));
   // No "Expect: 100-continue" wait before each body.
   const args = ["--silent", "--show-error", "--fail", "--header", "Expect:", "--output", "/dev/null", "--write-out", "%header{etag}\\n"];
   parts.forEach((file, index) => args.push("-T", file, urls[index]!));
+  const putsStarted = performance.now();
   const tags = await new Promise<string[]>((resolve, reject) => {
     const curl = spawn("curl", args, { stdio: ["ignore", "pipe", "inherit"] });
     let out = "";
@@ -108,8 +123,9 @@ async function curlUpload(service: ServiceThread, token: string, parts: readonly
     curl.on("error", reject);
     curl.on("close", (code) => (code === 0 ? resolve(out.trim().split("\n")) : reject(new Error(`curl ended with ${code}`))));
   });
+  const putSeconds = (performance.now() - putsStarted) / 1000;
   await api(service, token, `/self/uploads/${upload.id}/complete-multipart-upload`, { parts: tags.map((tag, index) => ({ partNumber: index + 1, eTag: tag.replaceAll('"', "") })), compressed: false });
-  return { uploadId: upload.id, seconds: (performance.now() - started) / 1000 };
+  return { uploadId: upload.id, seconds: (performance.now() - started) / 1000, putSeconds };
 }
 
 /** The bench page in Chromium with the fake desktop host reading the recordings folder. */
@@ -167,7 +183,11 @@ async function main(): Promise<void> {
     const parts = splitParts(fixture, join(work, "parts"));
 
     const signIn = () => service.tokens(SEED_USERS.student.email);
-    const settings = ({ userId, tokens }: Awaited<ReturnType<typeof signIn>>) => encodeURIComponent(JSON.stringify({ apiBaseUrl: service.apiBaseUrl, tokens, userId, recordingId: RECORDING_ID, sizeBytes: SIZE }));
+    const settings = async ({ userId, tokens }: Awaited<ReturnType<typeof signIn>>) => {
+      const floorUploadIds = { same: await openUpload(service, tokens.accessToken, "floor-same"), fresh: await openUpload(service, tokens.accessToken, "floor-fresh") };
+      return encodeURIComponent(JSON.stringify({ apiBaseUrl: service.apiBaseUrl, tokens, userId, recordingId: RECORDING_ID, sizeBytes: SIZE, floorUploadIds }));
+    };
+    const perPart = (seconds: number) => `${((seconds * 1000) / PART_COUNT).toFixed(1)} ms`;
     const rate = (seconds: number) => `${(SIZE / MiB / seconds).toFixed(1)} MiB/s`;
     const geometry = `${PART_COUNT} parts of ${PART_SIZE} bytes, ${SIZE} bytes`;
 
@@ -183,27 +203,30 @@ async function main(): Promise<void> {
     const report = async (name: string, page: PageReport) => {
       const uploadId = page.outcome?.kind === "uploaded" ? page.outcome.uploadId : undefined;
       const sha = uploadId ? await service.sha256(uploadId) : null;
-      if (sha !== fixtureSha || page.uploadSeconds === undefined || page.readSeconds === undefined) {
+      // The floors' parts (two more copies of the fixture) and the assembled object are not kept
+      // past their line.
+      await service.dropParts();
+      if (sha !== fixtureSha || page.uploadSeconds === undefined || page.readSeconds === undefined || page.partsSeconds === undefined || page.bare === undefined) {
         console.log(`${name}: FAILED (${page.error ?? `outcome ${page.outcome?.kind}`}; assembled SHA-256 ${sha} against the fixture's ${fixtureSha}; ${geometry})`);
         process.exitCode = 1;
         return;
       }
       const seconds = page.uploadSeconds;
       console.log(
-        `${name}: ${(curl.seconds / seconds).toFixed(2)} (interface ${seconds.toFixed(2)} s, ${rate(seconds)}; curl -T ${curl.seconds.toFixed(2)} s, ${rate(curl.seconds)}; chunk reads alone ${rate(page.readSeconds)}; ${geometry}; SHA-256 equal; target >= 0.8)`,
+        `${name}: ${(curl.seconds / seconds).toFixed(2)} (interface ${seconds.toFixed(2)} s, ${rate(seconds)}; curl -T ${curl.seconds.toFixed(2)} s, ${rate(curl.seconds)}; chunk reads alone ${rate(page.readSeconds)}; a part sent in ${perPart(page.partsSeconds)} by the interface, ${perPart(curl.putSeconds)} by curl, ${perPart(page.bare.same)} by bare PUTs of one Blob (${(curl.seconds / (seconds - page.partsSeconds + page.bare.same)).toFixed(2)} with the parts at that), ${perPart(page.bare.fresh)} by bare PUTs of a Blob made per part (${(curl.seconds / (seconds - page.partsSeconds + page.bare.fresh)).toFixed(2)}); ${geometry}; SHA-256 equal; target >= 0.8)`,
       );
     };
 
     process.stderr.write("the interface through the fake host\n");
     const chromiumDir = join(work, "chromium", "recordings");
     placeRecording(fixture, chromiumDir);
-    await report("upload through the fake host's chunk reads", await inChromium(app.url(`/#${settings(await signIn())}`), chromiumDir));
+    await report("upload through the fake host's chunk reads", await inChromium(app.url(`/#${await settings(await signIn())}`), chromiumDir));
 
     if (HOST_BENCH) {
       process.stderr.write("the interface through the real host\n");
       const dataDir = join(work, "host");
       placeRecording(fixture, join(dataDir, "recordings"));
-      await report("upload through the real host's read_recording_chunk", await inRealHost(settings(await signIn()), dataDir));
+      await report("upload through the real host's read_recording_chunk", await inRealHost(await settings(await signIn()), dataDir));
     } else {
       console.log("upload through the real host's read_recording_chunk: not run (VT_BENCH_UPLOAD_HOST names no upload_bench)");
     }

@@ -7,6 +7,7 @@ import { createBrowserTokenBackend, saveTokens, setTokenBackend } from "../../..
 import type { TokenSet } from "../../../web/app/records/tokens.ts";
 import { readRecordingChunk } from "../../../web/app/services/recording-files.ts";
 import { useUploadRecoveryStore } from "../../../web/app/services/recovery-index.ts";
+import { createPartUploadUrl, putPart } from "../../../web/upload/upload-api.ts";
 import { createNativeUploadDependencies, createUploadPlan, partCountFor, partSizeFor, runQueuedNativeUpload, type UploadOutcome } from "../../../web/upload/index.ts";
 
 interface Settings {
@@ -15,11 +16,17 @@ interface Settings {
   userId: string;
   recordingId: string;
   sizeBytes: number;
+  /** The uploads that the bare PUTs of barePuts go to (never completed). */
+  floorUploadIds: { same: string; fresh: string };
 }
 
 export interface BenchReport {
   readSeconds?: number;
   uploadSeconds?: number;
+  /** The part of uploadSeconds spent sending the parts. */
+  partsSeconds?: number;
+  /** The floors of barePuts. */
+  bare?: { same: number; fresh: number };
   outcome?: UploadOutcome;
   error?: string;
 }
@@ -41,7 +48,38 @@ async function readAlone({ recordingId, sizeBytes }: Settings): Promise<number> 
   return (performance.now() - started) / 1000;
 }
 
-async function upload({ recordingId, sizeBytes, userId }: Settings): Promise<{ seconds: number; outcome: UploadOutcome }> {
+/**
+ * The web view's floors: the parts PUT one at a time to the same store, the next URL asked for
+ * during each send, with no reads and no step machine. "same" sends pieces of one Blob made before
+ * the clock starts; "fresh" makes each part's Blob, from bytes copied into new memory as a read
+ * leaves them, while the part before it is sent, as the uploader does. Each floor has an upload of
+ * its own whose parts the store keeps, as it keeps the interface's and curl's: a store that
+ * replaced one part again and again would reuse its memory and take the bodies in faster.
+ */
+async function barePuts({ floorUploadIds, sizeBytes }: Settings, blobs: "same" | "fresh"): Promise<number> {
+  const uploadId = floorUploadIds[blobs];
+  const partSize = partSizeFor(sizeBytes);
+  const bytes = new Uint8Array(partSize);
+  // getRandomValues fills at most 64 KiB a call.
+  for (let at = 0; at < partSize; at += 65_536) crypto.getRandomValues(bytes.subarray(at, at + 65_536));
+  const one = new Blob([bytes]);
+  const parts = partCountFor(sizeBytes, partSize);
+  const bodyOf = (part: number) => {
+    const length = Math.min(partSize, sizeBytes - part * partSize);
+    if (blobs === "fresh") return new Blob([bytes.slice(0, length)]);
+    return length === partSize ? one : one.slice(0, length);
+  };
+  const started = performance.now();
+  let next = { url: createPartUploadUrl(uploadId, 1), body: bodyOf(0) };
+  for (let part = 0; part < parts; part += 1) {
+    const sending = putPart(await next.url, next.body);
+    if (part + 1 < parts) next = { url: createPartUploadUrl(uploadId, part + 2), body: bodyOf(part + 1) };
+    await sending;
+  }
+  return (performance.now() - started) / 1000;
+}
+
+async function upload({ recordingId, sizeBytes, userId }: Settings): Promise<{ seconds: number; partsSeconds: number; outcome: UploadOutcome }> {
   const now = Date.now();
   const recovery = useUploadRecoveryStore.getState();
   recovery.addPendingSession({
@@ -58,9 +96,35 @@ async function upload({ recordingId, sizeBytes, userId }: Settings): Promise<{ s
     upload: createUploadPlan({ fileSizeBytes: sizeBytes, now, ownerUserId: userId }),
   });
   const entry = useUploadRecoveryStore.getState().pendingSessions.find((item) => item.recoveryId === recordingId)!;
+  const deps = createNativeUploadDependencies({ signal: new AbortController().signal });
+  // The parts' share of the upload: the sends, apart from the probes, the creations and the
+  // completion (the store assembles and hashes the whole object before it answers).
+  let partsSeconds = 0;
+  let sendingParts = false;
+  const pageFetch = window.fetch;
+  window.fetch = async (input, init) => {
+    if (!sendingParts || !String(input instanceof Request ? input.url : input).endsWith("/complete-multipart-upload")) return pageFetch(input, init);
+    const completing = performance.now();
+    try {
+      return await pageFetch(input, init);
+    } finally {
+      partsSeconds -= (performance.now() - completing) / 1000;
+    }
+  };
+  const sendParts = deps.uploadNativeRecordingParts;
+  deps.uploadNativeRecordingParts = async (request) => {
+    const sending = performance.now();
+    sendingParts = true;
+    try {
+      return await sendParts(request);
+    } finally {
+      sendingParts = false;
+      partsSeconds += (performance.now() - sending) / 1000;
+    }
+  };
   const started = performance.now();
-  const outcome = await runQueuedNativeUpload(entry, createNativeUploadDependencies({ signal: new AbortController().signal }));
-  return { seconds: (performance.now() - started) / 1000, outcome };
+  const outcome = await runQueuedNativeUpload(entry, deps).finally(() => (window.fetch = pageFetch));
+  return { seconds: (performance.now() - started) / 1000, partsSeconds, outcome };
 }
 
 async function run(): Promise<BenchReport> {
@@ -71,8 +135,9 @@ async function run(): Promise<BenchReport> {
   setTokenBackend(createBrowserTokenBackend());
   await saveTokens(settings.tokens, true);
   const readSeconds = await readAlone(settings);
-  const { seconds, outcome } = await upload(settings);
-  return { readSeconds, uploadSeconds: seconds, outcome };
+  const { seconds, partsSeconds, outcome } = await upload(settings);
+  const bare = { same: await barePuts(settings, "same"), fresh: await barePuts(settings, "fresh") };
+  return { readSeconds, uploadSeconds: seconds, partsSeconds, bare, outcome };
 }
 
 run()
