@@ -161,7 +161,7 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
           )}
         </div>
       )}
-      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-4 py-3" onWheel={onWheel} data-testid="transcript-scroller">
+      <div ref={scroller} className="transcript-scroller min-h-0 flex-1 overflow-y-auto px-4 py-3" onWheel={onWheel} data-testid="transcript-scroller">
         {placeholder && content.html !== "" && (
           <div aria-hidden className="flex flex-col gap-3" data-slot="transcript-placeholder">
             {Array.from({ length: 8 }, (_, index) => (
