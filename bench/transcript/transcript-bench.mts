@@ -152,7 +152,9 @@ async function main(): Promise<void> {
     const heapMiB = heap / MiB;
     const rendererMiB = renderer / MiB;
     const wallP95 = percentile([...playing.wallBuckets, ...seeking.wallBuckets], 0.95);
-    const work = (part: FrameWork) => `p95 ${part.p95.toFixed(2)} ms of thread time per frame (wall time ${part.wallP95.toFixed(2)} ms)`;
+    // How many frames are over the limit says whether a few costly moments or every frame misses it.
+    const over = (part: FrameWork) => part.buckets.filter((ms) => ms > LIMITS.p95Ms).length;
+    const work = (part: FrameWork) => `p95 ${part.p95.toFixed(2)} ms of thread time per frame (wall time ${part.wallP95.toFixed(2)} ms; ${over(part)} frames over ${LIMITS.p95Ms} ms)`;
     console.log(`transcript follow-along playing: ${work(playing)} (${PLAY_POINTS.length} points of ${PLAY_MS / 1000} s, ${playing.frames} frames)`);
     console.log(`transcript seek sweep: ${work(seeking)} (${SEEK_STEPS * 2} seeks, ${seeking.frames} frames; ${spoken} of ${LONG_SESSION_WORDS} words marked spoken at the end)`);
     console.log(`transcript frame wall time: p95 ${wallP95.toFixed(2)} ms per frame, playing and sweep together`);

@@ -78,28 +78,31 @@ test("the wheel turns auto-scroll off and 5 s later it is on again; a word click
   await expect.poll(() => activeId(page)).toEqual(["0-3"]);
 });
 
-test("a far seek glides the transcript to the word, passing over what lies between, and shows it all again at rest", async ({ page, openApp, fakeService }) => {
-  // Thirty sections of words in the 30 s recording.
-  const words: Word[] = spacedWords(6_000, 12).map((word) => ({ ...word, start: word.start / 200, end: word.start / 200 + 0.004 }));
-  addMediaSession(fakeService, { id: "gliding", words });
-  await openSession(page, fakeService, openApp, "gliding");
-  await expect(page.locator(".transcript-tiptap span").first()).toBeVisible();
-  await page.locator(".transcript-tiptap").evaluate((container) => {
-    (window as { __passedOver?: number }).__passedOver = 0;
-    new MutationObserver(() => {
-      const passed = container.querySelectorAll("[data-passed-over]").length;
-      (window as { __passedOver?: number }).__passedOver = Math.max((window as { __passedOver?: number }).__passedOver!, passed);
-    }).observe(container, { attributes: true, subtree: true, attributeFilter: ["data-passed-over"] });
-  });
+// 6,000 words in the 30 s recording, in blocks of twelve words; and in blocks of four, each under its
+// header, whose sections are far taller than they stand in for until shown.
+for (const perBlock of [12, 4]) {
+  test(`a far seek glides the transcript to the word, passing over what lies between, and shows it all again at rest (blocks of ${perBlock} words)`, async ({ page, openApp, fakeService }) => {
+    const words: Word[] = spacedWords(6_000, perBlock).map((word) => ({ ...word, start: word.start / 200, end: word.start / 200 + 0.004 }));
+    addMediaSession(fakeService, { id: "gliding", words });
+    await openSession(page, fakeService, openApp, "gliding");
+    await expect(page.locator(".transcript-tiptap span").first()).toBeVisible();
+    await page.locator(".transcript-tiptap").evaluate((container) => {
+      (window as { __passedOver?: number }).__passedOver = 0;
+      new MutationObserver(() => {
+        const passed = container.querySelectorAll("[data-passed-over]").length;
+        (window as { __passedOver?: number }).__passedOver = Math.max((window as { __passedOver?: number }).__passedOver!, passed);
+      }).observe(container, { attributes: true, subtree: true, attributeFilter: ["data-passed-over"] });
+    });
 
-  // Auto-scroll moves at most every 2 s and placed the first word on opening: a seek at once is followed when the 2 s are over.
-  await seekTo(page, 27, 30);
-  const active = page.locator(".transcript-tiptap [data-active-word='true']");
-  await expect(active).toHaveCount(1);
-  await expect(active).toBeInViewport();
-  await expect(page.locator(".transcript-tiptap [data-passed-over]")).toHaveCount(0);
-  expect(await page.evaluate(() => (window as { __passedOver?: number }).__passedOver)).toBeGreaterThan(10);
-});
+    // Auto-scroll moves at most every 2 s and placed the first word on opening: a seek at once is followed when the 2 s are over.
+    await seekTo(page, 27, 30);
+    const active = page.locator(".transcript-tiptap [data-active-word='true']");
+    await expect(active).toHaveCount(1);
+    await expect(active).toBeInViewport();
+    await expect(page.locator(".transcript-tiptap [data-passed-over]")).toHaveCount(0);
+    expect(await page.evaluate(() => (window as { __passedOver?: number }).__passedOver)).toBeGreaterThan(10);
+  });
+}
 
 test("seven speakers show five rows and \"Show 2 more...\"; a rename on blur relabels and is stored", async ({ page, openApp, fakeService }) => {
   addMediaSession(fakeService, { id: "speakers", words: spacedWords(35, 5, 7) });

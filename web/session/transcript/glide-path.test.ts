@@ -60,4 +60,28 @@ describe("a glide's path", () => {
     glide.end();
     expect(passed()).toEqual([]);
   });
+
+  it("calls back once when it rests, by the resting event or by quiet, and not when overtaken or the reader scrolls", () => {
+    vi.useFakeTimers();
+    const { area, glide } = laidOut(0);
+    const rested = vi.fn();
+    glide.begin(1_000, rested);
+    area.dispatchEvent(new Event("scrollend"));
+    area.dispatchEvent(new Event("scrollend"));
+    vi.advanceTimersByTime(1_000);
+    expect(rested).toHaveBeenCalledTimes(1);
+
+    glide.begin(1_000, rested);
+    vi.advanceTimersByTime(200);
+    expect(rested).toHaveBeenCalledTimes(2);
+
+    const overtaken = vi.fn();
+    glide.begin(1_000, overtaken);
+    glide.begin(0, rested);
+    glide.end();
+    area.dispatchEvent(new Event("scrollend"));
+    vi.advanceTimersByTime(1_000);
+    expect(overtaken).not.toHaveBeenCalled();
+    expect(rested).toHaveBeenCalledTimes(2);
+  });
 });

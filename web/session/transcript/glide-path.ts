@@ -10,12 +10,18 @@ export class GlidePath {
   private passed: HTMLElement[] = [];
   private quiet: ReturnType<typeof setTimeout> | undefined;
   private lastScroll = 0;
+  private onRest: (() => void) | undefined;
   // One timer for the whole glide, not one per scroll event of every frame.
   private readonly onScroll = () => void (this.lastScroll = Date.now());
   private readonly whenQuiet = () => {
     const left = this.lastScroll + QUIET_MS - Date.now();
     if (left > 0) this.quiet = setTimeout(this.whenQuiet, left);
-    else this.end();
+    else this.rest();
+  };
+  private readonly rest = () => {
+    const onRest = this.onRest;
+    this.end();
+    onRest?.();
   };
 
   constructor(
@@ -23,8 +29,12 @@ export class GlidePath {
     private readonly sections: readonly HTMLElement[],
   ) {}
 
-  /** Marks the sections wholly between the view now and the view at `targetTop`, with a view's margin at each end. */
-  begin(targetTop: number): void {
+  /**
+   * Marks the sections wholly between the view now and the view at `targetTop`, with a view's margin
+   * at each end; `onRest` is called once the glide rests there, unless it is overtaken or the reader
+   * scrolls first. A glide that passes over nothing is not followed.
+   */
+  begin(targetTop: number, onRest?: () => void): void {
     this.end();
     const view = this.area.clientHeight;
     const from = this.area.scrollTop;
@@ -38,8 +48,9 @@ export class GlidePath {
     }
     if (this.passed.length === 0) return;
     for (const section of this.passed) section.setAttribute("data-passed-over", "true");
+    this.onRest = onRest;
     this.area.addEventListener("scroll", this.onScroll);
-    this.area.addEventListener("scrollend", this.end);
+    this.area.addEventListener("scrollend", this.rest);
     this.onScroll();
     this.quiet = setTimeout(this.whenQuiet, QUIET_MS);
   }
@@ -47,8 +58,9 @@ export class GlidePath {
   /** Shows every passed section again: the glide rested, was overtaken, or the reader scrolled. */
   readonly end = (): void => {
     clearTimeout(this.quiet);
+    this.onRest = undefined;
     this.area.removeEventListener("scroll", this.onScroll);
-    this.area.removeEventListener("scrollend", this.end);
+    this.area.removeEventListener("scrollend", this.rest);
     for (const section of this.passed) section.removeAttribute("data-passed-over");
     this.passed = [];
   };

@@ -38,6 +38,14 @@ interface Shown {
   timings: readonly WordTiming[];
 }
 
+/** Where the area would scroll to have the word in its middle, or null while it is in the middle three fifths. */
+function centring(area: HTMLElement, word: HTMLElement): number | null {
+  const box = area.getBoundingClientRect();
+  const at = word.getBoundingClientRect();
+  if (at.top >= box.top + box.height * 0.2 && at.bottom <= box.bottom - box.height * 0.2) return null;
+  return area.scrollTop + (at.top - box.top) - box.height / 2 + at.height / 2;
+}
+
 export function TranscriptPanel(props: TranscriptPanelProps) {
   const { t, i18n } = useTranslation();
   const { transcript, showSpeakers, showTimestamps, speakerNames, speakerColours, cachedTranscript, onTranscriptBuilt } = props;
@@ -96,12 +104,16 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
         }, wait);
         return;
       }
-      const box = area.getBoundingClientRect();
-      const at = word.getBoundingClientRect();
-      if (at.top >= box.top + box.height * 0.2 && at.bottom <= box.bottom - box.height * 0.2) return;
+      const top = centring(area, word);
+      if (top === null) return;
       lastScroll = now;
-      const top = area.scrollTop + (at.top - box.top) - box.height / 2 + at.height / 2;
-      glide?.begin(top);
+      // The sections shown on the way in stood in at an estimated height until then, which can move
+      // the word: at rest it is brought back to the middle at once.
+      glide?.begin(top, () => {
+        const resting = marker.mark(time.getCurrentTimeMs());
+        const again = resting && autoScroll.current ? centring(area, resting) : null;
+        if (again !== null) area.scrollTo({ top: again });
+      });
       area.scrollTo({ top, behavior: "smooth" });
     };
     follow(time.getCurrentTimeMs());
@@ -161,7 +173,7 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
           )}
         </div>
       )}
-      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-4 py-3" onWheel={onWheel} data-testid="transcript-scroller">
+      <div ref={scroller} className="transcript-scroller min-h-0 flex-1 overflow-y-auto px-4 py-3" onWheel={onWheel} data-testid="transcript-scroller">
         {placeholder && content.html !== "" && (
           <div aria-hidden className="flex flex-col gap-3" data-slot="transcript-placeholder">
             {Array.from({ length: 8 }, (_, index) => (
