@@ -36,6 +36,21 @@ std::string run(const std::string& command) {
     return out;
 }
 
+// The time of the last video packet that ffprobe can read in the file, in seconds (0 for none).
+double lastVideoSeconds(const fs::path& file) {
+    const std::string times =
+        run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + file.string() + "'");
+    double last = 0;
+    for (size_t at = 0; at < times.size();) {
+        const size_t end = times.find('\n', at);
+        const std::string value = times.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!value.empty()) last = std::max(last, std::atof(value.c_str()));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return last;
+}
+
 Json probe(const fs::path& file) {
     return Json::parse(run("ffprobe -v error -show_entries stream=codec_type,codec_name,channels,duration:"
                            "format=duration -of json '" +
@@ -178,29 +193,36 @@ TEST_F(HostRecording, AHostKilledMidRecordingLeavesAPlayableFile) {
         }
     }
     EXPECT_EQ(answer.rfind("answer:", 0), 0u) << answer;
-    std::this_thread::sleep_for(std::chrono::seconds(7));
+    // The kill comes once the growing file holds five seconds of video that a reader can play, not
+    // after a fixed time: a loaded machine or a sanitizer build records more slowly than the clock.
+    // The host's events are drained meanwhile, so that it never waits on a full pipe.
+    ::fcntl(output[0], F_SETFL, ::fcntl(output[0], F_GETFL) | O_NONBLOCK);
+    const auto findFile = [&home] {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(home, error), end; !error && it != end; it.increment(error)) {
+            if (it->path().filename() == "rec-killed.mov") return it->path();
+        }
+        return fs::path{};
+    };
+    fs::path file;
+    double beforeKill = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (beforeKill < 5.0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (char drained[4096]; ::read(output[0], drained, sizeof drained) > 0;) {
+        }
+        if (file.empty()) file = findFile();
+        if (!file.empty()) beforeKill = lastVideoSeconds(file);
+    }
     ::kill(host, SIGKILL);
     ::close(output[0]);
     ::waitpid(host, nullptr, 0);
     ::close(input[1]);
 
-    fs::path file;
-    for (const auto& entry : fs::recursive_directory_iterator(home)) {
-        if (entry.path().filename() == "rec-killed.mov") file = entry.path();
-    }
     ASSERT_FALSE(file.empty()) << "no recording file under " << home;
-    // The last video packet that ffprobe can read.
-    const std::string times =
-        run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + file.string() + "'");
-    double videoSeconds = 0;
-    for (size_t at = 0; at < times.size();) {
-        const size_t end = times.find('\n', at);
-        const std::string value = times.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!value.empty()) videoSeconds = std::max(videoSeconds, std::atof(value.c_str()));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    EXPECT_GE(videoSeconds, 4.0);
+    ASSERT_GE(beforeKill, 5.0) << "the recording never held five readable seconds";
+    // What a reader could play before the kill is still there after it.
+    EXPECT_GE(lastVideoSeconds(file), beforeKill);
     fs::remove_all(home);
 }
 
