@@ -9,17 +9,13 @@ import { startCollabServerProcess, type CollabServerProcess } from "../notes/col
 import { startAppServer } from "../support/app-server.ts";
 import { firstPaint } from "../support/fixtures.ts";
 import { harnessTest } from "../support/harness.ts";
-import { CHROMIUM_LAUNCH } from "../support/chromium-launch.ts";
 import { installNetworkGuard, type NetworkGuard } from "../support/network-guard.ts";
 import { COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER, WEB_DIR } from "../support/paths.ts";
 import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 
 export const APP_COLLAB_TOKEN = "captioner-app-token";
 
-export const FAKE_MEDIA_LAUNCH = {
-  ...CHROMIUM_LAUNCH,
-  args: [...CHROMIUM_LAUNCH.args, "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"],
-};
+export { FAKE_MEDIA_LAUNCH } from "../support/chromium-launch.ts";
 
 interface CaptionerFixtures {
   collab: CollabServerProcess;

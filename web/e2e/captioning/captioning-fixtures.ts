@@ -8,16 +8,12 @@ import { captionsControl } from "../../../testing/fake-service/features/captions
 import { startCollabServerProcess, type CollabServerProcess } from "../notes/collab-server.ts";
 import { startAppServer } from "../support/app-server.ts";
 import { harnessReady, harnessTest, storeSignIn } from "../support/harness.ts";
-import { CHROMIUM_LAUNCH } from "../support/chromium-launch.ts";
 import { COLLAB_URL_PLACEHOLDER, STT_URL_PLACEHOLDER } from "../support/paths.ts";
 
 /** The collaboration token of the harness build. */
 export const HARNESS_COLLAB_TOKEN = "captioning-harness-token";
 
-export const FAKE_MEDIA_LAUNCH = {
-  ...CHROMIUM_LAUNCH,
-  args: [...CHROMIUM_LAUNCH.args, "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"],
-};
+export { FAKE_MEDIA_LAUNCH } from "../support/chromium-launch.ts";
 
 interface CaptioningOptions {
   /** Start a collaboration server for the test (the speech-to-text tests need none). */

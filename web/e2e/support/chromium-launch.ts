@@ -39,3 +39,9 @@ export const CHROMIUM_LAUNCH = {
   ignoreDefaultArgs: [`--disable-features=${PLAYWRIGHT_DISABLED_FEATURES.join(",")}`],
   args: [...NETWORK_GUARD_ARGS, `--disable-features=${[...PLAYWRIGHT_DISABLED_FEATURES, ...SUITE_DISABLED_FEATURES].join(",")}`],
 };
+
+/** The same, with a fake camera and microphone that need no permission prompt. */
+export const FAKE_MEDIA_LAUNCH = {
+  ...CHROMIUM_LAUNCH,
+  args: [...CHROMIUM_LAUNCH.args, "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"],
+};
