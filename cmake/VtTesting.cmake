@@ -4,6 +4,15 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Called by the folders of suites: their own code is compiled at -Og when the build optimises.
+# It is most of what the build compiles, the work the suites check runs in the libraries (which
+# keep their level), and the sanitizer builds already run the suites unoptimised.
+function(vt_suite_code_level)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+    add_compile_options(-Og)
+  endif()
+endfunction()
+
 function(vt_add_gtest name)
   cmake_parse_arguments(VT "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT VT_LABELS)

@@ -2,7 +2,7 @@
 // upload of Opus in WebM made by ffmpeg (a voice-like tone, made once into the media cache) and a
 // transcript of 30,000 words in sentences, with four speakers taking turns.
 import { execFile } from "node:child_process";
-import { existsSync, mkdirSync, renameSync } from "node:fs";
+import { existsSync, mkdirSync, renameSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { MEDIA_CACHE_DIR } from "../media/index.ts";
@@ -18,6 +18,8 @@ export const LONG_SESSION_WORDS = 30_000;
 const SPEAKERS = 4;
 const VOCABULARY = "the cell membrane controls what enters and leaves while proteins carry signals across it so every part of the cell can respond to change".split(" ");
 const FILE_NAME = `long-session-${LONG_SESSION_SECONDS}s.webm`;
+/** The voice-like tone's exact period in seconds (see longSessionAudio). */
+const PERIOD_SECONDS = 50;
 
 export interface LongSessionWord {
   text: string;
@@ -55,7 +57,10 @@ const pending = new Map<string, Promise<string>>();
 
 /**
  * The recording's file in the media cache, made when missing: mono Opus at 16 kb/s from an 8 kHz
- * voice-like rise and fall, so the waveform has a shape. Takes a minute or so the first time.
+ * voice-like rise and fall, so the waveform has a shape. The signal repeats exactly every 50 s
+ * (9,000 cycles of the tone, 37 and 210 half-cycles of the two envelopes), so one period is
+ * made and looped, and encoded at the quickest setting: about 20 s of one processor to make,
+ * where the whole signal at the default setting took about 100 s.
  */
 export function longSessionAudio(): Promise<string> {
   let made = pending.get(FILE_NAME);
@@ -65,8 +70,15 @@ export function longSessionAudio(): Promise<string> {
       if (existsSync(path)) return path;
       mkdirSync(MEDIA_CACHE_DIR, { recursive: true });
       const partial = join(MEDIA_CACHE_DIR, `.${process.pid}-${FILE_NAME}`);
-      const voice = `aevalsrc=0.6*sin(2*PI*180*t)*(0.35+0.65*abs(sin(2*PI*0.37*t))*abs(sin(2*PI*2.1*t))):s=8000:d=${LONG_SESSION_SECONDS}`;
-      await run("ffmpeg", ["-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", voice, "-ac", "1", "-c:a", "libopus", "-b:a", "16k", "-application", "voip", "-f", "webm", partial], { timeout: 600_000 });
+      const period = join(MEDIA_CACHE_DIR, `.${process.pid}-long-session-period.wav`);
+      const voice = `aevalsrc=0.6*sin(2*PI*180*t)*(0.35+0.65*abs(sin(2*PI*0.37*t))*abs(sin(2*PI*2.1*t))):s=8000:d=${PERIOD_SECONDS}`;
+      const ffmpeg = (args: string[]) => run("ffmpeg", ["-hide_banner", "-loglevel", "error", "-nostdin", "-y", ...args], { timeout: 600_000 });
+      try {
+        await ffmpeg(["-f", "lavfi", "-i", voice, "-c:a", "pcm_s16le", "-f", "wav", period]);
+        await ffmpeg(["-stream_loop", "-1", "-i", period, "-t", String(LONG_SESSION_SECONDS), "-ac", "1", "-c:a", "libopus", "-b:a", "16k", "-application", "voip", "-compression_level", "0", "-f", "webm", partial]);
+      } finally {
+        rmSync(period, { force: true });
+      }
       renameSync(partial, path);
       return path;
     })();
