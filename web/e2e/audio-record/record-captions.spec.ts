@@ -5,6 +5,9 @@ import { seedStoredSignIn } from "../shell/support.ts";
 import { expect, FAKE_MEDIA_LAUNCH, test } from "../captioner/captioner-fixtures.ts";
 import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.use({ launchOptions: FAKE_MEDIA_LAUNCH });
 
 test("captions beside the notes: start while recording, partial and committed lines, tags by menu and hotkey, stop on pause", async ({ page, fakeService, open, stt }) => {

@@ -6,6 +6,9 @@ import { expect, seedStoredSignIn } from "../shell/support.ts";
 import { test } from "../support/fixtures.ts";
 import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.use({ launchOptions: FAKE_MEDIA_LAUNCH });
 
 test("writing tools on the notes while recording; a proofread accepted replaces the selection", async ({ page, openApp, fakeService }) => {

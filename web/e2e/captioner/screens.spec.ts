@@ -6,6 +6,9 @@ import { CAPTION_TASKS } from "../../../testing/fake-service/features/sessions.t
 import { seedStoredSignIn } from "../shell/support.ts";
 import { expect, FAKE_MEDIA_LAUNCH, test } from "./captioner-fixtures.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.use({ launchOptions: FAKE_MEDIA_LAUNCH });
 
 const WIDTHS = [1280, 800, 400] as const;

@@ -3,6 +3,9 @@
 import { test } from "../support/fixtures.ts";
 import { expect, numbered, openAs, openShareableCreate, pick, workbook } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 for (const theme of ["light", "dark"] as const) {
   test(`the dashboard and its dialogs in the ${theme} theme`, async ({ page, openApp, fakeService }, testInfo) => {
     test.slow(); // screenshots at several widths on a busy machine

@@ -2,6 +2,9 @@
 import { test } from "../support/fixtures.ts";
 import { expect, openAs, SEED_FOLDERS } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 for (const theme of ["light", "dark"] as const) {
   test(`the folder page and the sharing dialog in the ${theme} theme`, async ({ page, openApp, fakeService }, testInfo) => {
     test.slow(); // screenshots at three widths on a busy machine

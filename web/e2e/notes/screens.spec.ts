@@ -1,6 +1,9 @@
 // Screenshots of the notes editor in both themes and three widths, for looking at.
 import { expect, indicator, surface, test } from "./notes-fixtures.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 const PNG =
   "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAIAAACQkWg2AAAAGElEQVR4nGNgYPj/n4GBgYGRgYGBgQEAZQ4F/oQ9v5kAAAAASUVORK5CYII=";
 const CONTENT = [

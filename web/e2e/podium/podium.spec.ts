@@ -9,6 +9,9 @@ import { signInToHost } from "../session-files/support.ts";
 import { SEED_USERS } from "../../../testing/fake-service/seed.ts";
 import { podiumsControl, SEED_PODIUMS } from "../../../testing/fake-service/features/podiums.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 const FOLDER = "3f2b0c7e-1111-4a2b-9c3d-444455556666";
 
 /** Light and dark, wide and narrow; the theme class is set directly so the page need not reload. */

@@ -4,6 +4,9 @@ import { SEED_USERS } from "../../../testing/fake-service/index.ts";
 import { seedStoredSignIn } from "../shell/support.ts";
 import { expect, test } from "../updater/support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 const detail = (page: import("@playwright/test").Page, label: string) =>
   page.getByRole("region", { name: "Account" }).getByText(label, { exact: true }).locator("xpath=following-sibling::dd");
 

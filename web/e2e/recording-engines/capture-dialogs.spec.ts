@@ -2,6 +2,9 @@
 // sources, with screenshots of both in light and dark.
 import { expect, openRecordingHarness, test } from "./harness-fixtures.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.use({ desktopHost: true });
 
 test("both dialogs work by keyboard and give the focus back to their openers", async ({ page, openApp, host }, testInfo) => {

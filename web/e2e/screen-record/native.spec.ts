@@ -8,6 +8,9 @@ import { expect, test } from "../support/fixtures.ts";
 import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 import { signInOnHost } from "../updater/support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.use({ desktopHost: true });
 
 interface StoredEntry {

@@ -5,6 +5,9 @@ import { test } from "../support/fixtures.ts";
 import { addMediaSession, expect, openSession, spacedWords } from "../session-page/support.ts";
 import { selectWords, toolbar } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 for (const theme of ["light", "dark"] as const) {
   test(`the AI tools and reading-voice screens in the ${theme} theme`, async ({ page, openApp, fakeService }, testInfo) => {
     test.slow();

@@ -7,6 +7,9 @@ import { test } from "../support/fixtures.ts";
 import { addMediaSession, expect, openSession, spacedWords } from "../session-page/support.ts";
 import { notes, selectAllOf, selectWords, toolbar } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 const selectedText = (page: Page) => page.evaluate(() => window.getSelection()?.toString() ?? "");
 
 test.describe.configure({ timeout: 120_000 });

@@ -6,6 +6,9 @@ import { test } from "../support/fixtures.ts";
 import { addMediaSession, expect, openSession, spacedWords } from "../session-page/support.ts";
 import { selectAllOf, toolbar } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.describe.configure({ timeout: 90_000 });
 
 const tile = (page: Page, panel: string) => page.locator(".mosaic-window").filter({ has: page.locator(`.vt-tile-body[data-panel='${panel}']`) });

@@ -10,6 +10,9 @@ import { addMediaSession, dockPlaybackBar, expect, settled, spacedWords } from "
 import { signInToHost, viewerShown } from "../session-files/support.ts";
 import type { FakeConversationControl } from "../../session/assistant/testing/fake-conversation.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.describe.configure({ timeout: 120_000 });
 test.use({
   desktopHost: true,

@@ -3,6 +3,9 @@
 import { test } from "../support/fixtures.ts";
 import { addSessionWithFiles, expect, openDetails, openSession, pdfFile } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 const WORDS = [
   { text: "Hello", start: 0, end: 0.5, speaker_id: "speaker_0" },
   { text: " ", start: 0.5, end: 0.5 },

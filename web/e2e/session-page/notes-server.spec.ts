@@ -7,6 +7,9 @@ import { addProNotesOrder, DELIVERED_NOTES } from "../../../testing/fake-service
 import { viewerShown } from "../session-files/support.ts";
 import { addMediaSession, dockPlaybackBar, expect, settled, signInAs, spacedWords, STUDENT } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 const PARAGRAPHS = { names: { fragments: ["default"] } };
 
 test("the quiz's add-to-notes puts the card into the session's notes document", async ({ page, open, fakeService, collab }, testInfo) => {

@@ -6,6 +6,9 @@ import { test } from "../support/fixtures.ts";
 import { DOCUMENT_LOAD_MS } from "../support/timeouts.ts";
 import { addMediaSession, expect, openSession, spacedWords } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 const LAYOUT_KEY = "vt-session-viewer-layout-";
 
 for (const theme of ["light", "dark"] as const) {

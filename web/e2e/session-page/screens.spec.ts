@@ -5,6 +5,9 @@ import { LECTURE_SECONDS } from "../../../testing/media/index.ts";
 import { test } from "../support/fixtures.ts";
 import { addMediaSession, expect, openSession, seekTo } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 for (const theme of ["light", "dark"] as const) {
   test(`the session page in the ${theme} theme`, async ({ page, openApp, fakeService }, testInfo) => {
     test.slow();

@@ -3,6 +3,9 @@
 import type { Page } from "@playwright/test";
 import { expect, test } from "../support/fixtures.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 declare global {
   interface Window {
     /** The fixture page's layout state (session/layout/fixture/layout-fixture.tsx). */

@@ -5,6 +5,9 @@ import { EXPECT_MS } from "../support/timeouts.ts";
 import { signInOnHost } from "../updater/support.ts";
 import { choose, expect, openSettingsOn, openSignedIn, pickOption, settingsDialog, student, SUPPORT_CHAT, SUPPORT_EMAIL, test } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test("the frame: requested tab, the account tab by default, the tour's lock, focus back, the narrow select, replaying the tour", async ({ page, fakeService, openHarness }) => {
   await page.setViewportSize({ width: 1280, height: 800 });
   await openSignedIn(page, fakeService, openHarness, "/profile");

@@ -1,6 +1,9 @@
 import { test } from "../support/fixtures.ts";
 import { expect, logInThroughPage, pathOf } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.describe("in a plain browser", () => {
   test("no title bar and no drag strip are drawn", async ({ page, openApp }) => {
     await openApp("/login");

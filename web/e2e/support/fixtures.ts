@@ -9,6 +9,8 @@
 //                 it is attached to `page` as the window "main" before the first navigation
 //   tourOffered   true unless a test sets test.use({ tourOffered: false }): the page starts with
 //                 the onboarding tour already offered, so it does not cover other tests' screens
+//   plainBackdrops  true unless a test sets test.use({ plainBackdrops: false }), as the tests
+//                 that take screenshots to be looked at do: backdrop filters are not drawn
 // Each test runs in a new browser context (fresh storage) of the worker's browser, which
 // Playwright starts once per worker with a new temporary profile.
 import { test as base, expect, type Page } from "@playwright/test";
@@ -43,6 +45,22 @@ export async function firstPaint(page: Page, navigation: Promise<unknown>): Prom
   }
 }
 
+/** Runs in each new document before its scripts: a style sheet that turns backdrop filters off. */
+function withoutBackdropFilters() {
+  const add = () => {
+    const style = document.createElement("style");
+    style.textContent = "*, *::before, *::after { backdrop-filter: none !important; }";
+    document.documentElement.append(style);
+  };
+  if (document.documentElement) add();
+  else
+    new MutationObserver((_, observer) => {
+      if (!document.documentElement) return;
+      observer.disconnect();
+      add();
+    }).observe(document, { childList: true });
+}
+
 export interface DesktopHostOption {
   windowLabel?: string;
   platform?: "linux" | "macos";
@@ -55,6 +73,7 @@ interface Options {
   /** The e2e build to serve (APP_BUILD_DIR unless a test needs another one). */
   appBuildDir: string;
   tourOffered: boolean;
+  plainBackdrops: boolean;
 }
 
 interface WorkerFixtures {
@@ -73,6 +92,16 @@ export const test = base.extend<Fixtures & Options, WorkerFixtures>({
   desktopHost: [false, { option: true }],
   appBuildDir: [APP_BUILD_DIR, { option: true }],
   tourOffered: [true, { option: true }],
+  plainBackdrops: [true, { option: true }],
+
+  // Headless Chromium draws in software, where the blur behind an open dialog is most of the cost
+  // of every frame it is open: each repaint under it (a caret's blink, a progress bar, a typed
+  // letter) blurs the whole window again, and it was about a fifth of the suite's processor time.
+  // What the tests check does not depend on it; the screenshots to be looked at keep it.
+  context: async ({ context, plainBackdrops }, use) => {
+    if (plainBackdrops) await context.addInitScript(withoutBackdropFilters);
+    await use(context);
+  },
 
   networkGuard: async ({ context }, use) => {
     const guard = await installNetworkGuard(context);

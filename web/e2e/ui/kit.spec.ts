@@ -2,6 +2,9 @@
 // the error boundary, toasts, and screenshots of the controls in both themes.
 import { expect, test } from "../support/fixtures.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 const KIT = "/e2e/ui/kit.html";
 
 test.describe("the kit fixture", () => {

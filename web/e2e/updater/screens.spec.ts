@@ -1,6 +1,9 @@
 // Screenshots of the update banner offered, downloading and failed, light and dark, wide and narrow.
 import { expect, signInOnHost, test } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.use({ desktopHost: true });
 
 for (const theme of ["light", "dark"] as const) {

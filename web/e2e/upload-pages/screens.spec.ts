@@ -6,6 +6,9 @@ import { test } from "../support/fixtures.ts";
 import { FIRST_PAINT_MS } from "../support/timeouts.ts";
 import { seedRecoveryIndex } from "./support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 test.use({ launchOptions: FAKE_MEDIA_LAUNCH });
 
 const WIDTHS = [1280, 800, 400];

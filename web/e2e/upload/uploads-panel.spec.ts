@@ -4,6 +4,9 @@ import type { Page } from "@playwright/test";
 import { test } from "../support/fixtures.ts";
 import { expect, seedStoredSignIn } from "../shell/support.ts";
 
+// Its screenshots are for looking at: backdrops are drawn as users see them.
+test.use({ plainBackdrops: false });
+
 const STUDENT = "user-student";
 const KEY = "vt-upload-recovery";
 
