@@ -138,7 +138,8 @@ describe("starting", () => {
   it("shows the notices of the recorder's reports", async () => {
     renderView();
     await startRecording();
-    expect(props.onActiveChange).toHaveBeenLastCalledWith(true);
+    // Told from an effect, which may run just after the button is drawn.
+    await waitFor(() => expect(props.onActiveChange).toHaveBeenLastCalledWith(true));
     act(() => {
       engine.options!.onMicLost!("fallbackDefault");
       engine.options!.onMicLost!("denied");
