@@ -119,9 +119,12 @@ function IconButton({ label, children, ...props }: { label: string; children: Re
 /** The clock, re-rendered when it would show a change, not on every refresh of the time. */
 function PlaybackClock({ controller, duration }: { controller: PlaybackControls; duration: number }) {
   const timeMs = usePlaybackTimeStepMs(shownTimeStepMs(duration), controller);
+  // Laid out on its own over the cell the widest time holds: a new time lays out this text, not the page.
   return (
-    <span className="col-start-1 row-start-1" data-testid="playback-time">
-      {formatClock(timeMs)} / {formatClock(duration)}
+    <span className="relative col-start-1 row-start-1">
+      <span className="absolute inset-0 whitespace-nowrap [contain:strict]" data-testid="playback-time">
+        {formatClock(timeMs)} / {formatClock(duration)}
+      </span>
     </span>
   );
 }

@@ -197,7 +197,8 @@ export function WaveformScrubber({ audioUrl, currentTimeMs = 0, timeSource, dura
         aria-label="Audio waveform, click to seek"
         aria-valuemin={0}
         aria-valuemax={Math.floor(durationSeconds)}
-        className="w-full cursor-pointer"
+        // Its own layout root: each redrawn progress lays out the waveform alone.
+        className="w-full cursor-pointer [contain:strict]"
         style={{ height: heightPx }}
         onClick={(event) => {
           if (onSeek && peaksLoaded && duration > 0) onSeek(Math.min(duration, Math.max(0, timeAt(event.clientX).timeMs)));
