@@ -8,6 +8,7 @@ const QUIET_MS = 150;
 
 export class GlidePath {
   private passed: HTMLElement[] = [];
+  private landing: HTMLElement[] = [];
   private quiet: ReturnType<typeof setTimeout> | undefined;
   private lastScroll = 0;
   private onRest: (() => void) | undefined;
@@ -28,6 +29,18 @@ export class GlidePath {
     private readonly area: HTMLElement,
     private readonly sections: readonly HTMLElement[],
   ) {}
+
+  /**
+   * Renders the section holding the word and its neighbours at once, before the glide is measured:
+   * rendered as each scrolls into view, they would cost a long frame apiece on the way in, and
+   * their real heights would move the word once it rests. They stay rendered until the next landing.
+   */
+  land(word: HTMLElement): void {
+    for (const section of this.landing) section.removeAttribute("data-landing");
+    const at = this.sections.findIndex((section) => section.contains(word));
+    this.landing = at < 0 ? [] : this.sections.slice(Math.max(0, at - 1), at + 2);
+    for (const section of this.landing) section.setAttribute("data-landing", "true");
+  }
 
   /**
    * Marks the sections wholly between the view now and the view at `targetTop`, with a view's margin
