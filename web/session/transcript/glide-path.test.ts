@@ -61,21 +61,6 @@ describe("a glide's path", () => {
     expect(passed()).toEqual([]);
   });
 
-  it("renders the landing word's section and its neighbours, and only the latest landing's", () => {
-    const { area, glide } = laidOut(0);
-    const sections = Array.from(area.children) as HTMLElement[];
-    const landing = () => sections.flatMap((section, index) => (section.hasAttribute("data-landing") ? [index] : []));
-    const word = (index: number) => sections[index]!.appendChild(document.createElement("span"));
-    glide.land(word(7));
-    expect(landing()).toEqual([6, 7, 8]);
-    glide.land(word(0));
-    expect(landing()).toEqual([0, 1]);
-    glide.land(word(19));
-    expect(landing()).toEqual([18, 19]);
-    glide.land(document.createElement("span"));
-    expect(landing()).toEqual([]);
-  });
-
   it("calls back once when it rests, by the resting event or by quiet, and not when overtaken or the reader scrolls", () => {
     vi.useFakeTimers();
     const { area, glide } = laidOut(0);

@@ -8,7 +8,6 @@ const QUIET_MS = 150;
 
 export class GlidePath {
   private passed: HTMLElement[] = [];
-  private landing: HTMLElement[] = [];
   private quiet: ReturnType<typeof setTimeout> | undefined;
   private lastScroll = 0;
   private onRest: (() => void) | undefined;
@@ -31,15 +30,15 @@ export class GlidePath {
   ) {}
 
   /**
-   * Renders the section holding the word and its neighbours at once, before the glide is measured:
-   * rendered as each scrolls into view, they would cost a long frame apiece on the way in, and
-   * their real heights would move the word once it rests. They stay rendered until the next landing.
+   * Lays out the sections beside the word's own (which measuring the word lays out) before the glide
+   * begins: laid out as each scrolls into view, they would cost a long frame apiece on the way in.
+   * Measuring lays out a skipped section without changing its `content-visibility`, which would
+   * rebuild its whole layout tree.
    */
   land(word: HTMLElement): void {
-    for (const section of this.landing) section.removeAttribute("data-landing");
     const at = this.sections.findIndex((section) => section.contains(word));
-    this.landing = at < 0 ? [] : this.sections.slice(Math.max(0, at - 1), at + 2);
-    for (const section of this.landing) section.setAttribute("data-landing", "true");
+    if (at < 0) return;
+    for (const section of [this.sections[at - 1], this.sections[at + 1]]) section?.lastElementChild?.getBoundingClientRect();
   }
 
   /**

@@ -117,7 +117,6 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
         return;
       }
       glide?.land(word);
-      // Measured again: the sections around the word now stand at their real heights.
       const top = centring(area, word);
       if (top === null) return;
       lastScroll = now;
