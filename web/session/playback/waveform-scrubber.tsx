@@ -177,12 +177,17 @@ export function WaveformScrubber({ audioUrl, currentTimeMs = 0, timeSource, dura
     return { x: clientX - box.left, timeMs: fraction * duration };
   };
   // The hover time is written straight to its tooltip: a render per mouse move would redo the bar's.
+  // It sits in a box of no size that is laid out on its own and moved by a transform, and its text
+  // node is kept and rewritten: a move lays out the tooltip's text alone.
   const showHover = (clientX: number) => {
     const tip = tooltip.current;
-    if (!tip || duration <= 0) return;
+    const label = tip?.firstElementChild;
+    if (!tip || !label || duration <= 0) return;
     const at = timeAt(clientX);
-    tip.style.left = `${at.x}px`;
-    tip.textContent = formatClock(at.timeMs);
+    tip.style.transform = `translateX(${at.x}px)`;
+    const text = formatClock(at.timeMs);
+    if (label.firstChild instanceof Text) label.firstChild.data = text;
+    else label.textContent = text;
     tip.hidden = false;
   };
   const hideHover = () => {
@@ -206,7 +211,9 @@ export function WaveformScrubber({ audioUrl, currentTimeMs = 0, timeSource, dura
         onMouseMove={(event) => showHover(event.clientX)}
         onMouseLeave={hideHover}
       />
-      <div ref={tooltip} role="tooltip" hidden className="pointer-events-none absolute bottom-full mb-2 -translate-x-1/2 rounded bg-popover px-1.5 py-0.5 text-xs text-popover-foreground shadow" />
+      <div ref={tooltip} hidden className="pointer-events-none absolute bottom-full left-0 mb-2 size-0 [contain:size_layout_style]">
+        <div role="tooltip" className="absolute bottom-0 left-0 -translate-x-1/2 whitespace-nowrap rounded bg-popover px-1.5 py-0.5 text-xs text-popover-foreground shadow" />
+      </div>
       {progress && (
         <div data-slot="waveform-progress" className="absolute inset-0 flex items-center justify-center bg-background/70 text-xs text-muted-foreground">
           {progressText(progress)}
