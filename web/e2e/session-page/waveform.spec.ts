@@ -41,6 +41,15 @@ test("8,000 peaks of a served WAV are stored, and a reopen shows them without do
   const box = (await slider.boundingBox())!;
   await page.mouse.click(box.x + box.width * 0.52, box.y + box.height / 2);
   await expect(page.getByTestId("playback-time")).toHaveText("0:10 / 0:20");
+  // The time under the pointer shows above it, and goes when the pointer leaves.
+  const hoverTime = page.getByRole("region", { name: "Audio waveform" }).getByRole("tooltip");
+  await page.mouse.move(box.x + box.width * 0.76, box.y + box.height / 2);
+  await expect(hoverTime).toHaveText("0:15");
+  const tip = (await hoverTime.boundingBox())!;
+  expect(Math.abs(tip.x + tip.width / 2 - (box.x + box.width * 0.76))).toBeLessThan(2);
+  expect(tip.y + tip.height).toBeLessThan(box.y);
+  await page.mouse.move(box.x + box.width * 0.5, box.y - 60);
+  await expect(hoverTime).toBeHidden();
 
   await page.reload();
   fakeService.storage.clearRequests();

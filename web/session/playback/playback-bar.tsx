@@ -47,13 +47,13 @@ import type { DockPosition } from "../layout/saved-layout.ts";
 import { formatClock } from "../transcript/build-transcript.ts";
 import { shownTimeStepMs, usePlaybackTimeStepMs } from "./playback-time.ts";
 import { SeekTrack } from "./seek-track.tsx";
-import { PLAYBACK_RATES, type PlaybackController } from "./use-playback-controller.ts";
+import { PLAYBACK_RATES, useIsPlaying, type PlaybackControls } from "./use-playback-controller.ts";
 import { WaveformScrubber } from "./waveform-scrubber.tsx";
 
 export type NudgeDirection = "up" | "down" | "left" | "right";
 
 export interface PlaybackBarProps {
-  controller: PlaybackController;
+  controller: PlaybackControls;
   /** Milliseconds: the element's when known, else the upload's. */
   durationMs: number | null;
   mediaUrl: string | null;
@@ -116,31 +116,57 @@ function IconButton({ label, children, ...props }: { label: string; children: Re
   );
 }
 
+/** The clock, re-rendered when it would show a change, not on every refresh of the time. */
+function PlaybackClock({ controller, duration }: { controller: PlaybackControls; duration: number }) {
+  const timeMs = usePlaybackTimeStepMs(shownTimeStepMs(duration), controller);
+  // Laid out on its own over the cell the widest time holds: a new time lays out this text, not the page.
+  return (
+    <span className="relative col-start-1 row-start-1">
+      <span className="absolute inset-0 whitespace-nowrap [contain:strict]" data-testid="playback-time">
+        {formatClock(timeMs)} / {formatClock(duration)}
+      </span>
+    </span>
+  );
+}
+
+function FollowingSeekTrack({ controller, duration }: { controller: PlaybackControls; duration: number }) {
+  const timeMs = usePlaybackTimeStepMs(shownTimeStepMs(duration), controller);
+  return <SeekTrack currentTimeMs={timeMs} durationMs={duration} onSeek={controller.handleSeek} />;
+}
+
 function TimeAndTrack({ controller, durationMs, mediaUrl, waveform, bookmarks, cachedPeaks, onPeaksComputed }: Pick<PlaybackBarProps, "controller" | "durationMs" | "mediaUrl" | "bookmarks" | "cachedPeaks" | "onPeaksComputed"> & { waveform: boolean }) {
   const duration = durationMs ?? 0;
-  // Re-rendered when the clock or the track would show a change, not on every refresh of the time.
-  const timeMs = usePlaybackTimeStepMs(shownTimeStepMs(duration), controller);
   return (
     <div data-slot="playback-middle" className="flex min-w-0 flex-1 items-center gap-3">
       {/* As wide as the longest time of the recording, so the track beside it stays put when the time passes an hour. */}
       <span className="grid shrink-0 text-xs tabular-nums text-muted-foreground">
-        <span className="col-start-1 row-start-1" data-testid="playback-time">
-          {formatClock(timeMs)} / {formatClock(duration)}
-        </span>
+        <PlaybackClock controller={controller} duration={duration} />
         <span aria-hidden className="invisible col-start-1 row-start-1">
           {formatClock(duration)} / {formatClock(duration)}
         </span>
       </span>
       {waveform && mediaUrl ? (
-        <WaveformScrubber audioUrl={mediaUrl} currentTimeMs={timeMs} duration={duration} bookmarks={bookmarks} cachedPeaks={cachedPeaks} onPeaksComputed={onPeaksComputed} onSeek={controller.handleSeek} heightPx={32} />
+        // The waveform follows the time itself, drawing its progress without a render.
+        <WaveformScrubber audioUrl={mediaUrl} timeSource={controller} duration={duration} bookmarks={bookmarks} cachedPeaks={cachedPeaks} onPeaksComputed={onPeaksComputed} onSeek={controller.handleSeek} heightPx={32} />
       ) : (
-        <SeekTrack currentTimeMs={timeMs} durationMs={duration} onSeek={controller.handleSeek} />
+        <FollowingSeekTrack controller={controller} duration={duration} />
       )}
     </div>
   );
 }
 
-function VolumeMenu({ controller }: { controller: PlaybackController }) {
+/** Play or pause: the one part of the bar that changes when playback starts or stops. */
+function PlayPauseButton({ controller }: { controller: PlaybackControls }) {
+  const { t } = useTranslation();
+  const playing = useIsPlaying(controller);
+  return (
+    <IconButton label={playing ? t("session.pause") : t("session.play")} onClick={playing ? controller.handlePause : controller.handlePlay}>
+      {playing ? <PauseIcon aria-hidden /> : <PlayIcon aria-hidden />}
+    </IconButton>
+  );
+}
+
+function VolumeMenu({ controller }: { controller: PlaybackControls }) {
   const { t } = useTranslation();
   const { volume, isMuted } = controller;
   const Icon = isMuted || volume === 0 ? VolumeXIcon : volume < 0.5 ? Volume1Icon : Volume2Icon;
@@ -204,9 +230,7 @@ export function PlaybackBar(props: PlaybackBarProps) {
             <Spinner />
           </IconButton>
         ) : (
-          <IconButton label={controller.isPlaying ? t("session.pause") : t("session.play")} onClick={controller.isPlaying ? controller.handlePause : controller.handlePlay}>
-            {controller.isPlaying ? <PauseIcon aria-hidden /> : <PlayIcon aria-hidden />}
-          </IconButton>
+          <PlayPauseButton controller={controller} />
         )}
         <IconButton label={t("session.skipForward")} onClick={controller.handleSkipForward} disabled={voiceGenerating}>
           <RotateCwIcon aria-hidden />

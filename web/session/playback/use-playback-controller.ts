@@ -1,14 +1,36 @@
 // The one media element of the main window and what controls it: play, pause, seek, skips,
 // volume, rate, and the playback time that every panel follows.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { PlaybackTimeStore } from "./playback-time.ts";
 
 export const PLAYBACK_RATES = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2] as const;
 export const SKIP_MS = 10_000;
 export const TIME_REFRESH_MS = 150;
 
-export interface PlaybackController {
-  isPlaying: boolean;
+/**
+ * Whether the media plays, kept outside component state: a play or pause re-renders what shows it
+ * (the play button), not the whole viewer that holds the controls.
+ */
+export class PlayingStore {
+  private playing = false;
+  private readonly listeners = new Set<() => void>();
+
+  set(playing: boolean): void {
+    if (playing === this.playing) return;
+    this.playing = playing;
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  get = (): boolean => this.playing;
+}
+
+/** The controls of the media; whether it plays is read or followed, not held in the owner's state. */
+export interface PlaybackControls {
   volume: number;
   isMuted: boolean;
   playbackRate: number;
@@ -24,12 +46,29 @@ export interface PlaybackController {
   handlePlaybackRateChange(rate: number): void;
   subscribeTime: PlaybackTimeStore["subscribeTime"];
   getCurrentTimeMs(): number;
+  subscribePlaying: PlayingStore["subscribe"];
+  getIsPlaying(): boolean;
+}
+
+/** The controls with whether the media plays, for a caller that shows it and re-renders with it. */
+export interface PlaybackController extends PlaybackControls {
+  isPlaying: boolean;
+}
+
+/** Whether the media plays, re-rendering the caller on each change. */
+export function useIsPlaying(controls: Pick<PlaybackControls, "subscribePlaying" | "getIsPlaying">): boolean {
+  return useSyncExternalStore(controls.subscribePlaying, controls.getIsPlaying, controls.getIsPlaying);
 }
 
 export function usePlaybackController(mediaUrl: string | null, isVideo: boolean): PlaybackController {
+  const controls = usePlaybackControls(mediaUrl, isVideo);
+  return { ...controls, isPlaying: useIsPlaying(controls) };
+}
+
+export function usePlaybackControls(mediaUrl: string | null, isVideo: boolean): PlaybackControls {
   const time = useMemo(() => new PlaybackTimeStore(), []);
+  const playing = useMemo(() => new PlayingStore(), []);
   const [element, setElement] = useState<HTMLMediaElement | null>(null);
-  const [isPlaying, setIsPlaying] = useState(false);
   const [volume, setVolume] = useState(1);
   const [isMuted, setIsMuted] = useState(false);
   const [playbackRate, setPlaybackRate] = useState(1);
@@ -46,12 +85,12 @@ export function usePlaybackController(mediaUrl: string | null, isVideo: boolean)
       if (Number.isFinite(media.duration)) setMediaDurationMs(media.duration * 1000);
     };
     const listeners: [string, () => void][] = [
-      ["play", () => setIsPlaying(true)],
-      ["pause", () => setIsPlaying(false)],
+      ["play", () => playing.set(true)],
+      ["pause", () => playing.set(false)],
       [
         "ended",
         () => {
-          setIsPlaying(false);
+          playing.set(false);
           time.set(0);
         },
       ],
@@ -72,19 +111,30 @@ export function usePlaybackController(mediaUrl: string | null, isVideo: boolean)
       media.remove();
       elementRef.current = null;
       setElement(null);
-      setIsPlaying(false);
+      playing.set(false);
       setMediaDurationMs(null);
     };
-  }, [mediaUrl, isVideo, time]);
+  }, [mediaUrl, isVideo, time, playing]);
 
   useEffect(() => {
-    if (!isPlaying || !element) return;
-    const timer = setInterval(() => {
-      // After the end the position stays at 0 until playback starts again.
-      if (!element.ended) time.set(element.currentTime * 1000);
-    }, TIME_REFRESH_MS);
-    return () => clearInterval(timer);
-  }, [isPlaying, element, time]);
+    if (!element) return;
+    let timer: ReturnType<typeof setInterval> | undefined;
+    const follow = () => {
+      clearInterval(timer);
+      timer = undefined;
+      if (!playing.get()) return;
+      timer = setInterval(() => {
+        // After the end the position stays at 0 until playback starts again.
+        if (!element.ended) time.set(element.currentTime * 1000);
+      }, TIME_REFRESH_MS);
+    };
+    follow();
+    const stop = playing.subscribe(follow);
+    return () => {
+      stop();
+      clearInterval(timer);
+    };
+  }, [element, time, playing]);
 
   const handleSeek = useCallback(
     (timeMs: number) => {
@@ -101,14 +151,14 @@ export function usePlaybackController(mediaUrl: string | null, isVideo: boolean)
   const handlePlay = useCallback(() => {
     const media = elementRef.current;
     if (!media) return;
-    void media.play().catch(() => setIsPlaying(false));
-    setIsPlaying(true);
-  }, []);
+    void media.play().catch(() => playing.set(false));
+    playing.set(true);
+  }, [playing]);
 
   const handlePause = useCallback(() => {
     elementRef.current?.pause();
-    setIsPlaying(false);
-  }, []);
+    playing.set(false);
+  }, [playing]);
 
   const handleVolumeChange = useCallback((next: number) => {
     const value = Math.min(1, Math.max(0, next));
@@ -133,7 +183,6 @@ export function usePlaybackController(mediaUrl: string | null, isVideo: boolean)
   }, []);
 
   return {
-    isPlaying,
     volume,
     isMuted,
     playbackRate,
@@ -149,5 +198,7 @@ export function usePlaybackController(mediaUrl: string | null, isVideo: boolean)
     handlePlaybackRateChange,
     subscribeTime: time.subscribeTime,
     getCurrentTimeMs: time.getCurrentTimeMs,
+    subscribePlaying: playing.subscribe,
+    getIsPlaying: playing.get,
   };
 }

@@ -3,12 +3,12 @@
 import { useEffect, useRef } from "react";
 import { useOnboardingStore } from "../../app/stores/onboarding-store.ts";
 import { isTypingTarget } from "./typing-target.ts";
-import type { PlaybackController } from "./use-playback-controller.ts";
+import type { PlaybackControls } from "./use-playback-controller.ts";
 
-export function playbackKeyAction(key: string, controller: PlaybackController): (() => void) | null {
+export function playbackKeyAction(key: string, controller: PlaybackControls): (() => void) | null {
   switch (key.toLowerCase()) {
     case "k":
-      return controller.isPlaying ? controller.handlePause : controller.handlePlay;
+      return controller.getIsPlaying() ? controller.handlePause : controller.handlePlay;
     case "j":
       return controller.handleSkipBack;
     case "l":
@@ -20,7 +20,7 @@ export function playbackKeyAction(key: string, controller: PlaybackController): 
   }
 }
 
-export function usePlaybackKeys(controller: PlaybackController, active: boolean): void {
+export function usePlaybackKeys(controller: PlaybackControls, active: boolean): void {
   const tourRunning = useOnboardingStore((state) => state.running);
   const latest = useRef(controller);
   latest.current = controller;

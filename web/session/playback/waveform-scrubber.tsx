@@ -6,11 +6,14 @@ import WaveSurfer from "wavesurfer.js";
 import RegionsPlugin from "wavesurfer.js/plugins/regions";
 import type { Bookmark } from "../data/bookmark.ts";
 import { formatClock } from "../transcript/build-transcript.ts";
+import type { PlaybackTimeSource } from "./playback-time.ts";
 import { markerWidthSeconds, PEAK_COUNT, streamPeaks, type WaveformProgress } from "./waveform-peaks.ts";
 
 export interface WaveformScrubberProps {
   audioUrl: string;
-  currentTimeMs: number;
+  /** The time shown, re-rendered by the caller; or `timeSource`, which the waveform follows itself. */
+  currentTimeMs?: number;
+  timeSource?: PlaybackTimeSource;
   /** Milliseconds. */
   duration: number;
   visible?: boolean;
@@ -36,7 +39,7 @@ function progressText(progress: WaveformProgress): string {
   return `Discombobulating... ${progress.percent}%`;
 }
 
-export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = true, bookmarks = [], cachedPeaks, onPeaksComputed, onSeek, heightPx = 48 }: WaveformScrubberProps) {
+export function WaveformScrubber({ audioUrl, currentTimeMs = 0, timeSource, duration, visible = true, bookmarks = [], cachedPeaks, onPeaksComputed, onSeek, heightPx = 48 }: WaveformScrubberProps) {
   const { t } = useTranslation();
   const container = useRef<HTMLDivElement>(null);
   const surfer = useRef<WaveSurfer | null>(null);
@@ -45,7 +48,7 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
   const widthPx = useRef(0);
   const lastDrawn = useRef<{ ws: WaveSurfer; loaded: boolean; progress: number } | null>(null);
   const [progress, setProgress] = useState<WaveformProgress | null>(null);
-  const [hover, setHover] = useState<{ x: number; timeMs: number } | null>(null);
+  const tooltip = useRef<HTMLDivElement>(null);
   const cached = useRef(cachedPeaks);
   cached.current = cachedPeaks;
   const onComputed = useRef(onPeaksComputed);
@@ -136,22 +139,59 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
 
   // Redrawn only when the progress moves by a device pixel: each redraw restyles and lays out
   // the bar, and on a long recording the time moves a pixel only every few minutes.
-  useEffect(() => {
+  const lastSecond = useRef<number | null>(null);
+  const draw = (timeMs: number) => {
+    const second = Math.floor(timeMs / 1000);
+    if (second !== lastSecond.current) {
+      lastSecond.current = second;
+      container.current?.setAttribute("aria-valuenow", String(second));
+    }
     const ws = surfer.current;
     if (!ws || duration <= 0) return;
-    const exact = Math.min(1, Math.max(0, currentTimeMs / duration));
+    const exact = Math.min(1, Math.max(0, timeMs / duration));
     const pixels = widthPx.current * window.devicePixelRatio;
     const progress = pixels >= 1 ? Math.round(exact * pixels) / pixels : exact;
     const drawn = lastDrawn.current;
     if (drawn && drawn.ws === ws && drawn.loaded === peaksLoaded && drawn.progress === progress) return;
     lastDrawn.current = { ws, loaded: peaksLoaded, progress };
     ws.getRenderer().renderProgress(progress);
-  }, [currentTimeMs, duration, peaksLoaded]);
+  };
+  const drawLatest = useRef(draw);
+  drawLatest.current = draw;
+
+  // Followed without rendering: a seek or the time's refresh while playing only redraws the progress.
+  const subscribeTime = timeSource?.subscribeTime;
+  const getCurrentTimeMs = timeSource?.getCurrentTimeMs;
+  useEffect(() => {
+    if (!subscribeTime || !getCurrentTimeMs) return;
+    drawLatest.current(getCurrentTimeMs());
+    return subscribeTime((timeMs) => drawLatest.current(timeMs));
+  }, [subscribeTime, getCurrentTimeMs, duration, peaksLoaded]);
+  useEffect(() => {
+    if (!subscribeTime) drawLatest.current(currentTimeMs);
+  }, [subscribeTime, currentTimeMs, duration, peaksLoaded]);
 
   const timeAt = (clientX: number) => {
     const box = container.current!.getBoundingClientRect();
     const fraction = box.width > 0 ? Math.min(1, Math.max(0, (clientX - box.left) / box.width)) : 0;
     return { x: clientX - box.left, timeMs: fraction * duration };
+  };
+  // The hover time is written straight to its tooltip: a render per mouse move would redo the bar's.
+  // It sits in a box of no size that is laid out on its own and moved by a transform, and its text
+  // node is kept and rewritten: a move lays out the tooltip's text alone.
+  const showHover = (clientX: number) => {
+    const tip = tooltip.current;
+    const label = tip?.firstElementChild;
+    if (!tip || !label || duration <= 0) return;
+    const at = timeAt(clientX);
+    tip.style.transform = `translateX(${at.x}px)`;
+    const text = formatClock(at.timeMs);
+    if (label.firstChild instanceof Text) label.firstChild.data = text;
+    else label.textContent = text;
+    tip.hidden = false;
+  };
+  const hideHover = () => {
+    if (tooltip.current) tooltip.current.hidden = true;
   };
 
   return (
@@ -162,20 +202,18 @@ export function WaveformScrubber({ audioUrl, currentTimeMs, duration, visible = 
         aria-label="Audio waveform, click to seek"
         aria-valuemin={0}
         aria-valuemax={Math.floor(durationSeconds)}
-        aria-valuenow={Math.floor(currentTimeMs / 1000)}
-        className="w-full cursor-pointer"
+        // Its own layout root: each redrawn progress lays out the waveform alone.
+        className="w-full cursor-pointer [contain:strict]"
         style={{ height: heightPx }}
         onClick={(event) => {
           if (onSeek && peaksLoaded && duration > 0) onSeek(Math.min(duration, Math.max(0, timeAt(event.clientX).timeMs)));
         }}
-        onMouseMove={(event) => duration > 0 && setHover(timeAt(event.clientX))}
-        onMouseLeave={() => setHover(null)}
+        onMouseMove={(event) => showHover(event.clientX)}
+        onMouseLeave={hideHover}
       />
-      {hover && (
-        <div role="tooltip" className="pointer-events-none absolute bottom-full mb-2 -translate-x-1/2 rounded bg-popover px-1.5 py-0.5 text-xs text-popover-foreground shadow" style={{ left: hover.x }}>
-          {formatClock(hover.timeMs)}
-        </div>
-      )}
+      <div ref={tooltip} hidden className="pointer-events-none absolute bottom-full left-0 mb-2 size-0 [contain:size_layout_style]">
+        <div role="tooltip" className="absolute bottom-0 left-0 -translate-x-1/2 whitespace-nowrap rounded bg-popover px-1.5 py-0.5 text-xs text-popover-foreground shadow" />
+      </div>
       {progress && (
         <div data-slot="waveform-progress" className="absolute inset-0 flex items-center justify-center bg-background/70 text-xs text-muted-foreground">
           {progressText(progress)}

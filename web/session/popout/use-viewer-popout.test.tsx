@@ -38,7 +38,7 @@ function viewer(options: { notesOut: boolean; notesWindowOpen: boolean; viewerIn
   const input: ViewerPopoutInput = {
     coordinator: createPopoutCoordinator("s1", { windowTitle: (id) => id, zoomFactor: () => 1 }),
     titleOf: (id) => id,
-    playback: { subscribeTime: () => noop, getCurrentTimeMs: () => 0, isPlaying: false, durationMs: 10_000 },
+    playback: { subscribeTime: () => noop, getCurrentTimeMs: () => 0, subscribePlaying: () => noop, isPlaying: () => false, durationMs: 10_000 },
     bookmarks: [],
     transcript: { names: {}, colours: {}, showSpeakers: true, showTimestamps: true },
     handlers: { seek: noop, addToNotes },

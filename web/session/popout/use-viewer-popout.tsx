@@ -22,7 +22,8 @@ const SEEK_JUMP_MS = 1000;
 export interface ViewerPopoutInput {
   coordinator: PopoutCoordinator | undefined;
   titleOf(panelId: PopoutPanelId): string;
-  playback: { subscribeTime(listener: (timeMs: number) => void): () => void; getCurrentTimeMs(): number; isPlaying: boolean; durationMs: number | null };
+  /** Whether it plays is read and followed, so a play or pause does not render the viewer. */
+  playback: { subscribeTime(listener: (timeMs: number) => void): () => void; getCurrentTimeMs(): number; subscribePlaying(listener: () => void): () => void; isPlaying(): boolean; durationMs: number | null };
   bookmarks: readonly Bookmark[];
   transcript: TranscriptSlice;
   /** What the requests do; read at each request, so they are always the viewer's current ones. */
@@ -65,7 +66,7 @@ export function useViewerPopout(input: ViewerPopoutInput) {
 
   const playbackSlice = (): PlaybackSlice => ({
     currentTimeMs: latest.current.playback.getCurrentTimeMs(),
-    isPlaying: latest.current.playback.isPlaying,
+    isPlaying: latest.current.playback.isPlaying(),
     durationMs: latest.current.playback.durationMs,
   });
   const followsPlayback = poppedIds.some((id) => id === "transcript" || id === "bookmarks" || id === "video");
@@ -73,7 +74,7 @@ export function useViewerPopout(input: ViewerPopoutInput) {
   const transcriptOut = poppedIds.includes("transcript");
 
   // Playback: on play/pause and duration changes, on seeks, and at most every 150 ms while playing.
-  const { isPlaying, durationMs, subscribeTime } = input.playback;
+  const { subscribePlaying, durationMs, subscribeTime } = input.playback;
   useEffect(() => {
     if (!coordinator || !followsPlayback) return;
     void coordinator.broadcastPlaybackState(playbackSlice());
@@ -85,21 +86,26 @@ export function useViewerPopout(input: ViewerPopoutInput) {
       lastSentAt = Date.now();
       void coordinator.broadcastPlaybackState(playbackSlice());
     };
+    const sendNow = () => {
+      if (pending) clearTimeout(pending);
+      send();
+    };
     const stop = subscribeTime((timeMs) => {
-      const jumped = Math.abs(timeMs - last) > SEEK_JUMP_MS || !latest.current.playback.isPlaying;
+      const jumped = Math.abs(timeMs - last) > SEEK_JUMP_MS || !latest.current.playback.isPlaying();
       last = timeMs;
-      if (jumped) {
-        if (pending) clearTimeout(pending);
-        send();
-      } else if (!pending) {
+      if (jumped) sendNow();
+      else if (!pending) {
         pending = setTimeout(send, Math.max(0, PLAYBACK_BROADCAST_MS - (Date.now() - lastSentAt)));
       }
     });
+    // A play or pause goes out at once.
+    const stopPlaying = subscribePlaying(sendNow);
     return () => {
       stop();
+      stopPlaying();
       if (pending) clearTimeout(pending);
     };
-  }, [coordinator, followsPlayback, isPlaying, durationMs, subscribeTime]);
+  }, [coordinator, followsPlayback, durationMs, subscribeTime, subscribePlaying]);
 
   const bookmarkSlice = useMemo(
     () => input.bookmarks.map(({ id, timestamp, wordIndex, colour, updatedAt }) => ({ id, timestamp, wordIndex, colour, updatedAt })),

@@ -30,6 +30,18 @@ export class GlidePath {
   ) {}
 
   /**
+   * Lays out the sections beside the word's own (which measuring the word lays out) before the glide
+   * begins: laid out as each scrolls into view, they would cost a long frame apiece on the way in.
+   * Measuring lays out a skipped section without changing its `content-visibility`, which would
+   * rebuild its whole layout tree.
+   */
+  land(word: HTMLElement): void {
+    const at = this.sections.findIndex((section) => section.contains(word));
+    if (at < 0) return;
+    for (const section of [this.sections[at - 1], this.sections[at + 1]]) section?.lastElementChild?.getBoundingClientRect();
+  }
+
+  /**
    * Marks the sections wholly between the view now and the view at `targetTop`, with a view's margin
    * at each end; `onRest` is called once the glide rests there, unless it is overtaken or the reader
    * scrolls first. A glide that passes over nothing is not followed.

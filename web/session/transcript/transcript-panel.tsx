@@ -13,6 +13,8 @@ import { WordMarker } from "./word-marker.ts";
 
 export const AUTO_SCROLL_INTERVAL_MS = 2000;
 export const WHEEL_PAUSE_MS = 5000;
+/** A change of the time larger than this is a seek, which is followed at once; playing is looked at once per interval. */
+const SEEK_JUMP_MS = 1000;
 const WORD_ID = /^(\d+)-(\d+)$/;
 
 export interface TranscriptPanelProps {
@@ -89,13 +91,19 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
     const glide = scroller.current ? new GlidePath(scroller.current, Array.from(container.current.querySelectorAll<HTMLElement>("div.transcript-section"))) : null;
     glidePath.current = glide;
     let lastScroll = -Infinity;
+    // Each look measures the word, which lays out the page: while it plays on, found in place, it is
+    // looked at again only once the interval is over, not at every refresh of the time.
+    let lastLook = -Infinity;
+    let followedMs = time.getCurrentTimeMs();
     let later: ReturnType<typeof setTimeout> | undefined;
     const follow = (timeMs: number) => {
+      const jumped = Math.abs(timeMs - followedMs) > SEEK_JUMP_MS;
+      followedMs = timeMs;
       const word = marker.mark(timeMs);
       const area = scroller.current;
       if (!word || !area || !autoScroll.current) return;
       const now = performance.now();
-      const wait = lastScroll + AUTO_SCROLL_INTERVAL_MS - now;
+      const wait = Math.max(lastScroll, jumped ? -Infinity : lastLook) + AUTO_SCROLL_INTERVAL_MS - now;
       if (wait > 0) {
         // Looked at again once the interval is over: paused, no time would come to follow a seek made meanwhile.
         later ??= setTimeout(() => {
@@ -104,6 +112,11 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
         }, wait);
         return;
       }
+      if (centring(area, word) === null) {
+        lastLook = now;
+        return;
+      }
+      glide?.land(word);
       const top = centring(area, word);
       if (top === null) return;
       lastScroll = now;

@@ -31,7 +31,7 @@ import { useContainerSize } from "../layout/use-container-size.ts";
 import { useSessionLayout } from "../layout/use-session-layout.ts";
 import { PlaybackBar, type NudgeDirection } from "../playback/playback-bar.tsx";
 import { PlaybackTimeContext } from "../playback/playback-time.ts";
-import { usePlaybackController } from "../playback/use-playback-controller.ts";
+import { usePlaybackControls } from "../playback/use-playback-controller.ts";
 import { usePlaybackKeys } from "../playback/use-playback-keys.ts";
 import { escapeHtml, formatClock, nearestWord } from "../transcript/build-transcript.ts";
 import { TranscriptOptions } from "../transcript/transcript-options.tsx";
@@ -192,7 +192,8 @@ export function SessionViewer(props: SessionViewerProps) {
   const notesEditor = useRef<Editor | null>(null);
   const openProNotesAltText = useRef<((pos?: number) => void) | null>(null);
 
-  const controller = usePlaybackController(mediaUrl, props.isVideo && voiceSnapshot.currentVoiceId === DEFAULT_VOICE_ID);
+  // Whether it plays is followed by the play button and the pop-outs alone: a play or pause does not render the viewer.
+  const controller = usePlaybackControls(mediaUrl, props.isVideo && voiceSnapshot.currentVoiceId === DEFAULT_VOICE_ID);
   usePlaybackKeys(controller, true);
   const timeSource = useMemo(() => ({ subscribeTime: controller.subscribeTime, getCurrentTimeMs: controller.getCurrentTimeMs }), [controller.subscribeTime, controller.getCurrentTimeMs]);
 
@@ -239,7 +240,7 @@ export function SessionViewer(props: SessionViewerProps) {
   const popout = useViewerPopout({
     coordinator: props.popout,
     titleOf,
-    playback: { subscribeTime: controller.subscribeTime, getCurrentTimeMs: controller.getCurrentTimeMs, isPlaying: controller.isPlaying, durationMs: controller.mediaDurationMs ?? props.duration },
+    playback: { subscribeTime: controller.subscribeTime, getCurrentTimeMs: controller.getCurrentTimeMs, subscribePlaying: controller.subscribePlaying, isPlaying: controller.getIsPlaying, durationMs: controller.mediaDurationMs ?? props.duration },
     bookmarks: props.bookmarks.items,
     transcript: { names: props.speakers.names, colours: props.speakers.colours, showSpeakers, showTimestamps },
     handlers: {
