@@ -96,7 +96,7 @@ export const test = base.extend<Fixtures & Options, WorkerFixtures>({
 
   // Headless Chromium draws in software, where the blur behind an open dialog is most of the cost
   // of every frame it is open: each repaint under it (a caret's blink, a progress bar, a typed
-  // letter) blurs the whole window again, and it was about a fifth of the suite's processor time.
+  // letter) blurs the whole window again: about 90 s of the suite's 20 minutes of processor time.
   // What the tests check does not depend on it; the screenshots to be looked at keep it.
   context: async ({ context, plainBackdrops }, use) => {
     if (plainBackdrops) await context.addInitScript(withoutBackdropFilters);
