@@ -15,8 +15,7 @@
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
-import type { Page } from "playwright-core";
-import type { Browser } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { CHROMIUM, chromium, FRAME_MS, type FrameWork, frameWork, pageMainTasks, percentile, traced, type TraceEvent } from "../support/browser-bench.ts";
 import { startFakeService } from "../../testing/fake-service/index.ts";
 import { addLargeLibrary } from "../../testing/fake-service/large-library.ts";
@@ -158,7 +157,8 @@ function quietness(page: Page): () => Promise<void> {
 
 /**
  * Self time by event name in the page's main thread, summed over the frame intervals over the
- * limit: each event's time less that of the events nested in it, so nothing counts twice.
+ * limit: each event's time less that of the events nested in it, so nothing counts twice, and
+ * all of it in the interval the event starts in.
  */
 function heavyFrameBreakdown(trace: Buffer, work: FrameWork): string {
   const main = pageMainTasks(trace)[0];
