@@ -9,17 +9,24 @@
 //           sessions by wheel steps, and while typing, in passes of their own. The work is the
 //           tasks' thread time: on a busy machine a task's wall time also counts the time its
 //           thread waited for a core, and that is printed beside it.
+// With VT_BENCH_BREAKDOWN=1 the frame passes also trace the renderer's own work and print where
+// the time of the frames over the limit went; the tracing costs time of its own, so the frame
+// figures of such a run are not the ones to compare.
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
-import type { Page } from "playwright-core";
-import { CHROMIUM, chromium, FRAME_MS, type FrameWork, percentile, traced } from "../support/browser-bench.ts";
+import type { Browser, Page } from "playwright-core";
+import { CHROMIUM, chromium, FRAME_MS, type FrameWork, frameWork, pageMainTasks, percentile, traced, type TraceEvent } from "../support/browser-bench.ts";
 import { startFakeService } from "../../testing/fake-service/index.ts";
 import { addLargeLibrary } from "../../testing/fake-service/large-library.ts";
 import { SEED_USERS } from "../../testing/fake-service/seed.ts";
 import { startAppServer } from "../../web/e2e/support/app-server.ts";
 
 const APP_DIR = process.env.VT_BENCH_APP_DIR ?? "";
+const BREAKDOWN = process.env.VT_BENCH_BREAKDOWN === "1";
+const FRAME_LIMIT_MS = 8;
+// The renderer's work by kind (script, style, layout, pre-paint, paint, layerizing, ...).
+const BREAKDOWN_CATEGORIES = ["toplevel", "devtools.timeline", "blink", "v8", "disabled-by-default-devtools.timeline"];
 const KEY_DELAY_MS = 150;
 const SEARCH_FIELD = 'input[type="search"][aria-label="Search folders and sessions"]';
 const SUBJECTS = ["Algebra", "Biology", "Chemistry", "Drama", "Economics", "French", "Geology", "History", "Informatics", "Journalism", "Kinesiology", "Law"];
@@ -148,6 +155,50 @@ function quietness(page: Page): () => Promise<void> {
   };
 }
 
+/**
+ * Self time by event name in the page's main thread, summed over the frame intervals over the
+ * limit: each event's time less that of the events nested in it, so nothing counts twice, and
+ * all of it in the interval the event starts in.
+ */
+function heavyFrameBreakdown(trace: Buffer, work: FrameWork): string {
+  const main = pageMainTasks(trace)[0];
+  if (!main) return "no tasks";
+  const events = (JSON.parse(trace.toString("utf8")) as { traceEvents: TraceEvent[] }).traceEvents
+    .filter((event) => event.ph === "X" && event.pid === main.pid && event.tid === main.tid && (event.dur ?? 0) > 0)
+    .sort((a, b) => a.ts - b.ts || b.dur! - a.dur!);
+  const start = pageMainTasks(trace)[0]!.ts;
+  const frame = FRAME_MS * 1000;
+  const heavy = new Set(work.buckets.flatMap((ms, index) => (ms > FRAME_LIMIT_MS ? [index] : [])));
+  const self = new Map<string, number>();
+  const stack: { event: TraceEvent; children: number }[] = [];
+  const close = (entry: { event: TraceEvent; children: number }) => {
+    const index = Math.floor((entry.event.ts - start) / frame);
+    if (heavy.has(index)) self.set(entry.event.name, (self.get(entry.event.name) ?? 0) + (entry.event.dur! - entry.children) / 1000);
+  };
+  for (const event of events) {
+    while (stack.length > 0 && stack.at(-1)!.event.ts + stack.at(-1)!.event.dur! <= event.ts) close(stack.pop()!);
+    const parent = stack.at(-1);
+    if (parent) parent.children += Math.min(event.dur!, parent.event.ts + parent.event.dur! - event.ts);
+    stack.push({ event, children: 0 });
+  }
+  while (stack.length > 0) close(stack.pop()!);
+  const total = [...self.values()].reduce((sum, ms) => sum + ms, 0);
+  const top = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12);
+  const perFrame = (ms: number) => (heavy.size === 0 ? 0 : ms / heavy.size).toFixed(2);
+  return `${heavy.size} frames over ${FRAME_LIMIT_MS} ms, ${perFrame(total)} ms each (wall): ${top.map(([name, ms]) => `${name} ${perFrame(ms)}`).join(", ")}`;
+}
+
+/** `traced`, and with VT_BENCH_BREAKDOWN the breakdown of the heavy frames printed under `name`. */
+async function tracedPass<T>(name: string, browser: Browser, page: Page, run: () => Promise<T>): Promise<{ result: T } & FrameWork> {
+  if (!BREAKDOWN) return traced(browser, page, run);
+  await browser.startTracing(page, { categories: BREAKDOWN_CATEGORIES });
+  const result = await run();
+  const trace = await browser.stopTracing();
+  const work = frameWork(trace);
+  console.log(`breakdown ${name}: ${heavyFrameBreakdown(trace, work)}`);
+  return { result, ...work };
+}
+
 async function main(): Promise<void> {
   if (!APP_DIR) throw new Error("VT_BENCH_APP_DIR must name a build of the interface");
   const service = await startFakeService();
@@ -188,12 +239,12 @@ async function main(): Promise<void> {
 
     const [bareLatencies, sessionsLatencies, dashboardLatencies] = await searchLatencies([bare, sessions, dashboard], queries);
     await sessions.page.bringToFront();
-    const typing = await traced(browser, sessions.page, () => searchLatencies([sessions], queries));
+    const typing = await tracedPass("typing", browser, sessions.page, () => searchLatencies([sessions], queries));
     await sessions.page.locator(SEARCH_FIELD).fill("");
     await showFiftyPerPage(sessions.page);
-    const scrolling = await traced(browser, sessions.page, () => scrollEveryPage(sessions.page));
+    const scrolling = await tracedPass("scrolling", browser, sessions.page, () => scrollEveryPage(sessions.page));
     await dashboard.page.bringToFront();
-    const dashboardTyping = await traced(browser, dashboard.page, () => searchLatencies([dashboard], queries));
+    const dashboardTyping = await tracedPass("dashboard typing", browser, dashboard.page, () => searchLatencies([dashboard], queries));
 
     const bareMedian = percentile(bareLatencies!, 0.5);
     const bareText = `bare page median ${bareMedian.toFixed(0)} ms, p95 ${percentile(bareLatencies!, 0.95).toFixed(0)} ms`;

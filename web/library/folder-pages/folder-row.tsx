@@ -2,7 +2,7 @@
 // "Shared" badge, owners, people it is shared with, Record here, session count, date and menu.
 import { FolderIcon, FolderOpenDotIcon, MoreHorizontalIcon, VideoIcon } from "lucide-react";
 import { memo, useState, type DragEvent, type MouseEvent, type ReactNode } from "react";
-import { useTexts } from "../../i18n/use-texts.ts";
+import { useRowTexts } from "../tables/row-texts.ts";
 import {
   Button,
   cn,
@@ -50,7 +50,7 @@ export interface FolderItemProps {
 
 /** "–" when the count is unknown: a folder whose detail failed must not look empty. */
 export function useSessionCountText(count: number | null): string {
-  const t = useTexts();
+  const t = useRowTexts();
   return count === null ? "–" : t("common.sessionCount", { count });
 }
 
@@ -106,12 +106,12 @@ const GLYPHS = {
 const VIDEO_ICON = <VideoIcon aria-hidden />;
 
 function SharedBadge() {
-  const t = useTexts();
+  const t = useRowTexts();
   return <span className="inline-flex items-center rounded-full border border-status-info-border bg-status-info-subtle px-2 py-0.5 text-xs font-medium text-status-info-foreground">{t("folder.sharedStatus")}</span>;
 }
 
 function SelectBox({ folder, selection }: { folder: FolderSummary; selection: RowSelection }) {
-  const t = useTexts();
+  const t = useRowTexts();
   return (
     <ListCheckbox
       aria-label={t("dashboard.selectFolder", { title: folder.title })}
@@ -124,7 +124,7 @@ function SelectBox({ folder, selection }: { folder: FolderSummary; selection: Ro
 }
 
 function RecordHere({ onClick, className }: { onClick: () => void; className?: string }) {
-  const t = useTexts();
+  const t = useRowTexts();
   return (
     <Button
       type="button"
@@ -152,7 +152,7 @@ interface MenuEntry {
 
 /** Mounted once its row wakes (the table kit's waking-menu.tsx). */
 export function FolderActionsMenu({ folder, actions, awake = false }: { folder: FolderSummary; actions: FolderActions; awake?: boolean }) {
-  const t = useTexts();
+  const t = useRowTexts();
   const name = t("dashboard.moreOptions", { title: folder.title });
   return (
     <WakingMenu item={folder.localId} name={name} awake={awake}>
@@ -162,7 +162,7 @@ export function FolderActionsMenu({ folder, actions, awake = false }: { folder: 
 }
 
 function AwakeFolderMenu({ folder, actions, name, woken }: { folder: FolderSummary; actions: FolderActions; name: string; woken: WokenMenu }) {
-  const t = useTexts();
+  const t = useRowTexts();
   const { canRecord, canManage } = folderCapabilities(folder);
   const first: MenuEntry[] = [{ label: t("common.open"), run: () => actions.onOpen(folder) }];
   if (folder.remoteIsShared && canRecord && actions.onRecord) first.push({ label: t("folder.recordInFolder"), run: () => actions.onRecord!(folder), narrowOnly: true });
@@ -240,7 +240,7 @@ const stopClick = (event: MouseEvent) => event.stopPropagation();
 
 /** Memoised: give it stable actions and callbacks (see the table kit's stable-callbacks.ts). */
 export const FolderRow = memo(function FolderRow({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
-  const t = useTexts();
+  const t = useRowTexts();
   const keys = useRowKeyboard<HTMLTableRowElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
   const wake = useRowWake(folder.localId, keys.onFocus);
   const drop = useDropTarget(folder, readOnly, actions.onDrop);
@@ -296,7 +296,7 @@ export const FolderRow = memo(function FolderRow({ folder, sessionCount, selecti
 }, sameItemProps);
 
 export const FolderCard = memo(function FolderCard({ folder, sessionCount, selection, readOnly = false, recordColumn = false, currentUserName, actions }: FolderItemProps) {
-  const t = useTexts();
+  const t = useRowTexts();
   const keys = useRowKeyboard<HTMLDivElement>({ onOpen: () => actions.onOpen(folder), onToggle: readOnly ? undefined : toggler(selection) });
   const wake = useRowWake(folder.localId, keys.onFocus);
   const drop = useDropTarget(folder, readOnly, actions.onDrop);

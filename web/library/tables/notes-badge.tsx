@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { useTexts } from "../../i18n/use-texts.ts";
+import { useRowTexts } from "./row-texts.ts";
 import { cn } from "../../app/ui/index.ts";
 import { NOTES_STATUS_LABEL_KEYS, type NotesStatus } from "./notes-status.ts";
 
@@ -12,7 +12,7 @@ const TONE: Record<Exclude<NotesStatus, "none">, string> = {
 
 /** The badge of a status, or "-" (or nothing, for cards) when there is none. */
 export const NotesBadge = memo(function NotesBadge({ status, placeholder = "-" }: { status: NotesStatus; placeholder?: string | null }) {
-  const t = useTexts();
+  const t = useRowTexts();
   if (status === "none") return placeholder === null ? null : <span className="text-muted-foreground">{placeholder}</span>;
   return <span className={cn("inline-flex items-center rounded-full border px-2 py-0.5 text-xs font-medium", TONE[status])}>{t(NOTES_STATUS_LABEL_KEYS[status])}</span>;
 });

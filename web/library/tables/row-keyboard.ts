@@ -9,8 +9,11 @@ function controlsOf(row: HTMLElement): HTMLElement[] {
   return [...row.querySelectorAll<HTMLElement>(CONTROLS)].filter((element) => !element.hasAttribute("disabled"));
 }
 
+// Rows run this after every render: a control already in its place is left untouched, as
+// setting the attribute again would still count as a change of the page.
 function setReachable(row: HTMLElement, reachable: boolean): void {
-  for (const control of row.querySelectorAll<HTMLElement>(CONTROLS)) control.tabIndex = reachable ? 0 : -1;
+  const tabIndex = reachable ? 0 : -1;
+  for (const control of row.querySelectorAll<HTMLElement>(CONTROLS)) if (control.tabIndex !== tabIndex || !control.hasAttribute("tabindex")) control.tabIndex = tabIndex;
 }
 
 export interface RowKeyboardOptions {

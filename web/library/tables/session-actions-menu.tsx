@@ -16,7 +16,8 @@ import {
   TooltipContent,
   TooltipTrigger,
 } from "../../app/ui/index.ts";
-import { useTexts } from "../../i18n/use-texts.ts";
+import type { useTexts } from "../../i18n/use-texts.ts";
+import { useRowTexts } from "./row-texts.ts";
 import { copyWithToast, sessionDesktopLink } from "./clipboard.ts";
 import { mainMediaUpload } from "./media.ts";
 import { WakingMenu, type WokenMenu } from "./waking-menu.tsx";
@@ -72,7 +73,7 @@ export function SessionActionsMenu({
   /** The row has woken (see waking-menu.tsx). */
   awake?: boolean;
 }) {
-  const t = useTexts();
+  const t = useRowTexts();
   const name = t("dashboard.moreOptions", { title: session.title });
   return (
     <WakingMenu item={session.localId} name={name} awake={awake}>

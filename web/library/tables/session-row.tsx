@@ -5,7 +5,7 @@ import { memo, useRef, useState, type DragEvent, type MouseEvent } from "react";
 import { flushSync } from "react-dom";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
 import { Button, cn, formatDate, formatDuration, ListCheckbox, TABLE_CELL_CLASS, TABLE_ROW_CLASS, useDateFormat } from "../../app/ui/index.ts";
-import { useTexts } from "../../i18n/use-texts.ts";
+import { useRowTexts } from "./row-texts.ts";
 import { mediaKind, shownDuration, supplementaryText } from "./media.ts";
 import { MediaIcon } from "./media-icon.tsx";
 import { NotesBadge } from "./notes-badge.tsx";
@@ -46,7 +46,7 @@ function rowLabel(session: SessionSummary): string {
 }
 
 function SelectBox({ title, selection }: { title: string; selection: RowSelection }) {
-  const t = useTexts();
+  const t = useRowTexts();
   return (
     <ListCheckbox
       aria-label={t("dashboard.selectSession", { title })}
@@ -156,7 +156,7 @@ export const SessionRow = memo(function SessionRow({ session, actions, selection
 const UPLOAD_ICON = <UploadIcon aria-hidden />;
 
 function UploadButton({ session, actions, readOnly }: { session: SessionSummary; actions: SessionActions; readOnly: boolean }) {
-  const t = useTexts();
+  const t = useRowTexts();
   const count = supplementaryText(session.uploads);
   const onAdd = actions.onAddSupplementary;
   if (readOnly || !onAdd) return <span className="text-sm text-muted-foreground">{count}</span>;
