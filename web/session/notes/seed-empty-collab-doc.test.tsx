@@ -3,9 +3,11 @@ import Collaboration from "@tiptap/extension-collaboration";
 import StarterKit from "@tiptap/starter-kit";
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Awareness } from "y-protocols/awareness";
 import * as Y from "yjs";
+import type { HocuspocusProvider } from "@hocuspocus/provider";
 import { capturedLogs, messagesAt } from "../../app/services/testing/captured-log.ts";
-import { SEED_MAP, useSeedEmptyCollabDoc } from "./seed-empty-collab-doc.ts";
+import { SEED_CLAIMS_MAP, SEED_MAP, useSeedEmptyCollabDoc } from "./seed-empty-collab-doc.ts";
 
 vi.mock("../../app/core/logger.ts", () => import("../../app/services/testing/captured-log.ts"));
 
@@ -110,5 +112,117 @@ describe("seeding an empty shared document", () => {
     await act(async () => vi.advanceTimersByTimeAsync(1000));
     expect(editor.getText()).toBe("Second try");
     expect(seededFlag(doc)).toBe(true);
+  });
+});
+
+/**
+ * A collaboration server as the seeding relies on it: it applies the clients' changes one at a
+ * time, in the order given, sends each to every client as it applies it, then acknowledges it to
+ * its sender. Presence is not relayed: every client sees only itself, as when the others'
+ * announcements are late.
+ */
+class OrderedServer {
+  private readonly sent: { from: number; update: Uint8Array }[] = [];
+  private readonly clients: { doc: Y.Doc; provider: FakeProvider; inbox: (() => void)[] }[] = [];
+
+  connect(doc: Y.Doc): FakeProvider {
+    const provider = new FakeProvider(doc);
+    const client = { doc, provider, inbox: [] as (() => void)[] };
+    this.clients.push(client);
+    doc.on("update", (update: Uint8Array, origin: unknown) => {
+      if (origin === this) return;
+      provider.unsyncedChanges += 1;
+      this.sent.push({ from: doc.clientID, update });
+    });
+    return provider;
+  }
+
+  /** Applies what was sent, in `order` of the senders' documents (each sender's changes in turn). */
+  apply(order: Y.Doc[]) {
+    for (const doc of order) {
+      for (const change of this.sent.filter((sent) => sent.from === doc.clientID)) {
+        for (const client of this.clients) {
+          if (client.doc !== doc) client.inbox.push(() => Y.applyUpdate(client.doc, change.update, this));
+        }
+        const sender = this.clients.find((client) => client.doc === doc)!;
+        sender.inbox.push(() => sender.provider.acknowledge());
+      }
+    }
+    this.sent.length = 0;
+  }
+
+  /** Each client reads its messages in the order they were sent to it. */
+  deliver() {
+    for (const client of this.clients) for (const message of client.inbox.splice(0)) message();
+  }
+}
+
+class FakeProvider {
+  unsyncedChanges = 0;
+  readonly awareness: Awareness;
+  private readonly listeners = new Set<() => void>();
+  constructor(doc: Y.Doc) {
+    this.awareness = new Awareness(doc);
+  }
+  on(_event: string, listener: () => void) {
+    this.listeners.add(listener);
+  }
+  off(_event: string, listener: () => void) {
+    this.listeners.delete(listener);
+  }
+  acknowledge() {
+    this.unsyncedChanges -= 1;
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+describe("two windows that do not see each other's announcement in time", () => {
+  it("seed once: the claim the server applies first wins, whichever client it is", async () => {
+    for (const first of [0, 1]) {
+      const server = new OrderedServer();
+      const docs = [new Y.Doc(), new Y.Doc()];
+      const seeds = docs.map(() => vi.fn(async () => "<p>Legacy notes</p>"));
+      const editors = docs.map((doc) => sharedEditor(doc));
+      docs.forEach((doc, index) => {
+        const provider = server.connect(doc) as unknown as HocuspocusProvider;
+        renderHook(() => useSeedEmptyCollabDoc({ editor: editors[index]!, doc, provider, synced: true, seed: seeds[index]!, settleMs: 1000 }));
+      });
+      // Both are elected (each sees only itself) and claim at once.
+      await act(async () => vi.advanceTimersByTimeAsync(1000));
+      server.apply([docs[first]!, docs[1 - first]!]);
+      await act(async () => {
+        server.deliver();
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      // The seed, and the other's claim given back.
+      server.apply([docs[first]!, docs[1 - first]!]);
+      await act(async () => {
+        server.deliver();
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      expect(seeds.map((seed) => seed.mock.calls.length)).toEqual(first === 0 ? [1, 0] : [0, 1]);
+      expect(editors.map((editor) => editor.getText())).toEqual(["Legacy notes", "Legacy notes"]);
+      expect(docs.map((doc) => [seededFlag(doc), doc.getMap(SEED_CLAIMS_MAP).size])).toEqual([
+        [true, 0],
+        [true, 0],
+      ]);
+    }
+  });
+
+  it("a claim left by a window that is gone does not block the seed", async () => {
+    const doc = new Y.Doc();
+    doc.getMap(SEED_CLAIMS_MAP).set("12345", true);
+    const server = new OrderedServer();
+    const provider = server.connect(doc) as unknown as HocuspocusProvider;
+    const editor = sharedEditor(doc);
+    const seed = vi.fn(async () => "<p>Legacy notes</p>");
+    renderHook(() => useSeedEmptyCollabDoc({ editor, doc, provider, synced: true, seed, settleMs: 1000 }));
+    await act(async () => vi.advanceTimersByTimeAsync(1000));
+    server.apply([doc]);
+    await act(async () => {
+      server.deliver();
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(editor.getText()).toBe("Legacy notes");
   });
 });
