@@ -81,17 +81,16 @@ test("the wheel turns auto-scroll off and 5 s later it is on again; a word click
 // 6,000 words in the 30 s recording, in blocks of twelve words; and in blocks of four, each under its
 // header, whose sections are far taller than they stand in for until shown.
 for (const perBlock of [12, 4]) {
-  test(`a far seek glides the transcript to the word, passing over what lies between, and shows it all again at rest (blocks of ${perBlock} words)`, async ({ page, openApp, fakeService }) => {
+  test(`a far seek glides the transcript to the word from two views short of it, and it rests in view (blocks of ${perBlock} words)`, async ({ page, openApp, fakeService }) => {
     const words: Word[] = spacedWords(6_000, perBlock).map((word) => ({ ...word, start: word.start / 200, end: word.start / 200 + 0.004 }));
     addMediaSession(fakeService, { id: "gliding", words });
     await openSession(page, fakeService, openApp, "gliding");
     await expect(page.locator(".transcript-tiptap span").first()).toBeVisible();
-    await page.locator(".transcript-tiptap").evaluate((container) => {
-      (window as { __passedOver?: number }).__passedOver = 0;
-      new MutationObserver(() => {
-        const passed = container.querySelectorAll("[data-passed-over]").length;
-        (window as { __passedOver?: number }).__passedOver = Math.max((window as { __passedOver?: number }).__passedOver!, passed);
-      }).observe(container, { attributes: true, subtree: true, attributeFilter: ["data-passed-over"] });
+    const scroller = page.getByTestId("transcript-scroller");
+    await scroller.evaluate((area) => {
+      const tops: number[] = [];
+      (window as { __tops?: number[] }).__tops = tops;
+      area.addEventListener("scroll", () => tops.push(area.scrollTop));
     });
 
     // Auto-scroll moves at most every 2 s and placed the first word on opening: a seek at once is followed when the 2 s are over.
@@ -99,8 +98,13 @@ for (const perBlock of [12, 4]) {
     const active = page.locator(".transcript-tiptap [data-active-word='true']");
     await expect(active).toHaveCount(1);
     await expect(active).toBeInViewport();
-    await expect(page.locator(".transcript-tiptap [data-passed-over]")).toHaveCount(0);
-    expect(await page.evaluate(() => (window as { __passedOver?: number }).__passedOver)).toBeGreaterThan(10);
+    const view = await scroller.evaluate((area) => area.clientHeight);
+    const tops = await page.evaluate(() => (window as { __tops?: number[] }).__tops!);
+    const rest = await scroller.evaluate((area) => area.scrollTop);
+    expect(rest).toBeGreaterThan(view * 20);
+    // Seen from where it starts: the first position shown is near the word, and it glides on from there.
+    expect(tops[0]).toBeGreaterThan(rest - view * 2.5);
+    expect(new Set(tops).size).toBeGreaterThan(2);
   });
 }
 

@@ -19,7 +19,7 @@ import {
   Volume2Icon,
   VolumeXIcon,
 } from "lucide-react";
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import {
   Button,
@@ -116,15 +116,33 @@ function IconButton({ label, children, ...props }: { label: string; children: Re
   );
 }
 
-/** The clock, re-rendered when it would show a change, not on every refresh of the time. */
+/**
+ * The clock, its text written when it would show a change, not on every refresh of the time: a seek
+ * or a new second while playing rewrites one text node, without a render.
+ */
 function PlaybackClock({ controller, duration }: { controller: PlaybackControls; duration: number }) {
-  const timeMs = usePlaybackTimeStepMs(shownTimeStepMs(duration), controller);
+  const clock = useRef<HTMLSpanElement>(null);
+  const stepMs = shownTimeStepMs(duration);
+  const { subscribeTime, getCurrentTimeMs } = controller;
+  useLayoutEffect(() => {
+    const span = clock.current;
+    if (!span) return;
+    let shown: number | null = null;
+    const show = (timeMs: number) => {
+      const at = Math.floor(timeMs / stepMs) * stepMs;
+      if (at === shown) return;
+      shown = at;
+      const text = `${formatClock(at)} / ${formatClock(duration)}`;
+      if (span.firstChild instanceof Text) span.firstChild.data = text;
+      else span.textContent = text;
+    };
+    show(getCurrentTimeMs());
+    return subscribeTime(show);
+  }, [subscribeTime, getCurrentTimeMs, stepMs, duration]);
   // Laid out on its own over the cell the widest time holds: a new time lays out this text, not the page.
   return (
     <span className="relative col-start-1 row-start-1">
-      <span className="absolute inset-0 whitespace-nowrap [contain:strict]" data-testid="playback-time">
-        {formatClock(timeMs)} / {formatClock(duration)}
-      </span>
+      <span ref={clock} className="absolute inset-0 whitespace-nowrap [contain:strict]" data-testid="playback-time" />
     </span>
   );
 }

@@ -178,11 +178,17 @@ export function WaveformScrubber({ audioUrl, currentTimeMs = 0, timeSource, dura
   };
   // The hover time is written straight to its tooltip: a render per mouse move would redo the bar's.
   // It sits in a box of no size that is laid out on its own and moved by a transform, and its text
-  // node is kept and rewritten: a move lays out the tooltip's text alone.
-  const showHover = (clientX: number) => {
+  // node is kept and rewritten: a move lays out the tooltip's text alone. It is written once per
+  // frame, when the frame is drawn: written at the move, the next mouse event's hit test would lay
+  // it out and prepaint the page first, then the frame again.
+  const hoverAt = useRef<number | null>(null);
+  const hoverFrame = useRef(0);
+  const drawHover = () => {
+    hoverFrame.current = 0;
     const tip = tooltip.current;
     const label = tip?.firstElementChild;
-    if (!tip || !label || duration <= 0) return;
+    const clientX = hoverAt.current;
+    if (!tip || !label || clientX === null || duration <= 0) return;
     const at = timeAt(clientX);
     tip.style.transform = `translateX(${at.x}px)`;
     const text = formatClock(at.timeMs);
@@ -190,9 +196,19 @@ export function WaveformScrubber({ audioUrl, currentTimeMs = 0, timeSource, dura
     else label.textContent = text;
     tip.hidden = false;
   };
+  const drawHoverLatest = useRef(drawHover);
+  drawHoverLatest.current = drawHover;
+  const showHover = (clientX: number) => {
+    hoverAt.current = clientX;
+    hoverFrame.current ||= requestAnimationFrame(() => drawHoverLatest.current());
+  };
   const hideHover = () => {
+    hoverAt.current = null;
+    cancelAnimationFrame(hoverFrame.current);
+    hoverFrame.current = 0;
     if (tooltip.current) tooltip.current.hidden = true;
   };
+  useEffect(() => () => cancelAnimationFrame(hoverFrame.current), []);
 
   return (
     <div role="region" aria-label={t("recording.audioWaveform")} data-slot="waveform" className="relative min-w-0 flex-1">

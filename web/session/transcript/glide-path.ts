@@ -1,13 +1,13 @@
-// A long auto-scroll glide passes over sections it shows only for a frame or two: they skip
-// rendering until it rests, so each frame on the way lays out and paints no new words.
+// A long auto-scroll glide starts a short way from the word: gliding across everything between,
+// each section it passes would be laid out and painted for a frame or two in which no word could
+// be read at that speed.
 
-/** Beyond this many heights of the view from where a glide starts and ends, sections are passed over. */
-const KEPT_VIEWS = 1;
+/** A glide covers at most this many heights of the view; from farther it first jumps this near. */
+const GLIDE_VIEWS = 2;
 /** No scroll for this long ends the glide where "scrollend" is not sent. */
 const QUIET_MS = 150;
 
 export class GlidePath {
-  private passed: HTMLElement[] = [];
   private quiet: ReturnType<typeof setTimeout> | undefined;
   private lastScroll = 0;
   private onRest: (() => void) | undefined;
@@ -42,24 +42,17 @@ export class GlidePath {
   }
 
   /**
-   * Marks the sections wholly between the view now and the view at `targetTop`, with a view's margin
-   * at each end; `onRest` is called once the glide rests there, unless it is overtaken or the reader
-   * scrolls first. A glide that passes over nothing is not followed.
+   * Jumps to within the glide's reach of `targetTop` when it is farther; `onRest` is then called once
+   * the glide rests there, unless it is overtaken or the reader scrolls first (the sections shown on
+   * the way stood in at an estimated height, which can move the word). A glide within reach is not
+   * followed.
    */
   begin(targetTop: number, onRest?: () => void): void {
     this.end();
-    const view = this.area.clientHeight;
+    const reach = this.area.clientHeight * GLIDE_VIEWS;
     const from = this.area.scrollTop;
-    const low = Math.min(from, targetTop) + view * (1 + KEPT_VIEWS);
-    const high = Math.max(from, targetTop) - view * KEPT_VIEWS;
-    if (high <= low) return;
-    const offset = from - this.area.getBoundingClientRect().top;
-    for (const section of this.sections) {
-      const box = section.getBoundingClientRect();
-      if (box.top + offset >= low && box.bottom + offset <= high) this.passed.push(section);
-    }
-    if (this.passed.length === 0) return;
-    for (const section of this.passed) section.setAttribute("data-passed-over", "true");
+    if (Math.abs(targetTop - from) <= reach) return;
+    this.area.scrollTop = targetTop > from ? targetTop - reach : targetTop + reach;
     this.onRest = onRest;
     this.area.addEventListener("scroll", this.onScroll);
     this.area.addEventListener("scrollend", this.rest);
@@ -67,13 +60,11 @@ export class GlidePath {
     this.quiet = setTimeout(this.whenQuiet, QUIET_MS);
   }
 
-  /** Shows every passed section again: the glide rested, was overtaken, or the reader scrolled. */
+  /** Forgets the glide: it rested, was overtaken, or the reader scrolled. */
   readonly end = (): void => {
     clearTimeout(this.quiet);
     this.onRest = undefined;
     this.area.removeEventListener("scroll", this.onScroll);
     this.area.removeEventListener("scrollend", this.rest);
-    for (const section of this.passed) section.removeAttribute("data-passed-over");
-    this.passed = [];
   };
 }

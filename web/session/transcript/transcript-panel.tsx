@@ -142,7 +142,7 @@ export function TranscriptPanel(props: TranscriptPanelProps) {
   const wheelTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => () => clearTimeout(wheelTimer.current), []);
   const onWheel = () => {
-    // The reader takes over: what the glide would have passed over is where they scroll.
+    // The reader takes over: a glide at rest must not bring the view back to the word.
     glidePath.current?.end();
     if (autoScroll.current) onAutoScrollChange.current(false);
     clearTimeout(wheelTimer.current);

@@ -51,8 +51,9 @@ describe("marking the spoken words", () => {
     for (const time of times) marker.mark(time);
     expect(spoken()).toEqual(upTo(last));
     expect(active()).toEqual(last < 0 ? [] : [`${Math.floor(last / 4)}-${last}`]);
-    // A spoken section or block carries one mark for all it holds: a few dozen, not one per word.
-    expect(marks()).toBeLessThanOrEqual(3 + 10 + 10 + 4);
+    // A spoken block carries one mark for all its words: one for it and one for its header, and the
+    // words of the block being spoken, not one per word.
+    expect(marks()).toBeLessThanOrEqual(2 * Math.ceil((last + 1) / 4) + 4);
   });
 
   it("answers the active word, and none before the first", () => {

@@ -36,8 +36,6 @@ function setSpoken(element: HTMLElement | null | undefined, on: boolean): void {
 interface Block {
   element: HTMLElement | null;
   header: HTMLElement | null;
-  /** Position in the section list, or -1 for a block outside any section. */
-  section: number;
   first: number;
   last: number;
 }
@@ -45,8 +43,7 @@ interface Block {
 /** What is marked for one "last started word": everything else follows from these counts. */
 interface Marks {
   found: number;
-  /** Sections, and blocks, whose every word has started; headers whose block's first word has. */
-  sections: number;
+  /** Blocks whose every word has started; headers whose block's first word has. */
   blocks: number;
   headers: number;
 }
@@ -55,21 +52,18 @@ interface Marks {
  * Marks words and headers as spoken up to the word being spoken, or in a pause the one before it
  * (so a pause keeps the active word); touches only what changed since the last time.
  *
- * The mark is held at the highest level that is wholly spoken, and the colour inherits from it: a
- * spoken section is one mark, a spoken block in the section being spoken is one, and only the block
- * being spoken has its words marked one by one. A seek across three hours so writes a few hundred
- * attributes instead of one per word, and restyles no more than before.
+ * A wholly spoken block is one mark, whose words inherit the colour, and only the block being
+ * spoken has its words marked one by one. Sections are not marked whole, though that would be
+ * fewer marks: a section skips rendering off screen, and a change to its own style takes it out of
+ * the layout tree and puts it back, where a block's change waits, unseen, until its section is shown.
  */
 export class WordMarker {
-  private marks: Marks = { found: -1, sections: 0, blocks: 0, headers: 0 };
+  private marks: Marks = { found: -1, blocks: 0, headers: 0 };
   private active: HTMLElement | null = null;
   private readonly spans: HTMLElement[];
   private readonly blocks: Block[] = [];
   private readonly blockFirst: Int32Array;
   private readonly blockLast: Int32Array;
-  private readonly sections: HTMLElement[] = [];
-  private readonly sectionLast: Int32Array;
-  private readonly sectionFirstBlock: number[] = [];
 
   constructor(
     container: HTMLElement,
@@ -78,33 +72,16 @@ export class WordMarker {
     this.spans = Array.from(container.querySelectorAll<HTMLElement>("p.transcript-block > span"));
     const headers = new Map<number, HTMLElement>();
     for (const header of container.querySelectorAll<HTMLElement>("p.transcript-header")) headers.set(Number.parseInt(header.id, 10), header);
-    const sectionOf = new Map<Element, number>();
-    const sectionLast: number[] = [];
     let blockIndex: number | undefined;
     timings.forEach((timing, index) => {
       if (timing.blockIndex !== blockIndex) {
         blockIndex = timing.blockIndex;
-        const element = this.spans[index]?.parentElement ?? null;
-        const sectionElement = element?.parentElement?.closest<HTMLElement>(".transcript-section") ?? null;
-        let section = -1;
-        if (sectionElement && container.contains(sectionElement)) {
-          section = sectionOf.get(sectionElement) ?? -1;
-          if (section < 0) {
-            section = this.sections.length;
-            sectionOf.set(sectionElement, section);
-            this.sections.push(sectionElement);
-            this.sectionFirstBlock.push(this.blocks.length);
-          }
-        }
-        this.blocks.push({ element, header: headers.get(timing.blockIndex) ?? null, section, first: index, last: index });
+        this.blocks.push({ element: this.spans[index]?.parentElement ?? null, header: headers.get(timing.blockIndex) ?? null, first: index, last: index });
       }
-      const block = this.blocks[this.blocks.length - 1]!;
-      block.last = index;
-      if (block.section >= 0) sectionLast[block.section] = index;
+      this.blocks[this.blocks.length - 1]!.last = index;
     });
     this.blockFirst = Int32Array.from(this.blocks, (block) => block.first);
     this.blockLast = Int32Array.from(this.blocks, (block) => block.last);
-    this.sectionLast = Int32Array.from(sectionLast);
   }
 
   /** The active word after marking, or null before the first word. */
@@ -123,33 +100,14 @@ export class WordMarker {
 
   private apply(found: number): void {
     const before = this.marks;
-    const after: Marks = {
-      found,
-      sections: countAtMost(this.sectionLast, found),
-      blocks: countAtMost(this.blockLast, found),
-      headers: countAtMost(this.blockFirst, found),
-    };
-
-    const fewerSections = Math.min(before.sections, after.sections);
-    const moreSections = Math.max(before.sections, after.sections);
-    for (let section = fewerSections; section < moreSections; section += 1) setSpoken(this.sections[section], section < after.sections);
-
-    // Blocks and headers whose mark can change: those between the old and new counts, and those
-    // of the sections marked or unmarked whole (which carry their blocks' marks instead).
-    let from = Math.min(before.blocks, after.blocks, before.headers, after.headers);
-    let to = Math.max(before.blocks, after.blocks, before.headers, after.headers);
-    if (fewerSections < moreSections) {
-      from = Math.min(from, this.sectionFirstBlock[fewerSections]!);
-      to = Math.max(to, this.sectionFirstBlock[moreSections] ?? this.blocks.length);
-    }
-    for (let index = from; index < Math.min(to, this.blocks.length); index += 1) {
+    const after: Marks = { found, blocks: countAtMost(this.blockLast, found), headers: countAtMost(this.blockFirst, found) };
+    // Blocks and headers whose mark can change: those between the old and new counts.
+    const from = Math.min(before.blocks, after.blocks, before.headers, after.headers);
+    const to = Math.min(this.blocks.length, Math.max(before.blocks, after.blocks, before.headers, after.headers));
+    for (let index = from; index < to; index += 1) {
       const block = this.blocks[index]!;
-      const coveredBefore = block.section >= 0 && block.section < before.sections;
-      const coveredAfter = block.section >= 0 && block.section < after.sections;
-      const blockAfter = index < after.blocks && !coveredAfter;
-      if (blockAfter !== (index < before.blocks && !coveredBefore)) setSpoken(block.element, blockAfter);
-      const headerAfter = index < after.headers && !coveredAfter;
-      if (headerAfter !== (index < before.headers && !coveredBefore)) setSpoken(block.header, headerAfter);
+      if (index < after.blocks !== index < before.blocks) setSpoken(block.element, index < after.blocks);
+      if (index < after.headers !== index < before.headers) setSpoken(block.header, index < after.headers);
     }
 
     // Words carry marks one by one only in the block being spoken.
