@@ -4,8 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const started: string[] = [];
 let settle: () => void = () => {};
 vi.mock("../../session/data/session-prefetch.ts", () => ({
-  prefetchSession: (id: string) => started.push(id),
-  prefetchesSettled: () => new Promise<void>((resolve) => (settle = resolve)),
+  prefetchSession: (id: string) => {
+    started.push(id);
+    return new Promise<void>((resolve) => (settle = resolve));
+  },
 }));
 
 const fetchPage = vi.fn();

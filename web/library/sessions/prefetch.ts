@@ -6,7 +6,7 @@
 import { useEffect } from "react";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
 import { useSessionStore } from "../../app/sessions/session-store.ts";
-import { prefetchesSettled, prefetchSession } from "../../session/data/session-prefetch.ts";
+import { prefetchSession } from "../../session/data/session-prefetch.ts";
 
 export const PREFETCH_COUNT = 5;
 
@@ -36,8 +36,7 @@ export function prefetchShownSessions(remoteIds: readonly string[]): () => void 
     const id = waiting.shift();
     if (id === undefined || stopped) return;
     cancel = whenIdle(() => {
-      prefetchSession(id);
-      void prefetchesSettled().then(next);
+      void prefetchSession(id).then(next);
     });
   };
   next();

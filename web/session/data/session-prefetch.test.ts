@@ -109,6 +109,18 @@ describe("prefetching", () => {
     }
   });
 
+  it("writes an answer to sessionStorage later, at once when the page is hidden, and not after a clear", async () => {
+    await prefetchSession(S.video);
+    expect([getPrefetchedSession(S.video) !== null, storedIds()]).toEqual([true, []]);
+    globalThis.dispatchEvent(new Event("pagehide"));
+    expect(storedIds()).toEqual([S.video]);
+
+    await prefetchSession(S.document);
+    clearSessionPrefetch();
+    await settled();
+    expect(sessionStorage.getItem(PREFETCH_STORAGE_KEY)).toBeNull();
+  });
+
   it("logs a failed prefetch, stores nothing, and tries again next time", async () => {
     service.addFault({ path: `/self/sessions/${S.video}`, status: 500, times: 1 });
     prefetchSession(S.video);

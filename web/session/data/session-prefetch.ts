@@ -14,6 +14,10 @@ const log = createLogger("SessionPrefetch");
 export const PREFETCH_STORAGE_KEY = SESSION_PREFETCH_KEY;
 export const PREFETCH_TTL_MS = 300_000;
 export const PREFETCH_MAX_ENTRIES = 5;
+/** How long the write of a prefetched answer to sessionStorage waits for more answers to take along. */
+export const PREFETCH_WRITE_PAUSE_MS = 1_000;
+/** Then the longest it waits for an idle moment. */
+export const PREFETCH_WRITE_TIMEOUT_MS = 2_000;
 
 export interface SessionPrefetch {
   sessionDetail: SessionDetail;
@@ -47,7 +51,50 @@ const inFlight = new Set<string>();
 const running = new Set<Promise<void>>();
 let generation = 0;
 
+// A prefetch's answer is written out a moment later, in idle time, so that the answers of a page
+// (taken one after another) fold into one write: each write serialises the whole cache,
+// transcripts and all, and the answers land while the list is being scrolled. A page being left
+// writes what is still waiting.
+let pendingWrite: { cancel: () => void; done: Promise<void> } | null = null;
+
+function afterPauseWhenIdle(run: () => void): () => void {
+  let cancelIdle = () => {};
+  const timer = setTimeout(() => {
+    if (typeof globalThis.requestIdleCallback !== "function") return run();
+    const handle = globalThis.requestIdleCallback(run, { timeout: PREFETCH_WRITE_TIMEOUT_MS });
+    cancelIdle = () => globalThis.cancelIdleCallback(handle);
+  }, PREFETCH_WRITE_PAUSE_MS);
+  return () => {
+    clearTimeout(timer);
+    cancelIdle();
+  };
+}
+
+function dropPendingWrite(): void {
+  pendingWrite?.cancel();
+  pendingWrite = null;
+}
+
+function persistWhenIdle(): void {
+  if (pendingWrite) return;
+  let settle = () => {};
+  const done = new Promise<void>((resolve) => (settle = resolve));
+  const cancel = afterPauseWhenIdle(() => {
+    pendingWrite = null;
+    persist();
+    settle();
+  });
+  pendingWrite = {
+    cancel: () => {
+      cancel();
+      settle();
+    },
+    done,
+  };
+}
+
 function persist(): void {
+  dropPendingWrite();
   try {
     globalThis.sessionStorage.setItem(PREFETCH_STORAGE_KEY, JSON.stringify([...cache.entries()]));
   } catch (error) {
@@ -94,7 +141,7 @@ function evict(): void {
 function store(sessionId: string, entry: SessionPrefetch): void {
   cache.set(sessionId, entry);
   evict();
-  persist();
+  persistWhenIdle();
 }
 
 export function getPrefetchedSession(sessionId: string): SessionPrefetch | null {
@@ -140,18 +187,25 @@ async function prefetch(sessionId: string, noted: number): Promise<void> {
   }
 }
 
-/** Starts a background prefetch unless the session has an entry or one is on its way. */
-export function prefetchSession(sessionId: string): void {
-  if (cache.has(sessionId) || inFlight.has(sessionId)) return;
+/**
+ * Starts a background prefetch unless the session has an entry or one is on its way; settles
+ * when the requests started here have (the write to sessionStorage may still wait).
+ */
+export function prefetchSession(sessionId: string): Promise<void> {
+  if (cache.has(sessionId) || inFlight.has(sessionId)) return Promise.resolve();
   inFlight.add(sessionId);
   const work = prefetch(sessionId, generation);
   running.add(work);
   void work.finally(() => running.delete(work));
+  return work;
 }
 
-/** Settles when every prefetch started so far has finished (for callers that must wait, and tests). */
+/** Settles when every prefetch started so far has finished and been written (for callers that must wait, and tests). */
 export async function prefetchesSettled(): Promise<void> {
-  while (running.size > 0) await Promise.all([...running]);
+  while (running.size > 0 || pendingWrite) {
+    await Promise.all([...running]);
+    await pendingWrite?.done;
+  }
 }
 
 export function prefetchSessions(sessionIds: readonly string[]): void {
@@ -165,6 +219,7 @@ export function invalidatePrefetchedSession(sessionId: string): void {
 
 export function clearSessionPrefetch(): void {
   generation += 1;
+  dropPendingWrite();
   cache.clear();
   inFlight.clear();
   try {
@@ -176,3 +231,6 @@ export function clearSessionPrefetch(): void {
 
 restorePrefetchCache();
 registerSessionPrefetchClear(clearSessionPrefetch);
+globalThis.addEventListener?.("pagehide", () => {
+  if (pendingWrite) persist();
+});
