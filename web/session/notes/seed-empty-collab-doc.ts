@@ -135,8 +135,11 @@ export function useSeedEmptyCollabDoc({ editor, doc, provider, synced, seed, set
           return;
         }
         claimed = provider ? doc : null;
-        if (!stillOpen() || !editor.isEmpty || isSeeded(doc)) {
+        if (!stillOpen()) return;
+        if (!editor.isEmpty || isSeeded(doc)) {
           finished = true;
+          withdrawClaim(doc);
+          claimed = null;
           return;
         }
         setSeeding(true);
