@@ -134,8 +134,11 @@ export function useSeedEmptyCollabDoc({ editor, doc, provider, synced, seed, set
           if (!isSeeded(doc)) seedingDocs.delete(doc);
           return;
         }
+        if (!stillOpen()) {
+          withdrawClaim(doc);
+          return;
+        }
         claimed = provider ? doc : null;
-        if (!stillOpen()) return;
         if (!editor.isEmpty || isSeeded(doc)) {
           finished = true;
           withdrawClaim(doc);
