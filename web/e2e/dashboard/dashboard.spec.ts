@@ -176,6 +176,25 @@ test("the search: one character searches but is not recorded, two are; coming ba
   await expect(sessionRow(page, "Beta session")).toBeVisible();
 });
 
+test("a search matching many folders lists the first ones and the rest as the page scrolls to them", async ({ page, openApp, fakeService }) => {
+  const folders = Array.from({ length: 30 }, (_, index) => `Module ${String(index + 1).padStart(2, "0")}`);
+  studentLibrary(fakeService, numbered("Lecture", 2), [...folders, "Other"]);
+  await openAs(page, fakeService, openApp, "student");
+  await expect(sessionRow(page, "Lecture 01")).toBeVisible();
+  await page.getByRole("searchbox", { name: "Search folders and sessions" }).fill("module");
+  const section = page.getByRole("table", { name: "My folders" });
+  const rows = section.getByRole("row", { name: / folder$/ });
+  await expect(rows).toHaveCount(12);
+  await expect(page.getByRole("heading", { name: /My folders/ })).toContainText("(30)");
+  await expect(folderRow(page, "Other")).toHaveCount(0);
+  // Scrolled to the end of the list, more rows come until every match is there.
+  await expect(async () => {
+    await rows.last().scrollIntoViewIfNeeded();
+    await expect(rows).toHaveCount(30, { timeout: 1_000 });
+  }).toPass();
+  await expect(folderRow(page, "Module 30")).toBeVisible();
+});
+
 test("in note-taker mode the dashboard lists neither sessions nor folders", async ({ page, openApp, fakeService }) => {
   // Note-taking work makes any account a note-taker.
   fakeService.state.feature<{ noteTaking: Map<string, string[]> }>("sessions", () => ({ noteTaking: new Map() })).noteTaking.set(SEED_USERS.student.id, ["session-4"]);

@@ -2,8 +2,8 @@
 // screens, a button per section), one kind of selection at a time with its toolbar, drag and drop
 // of sessions onto folders, and the create, move and rename dialogs.
 import { useNavigate } from "@tanstack/react-router";
-import { useCallback, useEffect, useMemo, useState } from "react";
-import { useTranslation } from "react-i18next";
+import { memo, useCallback, useEffect, useMemo, useState } from "react";
+import { useRowTexts } from "../tables/row-texts.ts";
 import { toast } from "sonner";
 import { createLogger } from "../../app/core/logger.ts";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
@@ -33,6 +33,7 @@ import {
   UNSORTED,
   usePerItemCallback,
   useRecycledKeys,
+  useRowsNearView,
   useStableHandlers,
   type ListView,
   type NotesStatus,
@@ -89,7 +90,7 @@ interface RenameTarget {
 }
 
 export function DashboardHome(props: DashboardHomeProps) {
-  const { t } = useTranslation();
+  const t = useRowTexts();
   const navigate = useNavigate();
   const narrow = useMediaQuery(NARROW_DASHBOARD_QUERY);
   const selection = useDashboardSelection();
@@ -99,7 +100,6 @@ export function DashboardHome(props: DashboardHomeProps) {
   const [folderPage, setFolderPage] = useState(1);
   const [folderPageSize, setFolderPageSize] = useState(OWN_FOLDERS_PAGE_SIZE);
   const [folderView, setFolderView] = useState<ListView>("list");
-  const [sessionView, setSessionView] = useState<ListView>("list");
   const [createOpen, setCreateOpen] = useState(false);
   const [createShared, setCreateShared] = useState(false);
   const [moveOpen, setMoveOpen] = useState(false);
@@ -118,7 +118,11 @@ export function DashboardHome(props: DashboardHomeProps) {
   }, [props.ownFolders, query, props.matchingFolderIds, folderSort, props.sessionCounts]);
   const folderPages = pageCount(folders.length, folderPageSize);
   const shownFolderPage = Math.min(folderPage, folderPages);
-  const shownFolders = searching ? folders : pageOf(folders, shownFolderPage, folderPageSize);
+  const folderVariant = folderView === "list" ? "table" : "grid";
+  const folderColSpan = tableColumnCount(OWN_FOLDER_COLUMNS);
+  // A search lists every match, drawn as the reader scrolls to them.
+  const folderRows = useRowsNearView(searching ? folders.length : 0, query, folderVariant, folderColSpan);
+  const shownFolders = searching ? folders.slice(0, folderRows.limit) : pageOf(folders, shownFolderPage, folderPageSize);
 
   const sessions = useMemo(
     () => (searching ? [...(props.searchResults ?? [])] : clientSort(props.sessions, sessionSort, sessionSortValue)),
@@ -244,6 +248,20 @@ export function DashboardHome(props: DashboardHomeProps) {
   });
 
   const moveHandlers = useStableHandlers({ onConfirm: moveSelected, onCreateFolder: () => openCreate() });
+  const sessionHandlers = useStableHandlers<SessionsSectionHandlers>({
+    onSort: (key) => {
+      if (searching && SEARCH_UNSORTABLE_KEYS.includes(key)) return;
+      const next = nextSort(sessionSort, key);
+      setSessionSort(next);
+      props.onSearchSortChange(next);
+    },
+    onSelectAll: (ids, on) => selection.selectAll("sessions", ids, on),
+    onClearSearch: props.onClearSearch,
+    onNewSession: () => void navigate({ to: "/record" }),
+    onViewAll: () => void navigate({ to: "/sessions" }),
+    onPage: (page) => (searching ? props.onSearchPage(page) : props.onPage(page)),
+    onPerPage: props.onPerPage,
+  });
   const cardActions = useStableHandlers({ onRecord: () => void navigate({ to: "/record" }), onUpload: () => void navigate({ to: "/upload" }), onNewFolder: () => openCreate() });
 
   const sessionsTotal = searching ? (props.searchPagination?.total ?? 0) : (props.pagination?.total ?? 0);
@@ -262,8 +280,6 @@ export function DashboardHome(props: DashboardHomeProps) {
     />
   );
 
-  const folderVariant = folderView === "list" ? "table" : "grid";
-  const folderColSpan = tableColumnCount(OWN_FOLDER_COLUMNS);
   let foldersEmpty: React.ReactNode = null;
   if (folders.length === 0) {
     foldersEmpty = searching ? (
@@ -271,24 +287,6 @@ export function DashboardHome(props: DashboardHomeProps) {
     ) : (
       <EmptyState variant={folderVariant} colSpan={folderColSpan} title={t("dashboard.noFolders")} description={t("dashboard.noFoldersDescription")} actions={[{ label: t("dashboard.newFolder"), onClick: () => openCreate() }]} />
     );
-  }
-
-  const sessionVariant = sessionView === "list" ? "table" : "grid";
-  const sessionColSpan = tableColumnCount(SESSION_COLUMNS);
-  let sessionsEmpty: React.ReactNode = null;
-  if (props.searchState === "failed") sessionsEmpty = <EmptyState variant={sessionVariant} colSpan={sessionColSpan} title={t("common.searchFailed")} description={t("common.searchFailedDescription")} />;
-  else if (sessions.length === 0 && searching)
-    sessionsEmpty = <EmptyState variant={sessionVariant} colSpan={sessionColSpan} title={t("common.noResults")} description={t("common.nothingMatched", { query: query.trim() })} actions={[{ label: t("common.clearSearch"), onClick: props.onClearSearch }]} />;
-  else if (sessions.length === 0)
-    sessionsEmpty = <EmptyState variant={sessionVariant} colSpan={sessionColSpan} title={t("dashboard.noSessions")} description={t("dashboard.noSessionsDescription")} actions={[{ label: t("dashboard.newSession"), onClick: () => void navigate({ to: "/record" }) }]} />;
-
-  let sessionsFooter: React.ReactNode = null;
-  if (searching && props.searchPagination && props.searchPagination.total > props.perPage) {
-    sessionsFooter = (
-      <PaginationFooter page={props.searchPage} totalPages={Math.max(1, props.searchPagination.lastPage)} totalCount={props.searchPagination.total} pageSize={props.perPage} onPageChange={props.onSearchPage} onPageSizeChange={props.onPerPage} />
-    );
-  } else if (!searching && props.pagination) {
-    sessionsFooter = <PaginationFooter page={props.page} totalPages={Math.max(1, props.pagination.lastPage)} totalCount={props.pagination.total} pageSize={props.perPage} onPageChange={props.onPage} onPageSizeChange={props.onPerPage} />;
   }
 
   const sections = narrow ? (
@@ -365,45 +363,27 @@ export function DashboardHome(props: DashboardHomeProps) {
           } as const;
           return folderView === "list" ? <FolderRow {...itemProps} /> : <FolderCard {...itemProps} />;
         })}
+        {folderRows.marker}
       </LibrarySection>
-      <LibrarySection
-        title={t("dashboard.mySessions")}
-        count={sessionsTotal}
-        columns={SESSION_COLUMNS}
-        view={sessionView}
-        onViewChange={setSessionView}
-        sort={searching ? shownSearchSort(sessionSort) : sessionSort}
-        onSort={(key) => {
-          if (searching && SEARCH_UNSORTABLE_KEYS.includes(key)) return;
-          const next = nextSort(sessionSort, key);
-          setSessionSort(next);
-          props.onSearchSortChange(next);
-        }}
-        sortDisabled={searching ? { keys: SEARCH_UNSORTABLE_KEYS, label: t("dashboard.sortUnavailableDuringSearch") } : undefined}
-        onViewAll={() => void navigate({ to: "/sessions" })}
-        tour={{ section: "sessions-table" }}
-        selectAll={{
-          checked: selectAllState(sessions.filter((session) => sets.sessions.has(session.localId)).length, sessions.length),
-          disabled: isKindDisabled(sets, "sessions"),
-          onChange: (on) => selection.selectAll("sessions", sessions.map((session) => session.localId), on === true),
-        }}
+      <MySessionsSection
+        sessions={sessions}
+        sessionKeys={sessionKeys}
+        total={sessionsTotal}
+        searchState={props.searchState}
+        emptyQuery={props.searchState === "results" && sessions.length === 0 ? query.trim() : ""}
         loading={props.searchState === "pending" || (!searching && props.sessions.length === 0 && props.sessionsSyncing)}
-        loadingRows={props.perPage}
-        empty={sessionsEmpty}
-        footer={sessionsFooter}
-      >
-        {sessions.map((session) => {
-          const itemProps = {
-            key: sessionKeys.get(session.localId),
-            session,
-            actions: sessionActions,
-            notesStatus: (session.remoteId && props.notesStatuses.get(session.remoteId)) || "none",
-            selection: boxes("sessions", session.localId),
-            dragIds: dragIdsOf(session.localId),
-          } as const;
-          return sessionView === "list" ? <SessionRow {...itemProps} /> : <SessionCard {...itemProps} />;
-        })}
-      </LibrarySection>
+        perPage={props.perPage}
+        pagerPage={searching ? props.searchPage : props.page}
+        pagination={searching ? (props.searchPagination && props.searchPagination.total > props.perPage ? props.searchPagination : null) : props.pagination}
+        sort={sessionSort}
+        selected={sets.sessions}
+        selectionDisabled={isKindDisabled(sets, "sessions")}
+        notesStatuses={props.notesStatuses}
+        actions={sessionActions}
+        checkOf={checkSession}
+        dragIdsOf={dragIdsOf}
+        handlers={sessionHandlers}
+      />
     </>
   );
 
@@ -421,7 +401,7 @@ export function DashboardHome(props: DashboardHomeProps) {
 }
 
 function SectionButton({ title, count, onClick }: { title: string; count: number; onClick: () => void }) {
-  const { t } = useTranslation();
+  const t = useRowTexts();
   return (
     <Button type="button" variant="outline" size="lg" className="justify-between" aria-label={t("common.viewAllLabel", { title })} onClick={onClick}>
       <span>{title}</span>
@@ -432,3 +412,94 @@ function SectionButton({ title, count, onClick }: { title: string; count: number
     </Button>
   );
 }
+
+interface SessionsSectionHandlers {
+  onSort: (key: string) => void;
+  onSelectAll: (ids: string[], on: boolean) => void;
+  onClearSearch: () => void;
+  onNewSession: () => void;
+  onViewAll: () => void;
+  onPage: (page: number) => void;
+  onPerPage: (size: number) => void;
+}
+
+interface SessionsSectionProps {
+  sessions: readonly SessionSummary[];
+  sessionKeys: ReadonlyMap<string, string>;
+  total: number;
+  searchState: SearchViewState;
+  /** The trimmed query, for the no-results text. */
+  emptyQuery: string;
+  loading: boolean;
+  perPage: number;
+  /** The store's pages, or the search's while searching; null for no footer. */
+  pagination: Pagination | null;
+  pagerPage: number;
+  sort: SortState;
+  selected: ReadonlySet<string>;
+  selectionDisabled: boolean;
+  notesStatuses: ReadonlyMap<string, NotesStatus>;
+  actions: SessionActions;
+  checkOf: (id: string) => (on: boolean) => void;
+  dragIdsOf: (id: string) => () => string[];
+  /** Stable (useStableHandlers). */
+  handlers: SessionsSectionHandlers;
+}
+
+// Memoised: typing in the search re-renders the dashboard on every key, and while the sessions
+// wait for the search nothing of theirs changes.
+const MySessionsSection = memo(function MySessionsSection(props: SessionsSectionProps) {
+  const { sessions, searchState, handlers, selected } = props;
+  const t = useRowTexts();
+  const [view, setView] = useState<ListView>("list");
+  const searching = searchState !== "list";
+  const variant = view === "list" ? "table" : "grid";
+  const colSpan = tableColumnCount(SESSION_COLUMNS);
+  let empty: React.ReactNode = null;
+  if (searchState === "failed") empty = <EmptyState variant={variant} colSpan={colSpan} title={t("common.searchFailed")} description={t("common.searchFailedDescription")} />;
+  else if (sessions.length === 0 && searching)
+    empty = <EmptyState variant={variant} colSpan={colSpan} title={t("common.noResults")} description={t("common.nothingMatched", { query: props.emptyQuery })} actions={[{ label: t("common.clearSearch"), onClick: handlers.onClearSearch }]} />;
+  else if (sessions.length === 0)
+    empty = <EmptyState variant={variant} colSpan={colSpan} title={t("dashboard.noSessions")} description={t("dashboard.noSessionsDescription")} actions={[{ label: t("dashboard.newSession"), onClick: handlers.onNewSession }]} />;
+  const { pagination } = props;
+  const footer = pagination && (
+    <PaginationFooter page={props.pagerPage} totalPages={Math.max(1, pagination.lastPage)} totalCount={pagination.total} pageSize={props.perPage} onPageChange={handlers.onPage} onPageSizeChange={handlers.onPerPage} />
+  );
+  return (
+    <LibrarySection
+      title={t("dashboard.mySessions")}
+      count={props.total}
+      columns={SESSION_COLUMNS}
+      view={view}
+      onViewChange={setView}
+      sort={searching ? shownSearchSort(props.sort) : props.sort}
+      onSort={handlers.onSort}
+      sortDisabled={searching ? { keys: SEARCH_UNSORTABLE_KEYS, label: t("dashboard.sortUnavailableDuringSearch") } : undefined}
+      onViewAll={handlers.onViewAll}
+      tour={SESSIONS_TOUR}
+      selectAll={{
+        checked: selectAllState(sessions.filter((session) => selected.has(session.localId)).length, sessions.length),
+        disabled: props.selectionDisabled,
+        onChange: (on) => handlers.onSelectAll(sessions.map((session) => session.localId), on === true),
+      }}
+      loading={props.loading}
+      loadingRows={props.perPage}
+      empty={empty}
+      footer={footer}
+    >
+      {sessions.map((session) => {
+        const itemProps = {
+          key: props.sessionKeys.get(session.localId),
+          session,
+          actions: props.actions,
+          notesStatus: (session.remoteId && props.notesStatuses.get(session.remoteId)) || "none",
+          selection: { selected: selected.has(session.localId), disabled: props.selectionDisabled, onChange: props.checkOf(session.localId) },
+          dragIds: props.dragIdsOf(session.localId),
+        } as const;
+        return view === "list" ? <SessionRow {...itemProps} /> : <SessionCard {...itemProps} />;
+      })}
+    </LibrarySection>
+  );
+});
+
+const SESSIONS_TOUR = { section: "sessions-table" };

@@ -1,6 +1,6 @@
 // "/dashboard": loads the stores (not in note-taker mode) and the orders, runs the session search
 // from the shared query, records it in the history, and owns the server calls of DashboardHome.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useAuthStore } from "../../app/auth/auth-store.ts";
 import type { SessionSummary } from "../../app/records/session-summary.ts";
@@ -97,18 +97,19 @@ export function DashboardPage({ search, uploads }: { search: DashboardSearchBind
   };
 
   const name = user?.name?.firstName?.trim() || "there";
-  const header = (
-    <header className="flex flex-wrap items-center justify-between gap-4">
-      <h1 className="font-heading text-2xl font-semibold sm:text-3xl">{t("dashboard.welcome", { name })}</h1>
-      {search.field}
-    </header>
-  );
-  const top = (
-    <>
-      {header}
-      <PodiumBannerMount enabled={instructor} />
-      {uploads}
-    </>
+  // Kept while its parts stay: the page renders again on every key typed in the search.
+  const top = useMemo(
+    () => (
+      <>
+        <header className="flex flex-wrap items-center justify-between gap-4">
+          <h1 className="font-heading text-2xl font-semibold sm:text-3xl">{t("dashboard.welcome", { name })}</h1>
+          {search.field}
+        </header>
+        <PodiumBannerMount enabled={instructor} />
+        {uploads}
+      </>
+    ),
+    [t, name, search.field, instructor, uploads],
   );
 
   return (

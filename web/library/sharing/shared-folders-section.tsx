@@ -1,13 +1,13 @@
 // The dashboard's section of shared folders: sortable, searchable with the dashboard's search,
 // paged from 5, read-only for people who are not instructors, with the sharing dialog.
 import { useEffect, useMemo, useState } from "react";
-import { useTranslation } from "react-i18next";
+import { useRowTexts } from "../tables/row-texts.ts";
 import type { FolderSummary } from "../folders/folder-records.ts";
 import { folderCapabilities } from "../folders/folder-records.ts";
 import { archiveFolderWithToast } from "../folder-pages/archive-folder.ts";
 import { folderSortValue, pageCount, pageOf, sharedFolderColumns } from "../folder-pages/folder-columns.ts";
 import { FolderCard, FolderRow, type FolderActions } from "../folder-pages/folder-row.tsx";
-import { clientSort, EmptyState, LibrarySection, nextSort, PaginationFooter, selectAllState, tableColumnCount, UNSORTED, type ListView, type Selection, type SortState } from "../tables/index.ts";
+import { clientSort, EmptyState, LibrarySection, nextSort, PaginationFooter, selectAllState, tableColumnCount, UNSORTED, useRowsNearView, type ListView, type Selection, type SortState } from "../tables/index.ts";
 import { viewerAccess } from "./access-functions.ts";
 import { ShareFolderDialog } from "./access-dialog.tsx";
 
@@ -35,7 +35,7 @@ export interface SharedFoldersSectionProps {
 
 export function SharedFoldersSection(props: SharedFoldersSectionProps) {
   const { folders, sessionCounts, syncing, instructor, currentUserName, search, onClearSearch, selection, selectionDisabled } = props;
-  const { t } = useTranslation();
+  const t = useRowTexts();
   const [sort, setSort] = useState<SortState>(UNSORTED);
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(SHARED_SECTION_PAGE_SIZE);
@@ -53,13 +53,17 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
   }, [folders, searching, query, search.matchingFolderIds, sort, sessionCounts]);
   const totalPages = pageCount(filtered.length, pageSize);
   const shownPage = Math.min(page, totalPages);
-  // A search lists every match: there is no footer to page with while searching.
-  const shown = searching ? filtered : pageOf(filtered, shownPage, pageSize);
-
   const title = instructor ? t("dashboard.ownedSharedFolders") : t("dashboard.sharedFolders");
   const readOnly = !instructor;
   const recordColumn = folders.some((folder) => folderCapabilities(folder).canRecord);
-  const columns = sharedFolderColumns({ record: recordColumn, ownerSortable: true });
+  // Kept, so the header cells (memoised) skip the render of every key typed in the search.
+  const columns = useMemo(() => sharedFolderColumns({ record: recordColumn, ownerSortable: true }), [recordColumn]);
+  // A search lists every match (there is no footer to page with), drawn as the reader scrolls to them.
+  const variant = view === "list" ? "table" : "grid";
+  const colSpan = tableColumnCount(columns);
+  const nearView = useRowsNearView(searching ? filtered.length : 0, query, variant, colSpan);
+  const shown = searching ? filtered.slice(0, nearView.limit) : pageOf(filtered, shownPage, pageSize);
+
 
   const actions: FolderActions = {
     onOpen: props.onOpen,
@@ -73,8 +77,6 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
     ...(props.onDrop && !readOnly ? { onDrop: props.onDrop } : {}),
   };
 
-  const variant = view === "list" ? "table" : "grid";
-  const colSpan = tableColumnCount(columns);
   let empty: React.ReactNode = null;
   if (filtered.length === 0) {
     if (searching) empty = <EmptyState variant={variant} colSpan={colSpan} title={t("common.noResults")} description={t("common.nothingMatched", { query: search.query.trim() })} actions={[{ label: t("common.clearSearch"), onClick: onClearSearch }]} />;
@@ -134,6 +136,7 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
         }
       >
         {shown.map(item)}
+        {nearView.marker}
       </LibrarySection>
       {sharing && <ShareFolderDialog open={sharingOpen} onOpenChange={setSharingOpen} folderId={sharing.remoteId} folderTitle={sharing.title} {...viewerAccess} />}
     </>

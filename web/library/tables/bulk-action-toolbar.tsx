@@ -1,7 +1,7 @@
 // The bar over a list while something is selected (or a bulk action runs). The sessions and
 // dashboard lists offer Rename/Move/Archive, folder pages Rename/Remove/Archive, the archive Restore.
 import { XIcon } from "lucide-react";
-import { useTranslation } from "react-i18next";
+import { useRowTexts } from "./row-texts.ts";
 import { Button, Spinner } from "../../app/ui/index.ts";
 
 interface ToolbarAction {
@@ -23,7 +23,7 @@ export interface BulkActionToolbarProps {
 }
 
 export function BulkActionToolbar({ count, busy = false, busyLabel, onClear, onRename, onMove, onRemoveFromFolder, onArchive, onRestore, variant = "library" }: BulkActionToolbarProps) {
-  const { t } = useTranslation();
+  const t = useRowTexts();
   if (count === 0 && !busy) return null;
   if (busy) {
     return (

@@ -20,3 +20,4 @@ export * from "./selection.ts";
 export * from "./list-page-header.tsx";
 export * from "./stable-callbacks.ts";
 export * from "./recycled-keys.ts";
+export * from "./rows-near-view.ts";

@@ -2,7 +2,7 @@
 // toggle, and the list as a table (with sortable headers and select-all) or as a card grid.
 import { ArrowDownIcon, ArrowUpDownIcon, ArrowUpIcon, ChevronDownIcon } from "lucide-react";
 import { memo, useCallback, useLayoutEffect, useRef, useState, type ReactNode } from "react";
-import { useTranslation } from "react-i18next";
+import { useRowTexts } from "./row-texts.ts";
 import { Button, Checkbox, cn, Skeleton, Table, TableBody, TableHead, TableHeader, TableRow, Tooltip, TooltipContent, TooltipTrigger } from "../../app/ui/index.ts";
 import { useHoverPauseWhileScrolling } from "./hover-pause.ts";
 import { useRowKeyboard } from "./row-keyboard.ts";
@@ -82,7 +82,7 @@ const CHEVRONS = { expanded: <ChevronDownIcon aria-hidden className="size-4 tran
 
 // Memoised (with a stable onSort from the section): pages re-render on every key typed in a search.
 const HeaderCell = memo(function HeaderCell({ column, sort, onSort, disabledLabel }: { column: Column; sort: SortState; onSort?: (key: string) => void; disabledLabel?: string }) {
-  const { t } = useTranslation();
+  const t = useRowTexts();
   const label = t(column.labelKey);
   if (!column.sortable || !onSort) return <TableHead className={column.className}>{label}</TableHead>;
   const direction = disabledLabel ? null : directionOf(sort, column.key);
@@ -112,7 +112,7 @@ const HeaderCell = memo(function HeaderCell({ column, sort, onSort, disabledLabe
 });
 
 function LoadingRows({ rows }: { rows: number }) {
-  const { t } = useTranslation();
+  const t = useRowTexts();
   return (
     <div role="status" aria-label={t("common.loading")} className="flex flex-col gap-2 py-2">
       {Array.from({ length: rows }, (_, index) => (
@@ -124,7 +124,7 @@ function LoadingRows({ rows }: { rows: number }) {
 
 export function LibrarySection(props: LibrarySectionProps) {
   const { title, count, columns, children, empty, footer, selectAll, sort, onSort, sortDisabled, readOnly = false, selectHeader, view, onViewChange, onViewAll, loading = false, loadingRows = 5, headerExtra, actionsLabel, bare = false, tour } = props;
-  const { t } = useTranslation();
+  const t = useRowTexts();
   const [expanded, setExpanded] = useState(true);
   const contentId = sectionContentId(title);
   const headerKeys = useRowKeyboard<HTMLTableRowElement>({ header: true });

@@ -1,6 +1,6 @@
 import { ChevronLeftIcon, ChevronRightIcon } from "lucide-react";
 import { memo } from "react";
-import { useTranslation } from "react-i18next";
+import { useRowTexts } from "./row-texts.ts";
 import { Button, Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../app/ui/index.ts";
 import { useStableHandlers } from "./stable-callbacks.ts";
 
@@ -39,7 +39,7 @@ const PageSizeChoice = memo(function PageSizeChoice({ pageSize, pageSizes, label
 });
 
 export function PaginationFooter({ page, totalPages, totalCount, pageSize, onPageChange, onPageSizeChange, showTotal = false, pageSizes = PAGE_SIZES, pageSizeLabel }: PaginationFooterProps) {
-  const { t } = useTranslation();
+  const t = useRowTexts();
   const { onPageSizeChange: onSize } = useStableHandlers({ onPageSizeChange });
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 border-t border-border px-2 pt-3 text-sm text-muted-foreground">

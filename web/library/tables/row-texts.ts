@@ -49,7 +49,7 @@ export function keptTexts(t: Texts): Texts {
   return made;
 }
 
-/** This window's `t` for list rows, its answers kept per language. */
+/** This window's `t` for list rows and the sections around them, its answers kept per language. */
 export function useRowTexts(): Texts {
   return keptTexts(useTexts());
 }

@@ -1,6 +1,6 @@
 import { LayoutGridIcon, ListIcon } from "lucide-react";
 import { memo } from "react";
-import { useTranslation } from "react-i18next";
+import { useRowTexts } from "./row-texts.ts";
 import { Button, cn, Tooltip, TooltipContent, TooltipTrigger } from "../../app/ui/index.ts";
 
 export type ListView = "list" | "grid";
@@ -9,7 +9,7 @@ export type ListView = "list" | "grid";
 const ICONS = { grid: <LayoutGridIcon aria-hidden />, list: <ListIcon aria-hidden /> };
 
 export const ViewToggle = memo(function ViewToggle({ view, onChange, className, ...rest }: { view: ListView; onChange: (view: ListView) => void; className?: string; "data-tour"?: string }) {
-  const { t } = useTranslation();
+  const t = useRowTexts();
   const options = [
     { value: "grid" as const, label: t("dashboard.gridView") },
     { value: "list" as const, label: t("dashboard.listView") },
