@@ -89,9 +89,26 @@ export const useFolderStore = create<FolderStore>()((set, get) => ({
 
 registerStoreReset("folders", () => useFolderStore.getState().reset());
 
-export const selectOwnFolders = (state: FolderState) => state.folders.filter((folder) => folder.remoteArchivedAt === null && !folder.remoteIsShared);
-export const selectArchivedFolders = (state: FolderState) => state.folders.filter((folder) => folder.remoteArchivedAt !== null);
-export const selectSharedFolders = (state: FolderState) => state.folders.filter((folder) => folder.remoteArchivedAt === null && folder.remoteIsShared);
+/**
+ * The folders `keep` keeps, worked out again only when the list changes: the lists are read on
+ * every render of a page (the dashboard's, on every key typed in its search), and the same
+ * answer is then the same array, which the shallow comparison passes at once.
+ */
+function keptFilter(keep: (folder: FolderSummary) => boolean): (state: FolderState) => FolderSummary[] {
+  let from: readonly FolderSummary[] | null = null;
+  let kept: FolderSummary[] = [];
+  return (state) => {
+    if (state.folders !== from) {
+      from = state.folders;
+      kept = state.folders.filter(keep);
+    }
+    return kept;
+  };
+}
+
+export const selectOwnFolders = keptFilter((folder) => folder.remoteArchivedAt === null && !folder.remoteIsShared);
+export const selectArchivedFolders = keptFilter((folder) => folder.remoteArchivedAt !== null);
+export const selectSharedFolders = keptFilter((folder) => folder.remoteArchivedAt === null && folder.remoteIsShared);
 
 export function useFoldersSync({ skip = false }: { skip?: boolean } = {}): void {
   useEffect(() => {
