@@ -52,6 +52,23 @@ export interface ButtonProps extends ComponentProps<"button"> {
   asChild?: boolean;
 }
 
+// The joined classes of each look, worked out once: lists draw buttons by the hundred, and the
+// variants and the merge cost more than the rest of a button's render. The given classes are
+// few (a list's rows repeat theirs), so the kept set stays small.
+const KEPT_CLASSES_LIMIT = 500;
+const keptClasses = new Map<string, string>();
+
+function buttonClass(variant: ButtonVariant, size: ButtonSize, className: string | undefined): string {
+  const id = `${variant} ${size} ${className ?? ""}`;
+  let classes = keptClasses.get(id);
+  if (classes === undefined) {
+    classes = cn(buttonVariants({ variant, size }), className);
+    if (keptClasses.size >= KEPT_CLASSES_LIMIT) keptClasses.clear();
+    keptClasses.set(id, classes);
+  }
+  return classes;
+}
+
 export function Button({ className, variant = "default", size = "default", asChild = false, type, ...props }: ButtonProps) {
   const Component = asChild ? Slot : "button";
   return (
@@ -61,7 +78,7 @@ export function Button({ className, variant = "default", size = "default", asChi
       data-size={size}
       // A kit button never submits a form by accident; FormDialog asks for "submit" explicitly.
       type={asChild ? type : (type ?? "button")}
-      className={cn(buttonVariants({ variant, size }), className)}
+      className={buttonClass(variant, size, className)}
       {...props}
     />
   );
