@@ -2,6 +2,7 @@
 // toolbar, drag and drop onto folders, the search and its history, and note-taker mode.
 import { test } from "../support/fixtures.ts";
 import { SEED_USERS } from "../../../testing/fake-service/seed.ts";
+import { ROWS_AT_A_TIME } from "../../library/tables/rows-near-view.ts";
 import { dragSessionTo, expect, folderRow, numbered, openAs, requestsTo, sessionRow, studentLibrary } from "./support.ts";
 
 const FOLDERS = ["Biology", "Chemistry"];
@@ -179,12 +180,14 @@ test("the search: one character searches but is not recorded, two are; coming ba
 test("a search matching many folders lists the first ones and the rest as the page scrolls to them", async ({ page, openApp, fakeService }) => {
   const folders = Array.from({ length: 30 }, (_, index) => `Module ${String(index + 1).padStart(2, "0")}`);
   studentLibrary(fakeService, numbered("Lecture", 2), [...folders, "Other"]);
+  // Short enough that the end of the first rows lies well below the page's lower edge.
+  await page.setViewportSize({ width: 1280, height: 480 });
   await openAs(page, fakeService, openApp, "student");
   await expect(sessionRow(page, "Lecture 01")).toBeVisible();
   await page.getByRole("searchbox", { name: "Search folders and sessions" }).fill("module");
   const section = page.getByRole("table", { name: "My folders" });
   const rows = section.getByRole("row", { name: / folder$/ });
-  await expect(rows).toHaveCount(12);
+  await expect(rows).toHaveCount(ROWS_AT_A_TIME);
   await expect(page.getByRole("heading", { name: /My folders/ })).toContainText("(30)");
   await expect(folderRow(page, "Other")).toHaveCount(0);
   // Scrolled to the end of the list, more rows come until every match is there.

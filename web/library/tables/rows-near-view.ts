@@ -4,9 +4,9 @@
 import { createElement, useEffect, useRef, useState, type ReactNode } from "react";
 
 /** Rows drawn at first, and added each time the end of the list comes near. */
-export const ROWS_AT_A_TIME = 12;
+export const ROWS_AT_A_TIME = 8;
 /** How near (beyond the visible part of the page) the end must come. */
-const AHEAD_MARGIN = "400px 0px";
+const AHEAD_MARGIN = "200px 0px";
 
 /**
  * How many of `total` rows to draw, and the marker to place after them; a new `list` (a new
