@@ -100,6 +100,7 @@ export function DashboardHome(props: DashboardHomeProps) {
   const [folderPage, setFolderPage] = useState(1);
   const [folderPageSize, setFolderPageSize] = useState(OWN_FOLDERS_PAGE_SIZE);
   const [folderView, setFolderView] = useState<ListView>("list");
+  const [sessionView, setSessionView] = useState<ListView>("list");
   const [createOpen, setCreateOpen] = useState(false);
   const [createShared, setCreateShared] = useState(false);
   const [moveOpen, setMoveOpen] = useState(false);
@@ -376,6 +377,8 @@ export function DashboardHome(props: DashboardHomeProps) {
         pagerPage={searching ? props.searchPage : props.page}
         pagination={searching ? (props.searchPagination && props.searchPagination.total > props.perPage ? props.searchPagination : null) : props.pagination}
         sort={sessionSort}
+        view={sessionView}
+        onViewChange={setSessionView}
         selected={sets.sessions}
         selectionDisabled={isKindDisabled(sets, "sessions")}
         notesStatuses={props.notesStatuses}
@@ -436,6 +439,8 @@ interface SessionsSectionProps {
   pagination: Pagination | null;
   pagerPage: number;
   sort: SortState;
+  view: ListView;
+  onViewChange: (view: ListView) => void;
   selected: ReadonlySet<string>;
   selectionDisabled: boolean;
   notesStatuses: ReadonlyMap<string, NotesStatus>;
@@ -449,9 +454,8 @@ interface SessionsSectionProps {
 // Memoised: typing in the search re-renders the dashboard on every key, and while the sessions
 // wait for the search nothing of theirs changes.
 const MySessionsSection = memo(function MySessionsSection(props: SessionsSectionProps) {
-  const { sessions, searchState, handlers, selected } = props;
+  const { sessions, searchState, handlers, selected, view } = props;
   const t = useRowTexts();
-  const [view, setView] = useState<ListView>("list");
   const searching = searchState !== "list";
   const variant = view === "list" ? "table" : "grid";
   const colSpan = tableColumnCount(SESSION_COLUMNS);
@@ -471,7 +475,7 @@ const MySessionsSection = memo(function MySessionsSection(props: SessionsSection
       count={props.total}
       columns={SESSION_COLUMNS}
       view={view}
-      onViewChange={setView}
+      onViewChange={props.onViewChange}
       sort={searching ? shownSearchSort(props.sort) : props.sort}
       onSort={handlers.onSort}
       sortDisabled={searching ? { keys: SEARCH_UNSORTABLE_KEYS, label: t("dashboard.sortUnavailableDuringSearch") } : undefined}
