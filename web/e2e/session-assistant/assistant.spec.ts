@@ -148,8 +148,15 @@ test("the assistant pops out: main ends its conversation and shows the notice, t
   await page.screenshot({ path: testInfo.outputPath("assistant-popped-out-main-light.png") });
 
   // Back: the window closes and the main window's tile holds the start screen again.
-  await popout.getByRole("button", { name: "Return to main window" }).click();
-  await expect.poll(() => popout.isClosed()).toBe(true);
+  // The press closes the window it is in, which can end the driver's click before it returns.
+  const closed = popout.waitForEvent("close");
+  await popout
+    .getByRole("button", { name: "Return to main window" })
+    .click()
+    .catch((error: unknown) => {
+      if (!popout.isClosed()) throw error;
+    });
+  await closed;
   await expect(assistantPanel(page).getByRole("button", { name: "Start conversation" })).toBeVisible();
   await expect(page.getByText("Study Assistant is open in a separate window")).toHaveCount(0);
   expect(await fake(page, (control) => control.starts.length)).toBe(1);
