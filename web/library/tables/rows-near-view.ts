@@ -13,11 +13,11 @@ const AHEAD_MARGIN = "200px 0px";
  * query) starts again from the first rows. Without IntersectionObserver every row is drawn.
  */
 export function useRowsNearView(total: number, list: unknown, layout: "table" | "grid", colSpan: number): { limit: number; marker: ReactNode } {
+  // What was drawn for which list: another list starts from the first rows without a render of its own.
   const [shown, setShown] = useState({ list, limit: ROWS_AT_A_TIME });
-  const current = shown.list === list ? shown : { list, limit: ROWS_AT_A_TIME };
-  if (current !== shown) setShown(current);
+  const drawn = shown.list === list ? shown.limit : ROWS_AT_A_TIME;
   const observable = typeof IntersectionObserver === "function";
-  const limit = observable ? current.limit : total;
+  const limit = observable ? drawn : total;
   const marker = useRef<HTMLElement | null>(null);
   const more = limit < total;
   useEffect(() => {
@@ -26,7 +26,7 @@ export function useRowsNearView(total: number, list: unknown, layout: "table" | 
     // Observed anew after each growth: an observer reports a change, and the marker may still be near.
     const observer = new IntersectionObserver(
       (entries) => {
-        if (entries.some((entry) => entry.isIntersecting)) setShown((state) => (state.list === list ? { list, limit: state.limit + ROWS_AT_A_TIME } : state));
+        if (entries.some((entry) => entry.isIntersecting)) setShown((state) => ({ list, limit: (state.list === list ? state.limit : ROWS_AT_A_TIME) + ROWS_AT_A_TIME }));
       },
       { rootMargin: AHEAD_MARGIN },
     );
