@@ -64,7 +64,6 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
   const nearView = useRowsNearView(searching ? filtered.length : 0, query, variant, colSpan);
   const shown = searching ? filtered.slice(0, nearView.limit) : pageOf(filtered, shownPage, pageSize);
 
-
   const actions: FolderActions = {
     onOpen: props.onOpen,
     onRecord: props.onRecord,

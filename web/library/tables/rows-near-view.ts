@@ -1,11 +1,15 @@
 // A search lists every matching folder at once, with no pages: one letter typed can match two
 // hundred folders, and building two hundred rows in the frame after a key press stalls the
-// typing. Such a list draws its first rows, and more each time the reader scrolls near its end.
+// typing. Such a list draws its first rows, and more each time the reader scrolls to its end.
 import { createElement, useEffect, useRef, useState, type ReactNode } from "react";
 
 /** Rows drawn at first, and added each time the end of the list comes near. */
 export const ROWS_AT_A_TIME = 8;
-/** How near (beyond the visible part of the page) the end must come. */
+/**
+ * How near beyond the window's edges the end must come. It widens the window only: inside a
+ * scrolling element (the signed-in layout's main area) that element clips the marker, which then
+ * counts once it scrolls into view.
+ */
 const AHEAD_MARGIN = "200px 0px";
 
 /**
